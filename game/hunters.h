@@ -1,0 +1,20 @@
+// The hunters: the turn of one slot, which uses the screen itself as its collision map, and
+// the zeroing of the table between games.
+#pragma once
+
+#include "game/game_state.h"
+
+namespace ringhunt {
+
+struct Screen;
+struct RandomSource;
+
+// The turn of `slot` (0..100). Reads ringX and ringY and the slot; may change the slot, the
+// ring's health and the score. Draws one value from `random` for an empty slot that stays
+// empty, four for one that is refilled, one for a living hunter.
+void updateHunter(GameState& state, int slot, Screen& screen, RandomSource& random);
+
+// Every slot empty at (0, 0).
+void resetHunters(HunterTable& table);
+
+}  // namespace ringhunt

@@ -1,0 +1,29 @@
+// The program's entry and outer loop: the opening text and its pause, games one after
+// another, the two end screens and the play-again prompt.
+#pragma once
+
+#include "game/game_state.h"
+
+namespace ringhunt {
+
+struct Layer;
+
+// Opens the screen, seeds the random source from the clock, shows the opening and plays
+// until the player quits. Leaves only through endProgram (a ProgramExit).
+[[noreturn]] void runProgram(Layer& layer);
+
+// The seventeen coloured lines, then a pause of up to 50 seconds for a key.
+void showOpening(Layer& layer);
+
+// The win line, or the death sweep and the result line; then the prompt.
+void endOfGame(GameState& state, FrameOutcome outcome, Layer& layer);
+
+// Every black pixel turns red, about one in three light red, row by row from the top, with
+// one random draw for each of the 201 x 321 positions (one row and column past the screen).
+void deathSweep(Layer& layer);
+
+// Polls until "y" (the hunters are reset and the screen cleared, and it returns for the next
+// game), or "n" or Esc (endProgram). Capitals count as well.
+void askPlayAgain(GameState& state, Layer& layer);
+
+}  // namespace ringhunt

@@ -1,0 +1,73 @@
+// The seam between the layer and the world: a host keeps the rules clock, reports
+// key-downs, waits, shows the screen buffer and takes the program's end. The layer owns
+// every rule (queue, key strings, time conversion, pause limit); a host only reports what
+// happened and waits. Notifications at the bottom change nothing in the rules.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/keys.h"
+
+namespace ringhunt {
+
+struct Screen;
+
+// One tick of the PC's time-of-day timer is 65536 / 1193182 s; a day holds 1573040 ticks.
+inline constexpr double kTickSeconds = 65536.0 / 1193182.0;
+inline constexpr std::uint32_t kTicksPerDay = 1573040;
+
+// The state a frame left, as the game reports it to the host (traces, statistics).
+struct FrameReport {
+  std::int16_t ringX, ringY, health, score, direction;
+  char outcome;  // 'C', 'W' or 'D'
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Called once, before anything else; a host delivers the key-downs that are already
+  // waiting when the program starts.
+  virtual void programStarting(KeySink& keys) = 0;
+
+  // Shows `screen` from now on and keeps the picture following it without further calls.
+  // Returns the host's own reason when no display can be had.
+  virtual std::optional<std::string> openDisplay(const Screen& screen) = 0;
+
+  // The rules clock: the time-of-day tick count, 0 to 1573039. It changes only inside the
+  // waits below.
+  virtual std::uint32_t tickOfDay() const = 0;
+
+  // Hands over, without waiting, key-downs that arrived since the last call.
+  virtual void collectKeyDowns(KeySink& keys) = 0;
+
+  // The game polled an empty queue: hold until the next tick boundary (the rules clock then
+  // counts one tick) or until a key-down arrives, whichever comes first.
+  virtual void holdEmptyPoll(KeySink& keys) = 0;
+
+  // Waits for the next tick boundary and counts exactly one tick, handing over the
+  // key-downs that arrived meanwhile. Returns true when at least one key-down arrived.
+  virtual bool waitOneTick(KeySink& keys) = 0;
+
+  // The display goes back to what it was before openDisplay. Called once, at the end.
+  virtual void closeDisplay() = 0;
+
+  // Writes the fatal error report where the player sees it (standard output by default)
+  // and, when standard input and output are a terminal, asks for a key first.
+  virtual void reportFatal(std::string_view report);
+
+  // Notifications.
+  virtual void keyDownTaken(const KeyDown& /*key*/, KeyFate /*fate*/) {}
+  virtual void frameStarting() {}
+  virtual void frameEnded(const FrameReport& /*report*/) {}
+  virtual void sweepRowDone(int /*y*/) {}
+};
+
+// Thrown to end the program; unwinds to main, which returns `status`.
+struct ProgramExit {
+  int status;
+};
+
+}  // namespace ringhunt
