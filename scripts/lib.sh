@@ -1,0 +1,34 @@
+# Shared by the developer scripts: the Debian packages the project needs and the build step.
+
+BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libdeflate-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev
+               xvfb xauth xdotool imagemagick openbox x11-utils)
+BENCH_PACKAGES=(libbenchmark-dev valgrind)
+
+# Installs the Debian packages among "$@" that are missing; a no-op when all are there.
+install_packages() {
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if ! command -v apt-get >/dev/null; then
+    echo "missing packages: ${missing[*]} (no apt-get here: install them by hand)" >&2
+    return 1
+  fi
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+}
+
+# build DIR [cmake options...]: configures and builds with warnings as errors.
+build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DRINGHUNT_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}
