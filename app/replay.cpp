@@ -106,7 +106,8 @@ class TraceFile {
     if (buffer_.size() >= kFlushAt) flush();
   }
   bool flush() {
-    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+    if (!buffer_.empty() &&
+        std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
       failed_ = true;
     }
     buffer_.clear();

@@ -19,9 +19,7 @@ struct KeyString {
 
   constexpr bool empty() const { return length == 0; }
   constexpr bool is(std::uint8_t code) const { return length == 1 && bytes[0] == code; }
-  std::string_view view() const {
-    return {reinterpret_cast<const char*>(bytes.data()), length};
-  }
+  std::string_view view() const { return {reinterpret_cast<const char*>(bytes.data()), length}; }
   friend constexpr bool operator==(const KeyString& a, const KeyString& b) {
     return a.length == b.length && (a.length < 1 || a.bytes[0] == b.bytes[0]) &&
            (a.length < 2 || a.bytes[1] == b.bytes[1]);

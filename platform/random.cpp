@@ -8,8 +8,7 @@ namespace ringhunt {
 float randomUnit(RandomSource& random) {
   constexpr std::uint64_t kMultiplier = 0xFD43FD;
   constexpr std::uint64_t kIncrement = 0xC39EC3;
-  random.state =
-      static_cast<std::uint32_t>((random.state * kMultiplier + kIncrement) & 0xFFFFFFu);
+  random.state = static_cast<std::uint32_t>((random.state * kMultiplier + kIncrement) & 0xFFFFFFu);
   return static_cast<float>(random.state) / 16777216.0f;
 }
 

@@ -18,8 +18,8 @@ std::int16_t getPixel(const Screen& screen, std::int16_t x, std::int16_t y) {
   return screen.pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
 }
 
-void drawLine(Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-              std::int16_t y2, std::int16_t colour) {
+void drawLine(Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+              std::int16_t colour) {
   // Bresenham in int so that the extremes of int16 cannot overflow the error term.
   int x = x1, y = y1;
   const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);

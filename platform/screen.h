@@ -17,10 +17,22 @@ struct Rgb {
 
 // Index 0 black ... 15 white; never changes during a run.
 inline constexpr std::array<Rgb, 16> kPalette{{
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},    {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},   {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},  {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+    {0, 0, 0},
+    {0, 0, 170},
+    {0, 170, 0},
+    {0, 170, 170},
+    {170, 0, 0},
+    {170, 0, 170},
+    {170, 85, 0},
+    {170, 170, 170},
+    {85, 85, 85},
+    {85, 85, 255},
+    {85, 255, 85},
+    {85, 255, 255},
+    {255, 85, 85},
+    {255, 85, 255},
+    {255, 255, 85},
+    {255, 255, 255},
 }};
 
 // Row-major, row 0 at the top; each byte a colour index 0 to 15.
@@ -51,8 +63,8 @@ std::int16_t getPixel(const Screen& screen, std::int16_t x, std::int16_t y);
 
 // A straight 8-connected line including both ends, clipped pixel by pixel. A vertical line
 // is exactly the pixels (x1, y) for y between y1 and y2.
-void drawLine(Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-              std::int16_t y2, std::int16_t colour);
+void drawLine(Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+              std::int16_t colour);
 
 // The four pixels (x+1, y), (x-1, y), (x, y+1), (x, y-1), each clipped; the centre and the
 // diagonals are never touched.

@@ -15,9 +15,9 @@ inline constexpr int kTextRows = 25;
 inline constexpr int kTextColumns = 40;
 
 struct TextCursor {
-  std::int16_t row = 1;     // 1..25
-  std::int16_t column = 1;  // 1..41
-  std::int16_t colour = 15; // 0..15, used unchanged as the glyphs' pixel value
+  std::int16_t row = 1;      // 1..25
+  std::int16_t column = 1;   // 1..41
+  std::int16_t colour = 15;  // 0..15, used unchanged as the glyphs' pixel value
 };
 
 // Row 1..25 and column 1..40, else the fatal error "Illegal function call".

@@ -22,7 +22,9 @@ inline KeyDown key(std::string_view token) {
 // A layer whose screen is open, over a scripted host built from `pressAt` calls.
 class LayerFixture : public ::testing::Test {
  protected:
-  void pressAt(std::uint32_t tick, std::string_view token) { events_.push_back({tick, key(token)}); }
+  void pressAt(std::uint32_t tick, std::string_view token) {
+    events_.push_back({tick, key(token)});
+  }
   void startAtTick(std::uint32_t tick) { startTick_ = tick; }
 
   // Builds the host and the layer; the events of tick 0 arrive now.

@@ -1,9 +1,10 @@
 // The key queue and the pause: order, the 15th and 16th key, keys that take a place and
 // yield nothing, modifiers, and the pause's end on a key-down or at its tick limit.
+#include "platform/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "platform/keyboard.h"
 
 namespace ringhunt {
 namespace {

@@ -1,1 +1,212 @@
-// placeholder
+// The replay tool as a whole: command line, exit statuses, trace lines, virtual time rules
+// and the screen PNG.
+#include "app/replay.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ringhunt {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ReplayRun {
+  int status;
+  std::string out, err;
+  std::vector<std::string> lines() const {
+    std::vector<std::string> result;
+    std::istringstream stream(out);
+    for (std::string line; std::getline(stream, line);) result.push_back(line);
+    return result;
+  }
+};
+
+std::string readStream(std::FILE* f) {
+  std::rewind(f);
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+class Replay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("ringhunt-replay-test-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string file(const std::string& name, const std::string& text) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  std::string path(const std::string& name) { return (dir_ / name).string(); }
+
+  ReplayRun run(std::vector<std::string> args, const std::string& stdinText = "") {
+    std::FILE* in = std::tmpfile();
+    std::fwrite(stdinText.data(), 1, stdinText.size(), in);
+    std::rewind(in);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int status = runReplay(args, {in, out, err});
+    std::fclose(in);
+    return {status, readStream(out), readStream(err)};
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Replay, EscDuringTheFirstFrameEndsWithoutAFrameLine) {
+  const ReplayRun r = run({"-"}, "0 esc\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "end 910\n");  // the pause ignores keys queued before it
+}
+
+TEST_F(Replay, KeyEndsThePauseAndTheFirstFrameReadsItsKeys) {
+  const ReplayRun r = run({"-"}, "3 6\n3 esc\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "end 3\n");
+  const ReplayRun moving = run({"-", "--max-ticks", "6"}, "3 6\n");
+  const auto lines = moving.lines();
+  ASSERT_EQ(lines.size(), 3u);  // the frame of tick 5 is in progress at the limit
+  EXPECT_TRUE(lines[0].starts_with("frame 1 3 ")) << lines[0];
+  EXPECT_NE(lines[0].find(" 45 0 3 C "), std::string::npos) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("frame 2 4 "));
+  EXPECT_EQ(lines[2], "limit 6");
+}
+
+TEST_F(Replay, MaxTicksZeroRunsNothingAndWritesABlackPicture) {
+  const std::string screen = path("black.png");
+  const ReplayRun r = run({"--max-ticks", "0", "--screen", screen, "-"}, "0 esc\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "limit 0\n");
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, screen.c_str()));
+  EXPECT_EQ(image.width, 320u);
+  EXPECT_EQ(image.height, 200u);
+  image.format = PNG_FORMAT_GRAY;
+  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+  for (auto p : pixels) ASSERT_EQ(p, 0);
+}
+
+TEST_F(Replay, ScreenHoldsPaletteIndicesOfTheOpeningText) {
+  const std::string screen = path("opening.png");
+  const ReplayRun r = run({"--max-ticks", "5", "--screen", screen, "-"});
+  EXPECT_EQ(r.out, "limit 5\n");
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, screen.c_str()));
+  EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_COLORMAP);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  // Each text row's cells hold only black and that row's colour.
+  const auto colourInRow = [&](int textRow) {
+    for (int y = 8 * (textRow - 1); y < 8 * textRow; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const png_byte* p = &rgb[static_cast<std::size_t>((y * 320 + x) * 3)];
+        if (p[0] || p[1] || p[2]) return std::vector<int>{p[0], p[1], p[2]};
+      }
+    }
+    return std::vector<int>{};
+  };
+  EXPECT_EQ(colourInRow(1), (std::vector<int>{85, 85, 255}));
+  EXPECT_EQ(colourInRow(3), (std::vector<int>{170, 85, 0}));
+  EXPECT_EQ(colourInRow(7), (std::vector<int>{170, 170, 170}));
+  EXPECT_EQ(colourInRow(13), (std::vector<int>{255, 85, 85}));
+  EXPECT_EQ(colourInRow(17), (std::vector<int>{170, 170, 170}));
+  EXPECT_EQ(colourInRow(18), std::vector<int>{});
+}
+
+TEST_F(Replay, StartTickFromOptionOrHeader) {
+  // The ring's start position depends on the seed, which depends on the start tick.
+  const std::string script = "1 mod\n";
+  const auto firstFrame = [](const ReplayRun& r) { return r.lines().at(0).substr(8); };
+  const ReplayRun zero = run({"--max-ticks", "3", "-"}, script);
+  const ReplayRun optioned = run({"--max-ticks", "3", "--start-tick", "500000", "-"}, script);
+  const ReplayRun headed =
+      run({"--max-ticks", "3", "-"}, "# ringhunt recording, start tick 500000\n" + script);
+  const ReplayRun overridden = run({"--start-tick", "0", "--max-ticks", "3", "-"},
+                                   "# ringhunt recording, start tick 500000\n" + script);
+  EXPECT_NE(firstFrame(zero), firstFrame(optioned));
+  EXPECT_EQ(firstFrame(optioned), firstFrame(headed));
+  EXPECT_EQ(firstFrame(zero), firstFrame(overridden));
+}
+
+TEST_F(Replay, UsageErrorsAndBadScriptsExitWith2AndOneLine) {
+  const std::string good = file("good.txt", "0 esc\n");
+  const std::string bad = file("bad.txt", "0 esc\n1 nokey\n");
+  const std::string trace = path("trace.txt"), screen = path("screen.png");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--max-ticks"},
+      {"--max-ticks", "ten", good},
+      {"--max-ticks", "-1", good},
+      {"--start-tick", "1573040", good},
+      {"--start-tick", "", good},
+      {"--frobnicate", good},
+      {good, good},
+      {"--trace", trace, "--trace", trace, good},
+      {path("missing.txt")},
+      {"--trace", trace, "--screen", screen, bad},
+  };
+  for (const auto& args : cases) {
+    const ReplayRun r = run(args);
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    EXPECT_EQ(r.status, 2) << joined;
+    EXPECT_TRUE(r.err.starts_with("ringhunt-replay: ")) << joined << r.err;
+    EXPECT_EQ(r.out, "") << joined;
+  }
+  const ReplayRun r = run({"--trace", trace, "--screen", screen, bad});
+  EXPECT_EQ(r.err, "ringhunt-replay: " + bad + ":2: unknown key 'nokey'\n");
+  EXPECT_FALSE(fs::exists(trace));
+  EXPECT_FALSE(fs::exists(screen));
+}
+
+TEST_F(Replay, UnwritableOutputsExitWith1NamingTheFile) {
+  const std::string script = file("s.txt", "0 esc\n");
+  const std::string nowhere = path("no/such/dir/out");
+  for (const auto& option : {"--trace", "--screen"}) {
+    const ReplayRun r = run({option, nowhere, script});
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_NE(r.err.find(nowhere), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+  }
+  if (fs::exists("/dev/full")) {
+    const ReplayRun full = run({"--trace", "/dev/full", script});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("/dev/full"), std::string::npos) << full.err;
+  }
+}
+
+TEST_F(Replay, TraceToAFileAndHelp) {
+  const std::string trace = path("t.txt");
+  const ReplayRun r = run({"--trace", trace, file("s.txt", "2 y\n2 esc\n")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  std::ifstream in(trace);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "end 2\n");
+  const ReplayRun help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: ringhunt-replay"));
+}
+
+}  // namespace
+}  // namespace ringhunt

@@ -1,10 +1,10 @@
 // The screen buffer: clipping at every edge, off-screen reads, drawing colours and lines.
+#include "platform/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <utility>
-
-#include "platform/screen.h"
 
 namespace ringhunt {
 namespace {
@@ -58,22 +58,22 @@ INSTANTIATE_TEST_SUITE_P(
     AtEveryEdge, RingClipping,
     ::testing::Values(RingCase{50, 100, {{49, 100}, {51, 100}, {50, 99}, {50, 101}}},
                       RingCase{50, 199, {{49, 199}, {51, 199}, {50, 198}}},
-                      RingCase{50, 200, {{50, 199}}}, RingCase{50, 201, {}},
-                      RingCase{50, 215, {}}, RingCase{0, 100, {{1, 100}, {0, 99}, {0, 101}}},
+                      RingCase{50, 200, {{50, 199}}}, RingCase{50, 201, {}}, RingCase{50, 215, {}},
+                      RingCase{0, 100, {{1, 100}, {0, 99}, {0, 101}}},
                       RingCase{-1, 100, {{0, 100}}}, RingCase{-2, 100, {}},
                       RingCase{319, 100, {{318, 100}, {319, 99}, {319, 101}}},
-                      RingCase{320, 100, {{319, 100}}}, RingCase{50, 0, {{49, 0}, {51, 0}, {50, 1}}},
-                      RingCase{50, -1, {{50, 0}}}, RingCase{32767, 32767, {}},
-                      RingCase{-32768, -32768, {}}));
+                      RingCase{320, 100, {{319, 100}}},
+                      RingCase{50, 0, {{49, 0}, {51, 0}, {50, 1}}}, RingCase{50, -1, {{50, 0}}},
+                      RingCase{32767, 32767, {}}, RingCase{-32768, -32768, {}}));
 
 TEST(Screen, RingNeverTouchesCentreOrDiagonals) {
   Screen screen;
   screen.pixels.fill(7);
   drawRing(screen, 100, 100, 0);
   for (auto [dx, dy] : {std::pair{0, 0}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}}) {
-    EXPECT_EQ(getPixel(screen, static_cast<std::int16_t>(100 + dx),
-                       static_cast<std::int16_t>(100 + dy)),
-              7);
+    EXPECT_EQ(
+        getPixel(screen, static_cast<std::int16_t>(100 + dx), static_cast<std::int16_t>(100 + dy)),
+        7);
   }
   EXPECT_EQ(getPixel(screen, 101, 100), 0);
 }

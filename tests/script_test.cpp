@@ -1,1 +1,122 @@
-// placeholder
+// Reading key scripts: every key token, the recording header, and each way a script is bad.
+#include "platform/scripted/script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ringhunt {
+namespace {
+
+TEST(Script, KeyTokensGiveTheirKeyStrings) {
+  struct Case {
+    const char* token;
+    KeyDown key;
+  };
+  const Case cases[] = {
+      {"6", KeyDown::of(KeyString::byte('6'))},
+      {"#", KeyDown::of(KeyString::byte('#'))},
+      {"~", KeyDown::of(KeyString::byte('~'))},
+      {"!", KeyDown::of(KeyString::byte('!'))},
+      {"space", KeyDown::of(KeyString::byte(32))},
+      {"esc", KeyDown::of(KeyString::byte(27))},
+      {"enter", KeyDown::of(KeyString::byte(13))},
+      {"tab", KeyDown::of(KeyString::byte(9))},
+      {"backspace", KeyDown::of(KeyString::byte(8))},
+      {"ctrl-a", KeyDown::of(KeyString::byte(1))},
+      {"ctrl-c", KeyDown::of(KeyString::byte(3))},
+      {"ctrl-z", KeyDown::of(KeyString::byte(26))},
+      {"byte:1", KeyDown::of(KeyString::byte(1))},
+      {"byte:0255", KeyDown::of(KeyString::byte(255))},
+      {"ext:75", KeyDown::of(KeyString::extended(75))},
+      {"dead", KeyDown::dead()},
+      {"mod", KeyDown::modifier()},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parseKeyToken(c.token);
+    ASSERT_TRUE(parsed) << c.token;
+    EXPECT_EQ(*parsed, c.key) << c.token;
+    EXPECT_EQ(parseKeyToken(keyToken(*parsed)), parsed) << c.token;  // round trip
+  }
+  for (const char* bad : {"", "Esc", "SPACE", "byte:0", "byte:256", "ext:0", "ext:", "ext:-1",
+                          "ctrl-", "ctrl-A", "ctrl-1", "ab", "byte:+5", "f1", "\x7f"}) {
+    EXPECT_FALSE(parseKeyToken(bad)) << bad;
+  }
+}
+
+TEST(Script, EventsCommentsBlanksAndHeader) {
+  const auto parsed = parseScript(
+      "# ringhunt recording, start tick 1234, made by hand\r\n"
+      "\n"
+      "   \t\n"
+      "  # a comment with \x01 and \xff bytes\n"
+      "0 space\n"
+      "\t0005\tesc \r\n"
+      "5 6");
+  ASSERT_TRUE(std::holds_alternative<Script>(parsed));
+  const Script& script = std::get<Script>(parsed);
+  EXPECT_EQ(script.startTick, 1234u);
+  ASSERT_EQ(script.events.size(), 3u);
+  EXPECT_EQ(script.events[0].tick, 0u);
+  EXPECT_EQ(script.events[1].tick, 5u);
+  EXPECT_EQ(script.events[1].key, KeyDown::of(KeyString::byte(27)));
+  EXPECT_EQ(script.events[2].key, KeyDown::of(KeyString::byte('6')));
+}
+
+TEST(Script, HeaderCountsOnlyOnTheFirstLineAndInItsExactForm) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint32_t> startTick;
+  };
+  for (const Case& c : {Case{"# ringhunt recording, start tick 1573039\n", 1573039u},
+                        Case{"# ringhunt recording, start tick 7", 7u},
+                        Case{"\n# ringhunt recording, start tick 7\n", std::nullopt},
+                        Case{"# ringhunt recording, start tick 7x\n", std::nullopt},
+                        Case{"# ringhunt recording, start tick \n", std::nullopt},
+                        Case{"#ringhunt recording, start tick 7\n", std::nullopt}}) {
+    const auto parsed = parseScript(c.text);
+    ASSERT_TRUE(std::holds_alternative<Script>(parsed)) << c.text;
+    EXPECT_EQ(std::get<Script>(parsed).startTick, c.startTick) << c.text;
+  }
+}
+
+TEST(Script, BadScriptsNameTheLine) {
+  struct Case {
+    const char* text;
+    int line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"0 6\n1 sapce\n", 2, "unknown key"},
+      {"5 6\n4 6\n", 2, "comes after"},
+      {"x 6\n", 1, "not decimal"},
+      {"-1 6\n", 1, "not decimal"},
+      {"+1 6\n", 1, "not decimal"},
+      {"2147483648 6\n", 1, "not decimal"},
+      {"99999999999999999999999 6\n", 1, "not decimal"},
+      {"6\n", 1, "two fields"},
+      {"1 6 7\n", 1, "exactly two fields"},
+      {"1 6\r\r\n", 1, "control character"},
+      {"1 6\rx\n", 1, "control character"},
+      {"1 \xc3\xa9\n", 1, "byte above 126"},
+      {"1 6\x7f\n", 1, "byte above 126"},
+      {"# ringhunt recording, start tick 1573040\n", 1, "start tick"},
+      {"# ringhunt recording, start tick 99999999999999999999\n", 1, "start tick"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parseScript(c.text);
+    ASSERT_TRUE(std::holds_alternative<ScriptError>(parsed)) << c.text;
+    const ScriptError& error = std::get<ScriptError>(parsed);
+    EXPECT_EQ(error.line, c.line) << c.text;
+    EXPECT_NE(error.message.find(c.says), std::string::npos) << c.text << ": " << error.message;
+  }
+}
+
+TEST(Script, LargestTickAndEqualTicksAreFine) {
+  const auto parsed = parseScript("3 a\n3 b\n2147483647 c\n");
+  ASSERT_TRUE(std::holds_alternative<Script>(parsed));
+  EXPECT_EQ(std::get<Script>(parsed).events.back().tick, 2147483647u);
+}
+
+}  // namespace
+}  // namespace ringhunt

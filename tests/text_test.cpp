@@ -1,12 +1,13 @@
 // Text cells: the cursor and its column 41, item wrapping, the number format, the scroll of
 // rows 1 to 24 and cells that overwrite graphics.
+#include "platform/text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "fixture.h"
 #include "platform/font.h"
-#include "platform/text.h"
 
 namespace ringhunt {
 namespace {
@@ -78,8 +79,8 @@ TEST_F(Text, NumberFormat) {
     std::int16_t value;
     std::string printed;
   };
-  for (const Case& c : {Case{0, " 0 "}, Case{96, " 96 "}, Case{-5, "-5 "},
-                        Case{-32768, "-32768 "}, Case{32767, " 32767 "}}) {
+  for (const Case& c : {Case{0, " 0 "}, Case{96, " 96 "}, Case{-5, "-5 "}, Case{-32768, "-32768 "},
+                        Case{32767, " 32767 "}}) {
     clearScreen(layer());
     printNumber(layer(), c.value);
     cursorIs(1, static_cast<int>(c.printed.size()) + 1);
@@ -101,7 +102,8 @@ TEST_F(Text, TextNumberTextStandOneSpaceApart) {
 
 TEST_F(Text, NewlineOnRow24Or25ScrollsRowsOneTo24Only) {
   Screen& screen = layer().screen;
-  for (int y = 0; y < kScreenHeight; ++y) setPixel(screen, 100, static_cast<std::int16_t>(y), static_cast<std::int16_t>(1 + y % 15));
+  for (int y = 0; y < kScreenHeight; ++y)
+    setPixel(screen, 100, static_cast<std::int16_t>(y), static_cast<std::int16_t>(1 + y % 15));
   setCursor(layer(), 24, 1);
   printLine(layer(), "");
   cursorIs(24, 1);

@@ -10,8 +10,8 @@ struct NamedKey {
   std::string_view name;
   std::uint8_t code;
 };
-constexpr std::array<NamedKey, 5> kNamedKeys{{
-    {"space", 32}, {"esc", 27}, {"enter", 13}, {"tab", 9}, {"backspace", 8}}};
+constexpr std::array<NamedKey, 5> kNamedKeys{
+    {{"space", 32}, {"esc", 27}, {"enter", 13}, {"tab", 9}, {"backspace", 8}}};
 
 constexpr std::string_view kHeader = "# ringhunt recording, start tick ";
 

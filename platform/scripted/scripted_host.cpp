@@ -61,11 +61,11 @@ void ScriptedHost::frameStarting() {
 void ScriptedHost::frameEnded(const FrameReport& r) {
   if (!traceLine_) return;
   char line[96];
-  const int length = std::snprintf(
-      line, sizeof line, "frame %llu %llu %d %d %d %d %d %c %08x",
-      static_cast<unsigned long long>(frameNumber_),
-      static_cast<unsigned long long>(frameStartTick_), r.ringX, r.ringY, r.health, r.score,
-      r.direction, r.outcome, screen_ ? screenCrc(*screen_) : 0u);
+  const int length =
+      std::snprintf(line, sizeof line, "frame %llu %llu %d %d %d %d %d %c %08x",
+                    static_cast<unsigned long long>(frameNumber_),
+                    static_cast<unsigned long long>(frameStartTick_), r.ringX, r.ringY, r.health,
+                    r.score, r.direction, r.outcome, screen_ ? screenCrc(*screen_) : 0u);
   traceLine_({line, static_cast<std::size_t>(length)});
 }
 
