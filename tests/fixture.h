@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/font.h"
 #include "platform/layer.h"
 #include "platform/scripted/script.h"
 #include "platform/scripted/scripted_host.h"
@@ -17,6 +18,20 @@ inline KeyDown key(std::string_view token) {
   auto parsed = parseKeyToken(token);
   EXPECT_TRUE(parsed) << token;
   return parsed.value_or(KeyDown::modifier());
+}
+
+// The generator state whose next draw is `next` / 2^24: the step is a bijection, so it can be
+// run backwards, which lets a test choose the value a rule draws.
+inline std::uint32_t stateBeforeDraw(std::uint32_t next) {
+  constexpr std::uint32_t kMultiplier = 0xFD43FD, kIncrement = 0xC39EC3, kMask = 0xFFFFFF;
+  std::uint32_t inverse = kMultiplier;  // Newton's iteration doubles the correct bits each time
+  for (int i = 0; i < 5; ++i) inverse = (inverse * (2 - kMultiplier * inverse)) & kMask;
+  return ((next - kIncrement) * inverse) & kMask;
+}
+
+// A draw whose integer part of (draw * range) is `value`.
+inline std::uint32_t stateDrawing(int value, int range) {
+  return stateBeforeDraw(static_cast<std::uint32_t>((std::uint64_t{1} << 24) * static_cast<std::uint64_t>(value) / static_cast<std::uint64_t>(range) + 1));
 }
 
 // A layer whose screen is open, over a scripted host built from `pressAt` calls.
@@ -43,6 +58,9 @@ class LayerFixture : public ::testing::Test {
   std::int16_t pixel(int x, int y) {
     return getPixel(layer().screen, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
   }
+  // The characters shown from (row, column) on, read back from the pixels: '?' for a cell
+  // that holds no glyph in a single colour on black.
+  std::string textAt(int row, int column, int count);
   int litPixels() {
     int lit = 0;
     for (auto p : layer().screen.pixels) lit += p != 0;
@@ -55,5 +73,33 @@ class LayerFixture : public ::testing::Test {
   std::unique_ptr<ScriptedHost> host_;
   std::unique_ptr<Layer> layer_;
 };
+
+inline std::string LayerFixture::textAt(int row, int column, int count) {
+  std::string text;
+  for (int c = column; c < column + count; ++c) {
+    char found = '?';
+    for (int code = kFirstGlyph; code <= kLastGlyph && found == '?'; ++code) {
+      const Glyph& glyph = glyphFor(static_cast<unsigned char>(code));
+      int ink = -1;
+      bool matches = true;
+      for (int dy = 0; dy < 8 && matches; ++dy) {
+        for (int dx = 0; dx < 8 && matches; ++dx) {
+          const int p = pixel(8 * (c - 1) + dx, 8 * (row - 1) + dy);
+          const bool set = glyph[static_cast<std::size_t>(dy)] & (0x80 >> dx);
+          if (!set) {
+            matches = p == 0;
+          } else if (ink < 0) {
+            ink = p;
+          } else {
+            matches = p == ink;
+          }
+        }
+      }
+      if (matches) found = static_cast<char>(code);
+    }
+    text += found;
+  }
+  return text;
+}
 
 }  // namespace ringhunt::testing
