@@ -31,7 +31,10 @@ inline std::uint32_t stateBeforeDraw(std::uint32_t next) {
 
 // A draw whose integer part of (draw * range) is `value`.
 inline std::uint32_t stateDrawing(int value, int range) {
-  return stateBeforeDraw(static_cast<std::uint32_t>((std::uint64_t{1} << 24) * static_cast<std::uint64_t>(value) / static_cast<std::uint64_t>(range) + 1));
+  return stateBeforeDraw(
+      static_cast<std::uint32_t>((std::uint64_t{1} << 24) * static_cast<std::uint64_t>(value) /
+                                     static_cast<std::uint64_t>(range) +
+                                 1));
 }
 
 // A layer whose screen is open, over a scripted host built from `pressAt` calls.

@@ -1,9 +1,10 @@
 // The frame cycle: the ring's bounds and persistent direction, the score bar, the early Won
 // and Died, the keys read in the wait, and one tick per frame across midnight.
+#include "game/frame.h"
+
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "game/frame.h"
 #include "game/hunters.h"
 #include "platform/clock.h"
 
@@ -87,9 +88,9 @@ TEST_F(Frame, RingBounds) {
     std::int16_t x, y;  // start near the bound
     std::int16_t endX, endY;
   };
-  for (const Case& c : {Case{Direction::kLeft, 7, 50, 5, 50}, Case{Direction::kUp, 50, 7, 50, 5},
-                        Case{Direction::kRight, 313, 50, 315, 50},
-                        Case{Direction::kDown, 50, 190, 50, 215}}) {
+  for (const Case& c :
+       {Case{Direction::kLeft, 7, 50, 5, 50}, Case{Direction::kUp, 50, 7, 50, 5},
+        Case{Direction::kRight, 313, 50, 315, 50}, Case{Direction::kDown, 50, 190, 50, 215}}) {
     game().ringX = c.x;
     game().ringY = c.y;
     game().direction = c.direction;

@@ -1,10 +1,11 @@
 // A hunter's turn: its draws, collisions read from the screen in slot order, the drain of the
 // ring at its exact centre, the kill counted once and the blanking of stale pixels.
+#include "game/hunters.h"
+
 #include <gtest/gtest.h>
 
 #include "fixture.h"
 #include "game/frame.h"
-#include "game/hunters.h"
 #include "platform/random.h"
 
 namespace ringhunt {
@@ -34,7 +35,9 @@ class Hunters : public ::testing::Test {
     random.state = stateDrawing(move, 8);
     updateHunter(state, slot, screen, random);
   }
-  std::int16_t healthOf(int slot) { return state.hunters.hunterHealth[static_cast<std::size_t>(slot)]; }
+  std::int16_t healthOf(int slot) {
+    return state.hunters.hunterHealth[static_cast<std::size_t>(slot)];
+  }
   std::pair<int, int> at(int slot) {
     const auto i = static_cast<std::size_t>(slot);
     return {state.hunters.hunterX[i], state.hunters.hunterY[i]};
@@ -53,10 +56,10 @@ TEST_F(Hunters, MovesAndChase) {
     Move move;
     int x, y, endX, endY;
   };
-  for (const Case& c : {Case{kLeft, 50, 60, 49, 60}, Case{kUp, 50, 60, 50, 59},
-                        Case{kRight, 50, 60, 51, 60}, Case{kDown, 50, 60, 50, 61},
-                        Case{kChase, 50, 60, 51, 61}, Case{kChase, 150, 160, 149, 159},
-                        Case{kChase, 100, 160, 100, 159}, Case{kChase, 30, 100, 31, 100}}) {
+  for (const Case& c :
+       {Case{kLeft, 50, 60, 49, 60}, Case{kUp, 50, 60, 50, 59}, Case{kRight, 50, 60, 51, 60},
+        Case{kDown, 50, 60, 50, 61}, Case{kChase, 50, 60, 51, 61}, Case{kChase, 150, 160, 149, 159},
+        Case{kChase, 100, 160, 100, 159}, Case{kChase, 30, 100, 31, 100}}) {
     Screen blank;
     screen = blank;
     place(0, c.x, c.y, 9);
@@ -114,9 +117,9 @@ TEST_F(Hunters, TheLaterSlotPaysWhenTwoMeet) {
   // Stepping into a place an earlier slot left in this frame finds it black.
   place(2, 30, 30, 7);
   place(3, 32, 30, 7);
-  turn(2, kLeft);   // leaves (30, 30)
-  turn(3, kLeft);   // to (31, 30)
-  turn(3, kLeft);   // to (30, 30), black now
+  turn(2, kLeft);  // leaves (30, 30)
+  turn(3, kLeft);  // to (31, 30)
+  turn(3, kLeft);  // to (30, 30), black now
   EXPECT_EQ(healthOf(3), 7);
 }
 
