@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The benchmarks: a Release build in build-bench, every benchmark of ringhunt-bench (extra
+# arguments go to it, e.g. --benchmark_filter=Sweep), then the figures against the targets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib.sh
+
+build build-bench -DCMAKE_BUILD_TYPE=Release -DRINGHUNT_BENCHMARKS=ON -DRINGHUNT_TESTS=OFF \
+  -DRINGHUNT_WINDOW=OFF
+json=build-bench/bench.json
+./build-bench/bench/ringhunt-bench --benchmark_out="$json" --benchmark_out_format=json "$@"
+
+# The JSON report has one field per line; the summary takes cpu_time per benchmark.
+echo
+echo "figures on this machine ($(nproc) cores):"
+awk '
+  function micro(t, unit) {
+    if (unit == "ns") return t / 1000
+    if (unit == "ms") return t * 1000
+    if (unit == "s") return t * 1000000
+    return t
+  }
+  function field(line) { sub(/^[^:]*: */, "", line); gsub(/[",]/, "", line); return line }
+  function verdict(ok) { return ok ? "met" : "MISSED" }
+  /"name":/ { name = field($0) }
+  /"cpu_time":/ { cpu = field($0) + 0 }
+  /"time_unit":/ { us[name] = micro(cpu, field($0)) }
+  /"frames_per_s":/ { fps[name] = field($0) + 0 }
+  END {
+    for (n = 6; n <= 101; n++) {
+      key = "BM_HunterPass/" n
+      if (key in us) printf "  hunter pass, %3d slots            %8.3f us\n", n, us[key]
+    }
+    for (n = 6; n <= 101; n++) {
+      key = "BM_FrameWork/" n
+      if (!(key in us)) continue
+      if (n == 101) {
+        printf "  frame without its wait, 101 slots %8.3f us     target < 5 us: %s\n", us[key],
+               verdict(us[key] < 5)
+      } else {
+        printf "  frame without its wait, %3d slots %8.3f us\n", n, us[key]
+      }
+    }
+    if ("BM_DeathSweep" in us)
+      printf "  death sweep                       %8.3f ms     target < 1 ms: %s\n",
+             us["BM_DeathSweep"] / 1000, verdict(us["BM_DeathSweep"] < 1000)
+    if ("BM_PrintLineScrolling" in us)
+      printf "  printLine, 40 characters, scroll  %8.3f us\n", us["BM_PrintLineScrolling"]
+    if ("BM_ReplayGame" in fps)
+      printf "  replayed game with its trace      %8.0f frames/s  target > 50000: %s\n",
+             fps["BM_ReplayGame"], verdict(fps["BM_ReplayGame"] > 50000)
+  }' "$json"
