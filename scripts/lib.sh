@@ -1,7 +1,8 @@
 # Shared by the developer scripts: the Debian packages the project needs and the build step.
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libdeflate-dev)
-TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev
+# clang-16: the sanitizer and fuzz build (clang 14 lacks what std::source_location needs).
+TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
                xvfb xauth xdotool imagemagick openbox x11-utils)
 BENCH_PACKAGES=(libbenchmark-dev valgrind)
 

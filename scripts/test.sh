@@ -1,9 +1,71 @@
 #!/usr/bin/env bash
 # Every test: the suite on a normal build, then again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, and a short run of each fuzz target on the replay script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+# Any finding ends the process with a non-zero status, which fails its test or fuzz run.
+export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+
+# The sanitizer build is also the fuzz build, so it needs a clang whose libFuzzer is
+# installed and that knows std::source_location (clang 15 or later); without one the
+# sanitizers run on the default compiler and the fuzz run is skipped.
+fuzz_clang=
+for candidate in clang++-19 clang++-18 clang++-17 clang++-16 clang++; do
+  command -v "$candidate" >/dev/null || continue
+  major=$("$candidate" -dumpversion | cut -d. -f1)
+  [ "$major" -ge 16 ] || continue
+  [ -e "$("$candidate" -print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ] || continue
+  fuzz_clang=$(command -v "$candidate")
+  break
+done
+asan_options=(-DRINGHUNT_SANITIZE=address,undefined)
+if [ -n "$fuzz_clang" ]; then
+  asan_options+=(-DCMAKE_CXX_COMPILER="$fuzz_clang" -DRINGHUNT_FUZZ=ON)
+else
+  echo "skipping the fuzz run: no clang 16 or later with libFuzzer (Debian: clang-16" \
+    "libclang-rt-16-dev); the sanitizer build uses the default compiler"
+fi
+# A build directory keeps its compiler; start afresh when the choice changed.
+if [ -f build-asan/CMakeCache.txt ]; then
+  cached=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build-asan/CMakeCache.txt)
+  wanted=${fuzz_clang:-$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/CMakeCache.txt)}
+  [ "$cached" = "$wanted" ] || rm -rf build-asan
+fi
+build build-asan "${asan_options[@]}"
+ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+[ -n "$fuzz_clang" ] || exit 0
+# A minute for the two targets side by side. Each grows its own corpus in the build
+# directory from the one in fuzz/corpus; an input running over 10 s counts as a hang.
+seconds=${RINGHUNT_FUZZ_SECONDS:-60}
+pids=()
+for target in script replay; do
+  corpus=build-asan/fuzz-corpus/$target
+  findings=build-asan/fuzz-findings/$target
+  mkdir -p "$corpus" "$findings"
+  cp -n fuzz/corpus/* "$corpus"/
+  ./build-asan/fuzz/ringhunt-fuzz-$target -max_total_time="$seconds" -timeout=10 \
+    -dict=fuzz/script.dict -artifact_prefix="$findings"/ -print_final_stats=1 \
+    "$corpus" >"build-asan/fuzz-$target.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in 0 1; do
+  target=$([ "$i" -eq 0 ] && echo script || echo replay)
+  if wait "${pids[$i]}"; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-asan/fuzz-$target.log")
+    echo "fuzz $target: $runs inputs in $seconds s, no finding"
+  else
+    echo "fuzz $target: FINDING (build-asan/fuzz-$target.log, build-asan/fuzz-findings/$target)"
+    tail -n 40 "build-asan/fuzz-$target.log"
+    failed=1
+  fi
+done
+exit "$failed"
