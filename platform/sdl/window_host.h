@@ -1,0 +1,48 @@
+// The host a player runs: the screen buffer in a window, the keyboard, and the rules clock
+// on the PC timer's tick boundaries of the real monotonic clock. A poll of an empty queue
+// sleeps until the next tick or key-down, so the program idles instead of spinning.
+#pragma once
+#include <memory>
+
+#include "platform/host.h"
+
+namespace ringhunt {
+
+struct WindowOptions {
+  bool fullscreen = false;
+  // The window is `scale` times 320 x 240; 0 picks the largest whole multiple that fits the
+  // desktop comfortably.
+  int scale = 0;
+  // At the end, one line of pacing figures on standard error.
+  bool stats = false;
+};
+
+inline constexpr int kMaxWindowScale = 16;
+
+class WindowHost final : public Host {
+ public:
+  explicit WindowHost(const WindowOptions& options);
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  void programStarting(KeySink& keys) override;
+  std::optional<std::string> openDisplay(const Screen& screen) override;
+  std::uint32_t tickOfDay() const override;
+  void collectKeyDowns(KeySink& keys) override;
+  void holdEmptyPoll(KeySink& keys) override;
+  bool waitOneTick(KeySink& keys) override;
+  void closeDisplay() override;
+  void frameStarting() override;
+  void frameEnded(const FrameReport& report) override;
+  void sweepRowDone(int y) override;
+
+  // The window closes if it is still open; with `stats` the figures are written.
+  void finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace ringhunt

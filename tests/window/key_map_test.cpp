@@ -1,0 +1,116 @@
+// The key table: each kind of key, the keypad by the event's own Num Lock state, and the
+// keys the window keeps for itself.
+#include "platform/sdl/key_map.h"
+
+#include <gtest/gtest.h>
+
+namespace ringhunt {
+namespace {
+
+using Kind = KeyMapping::Kind;
+
+KeyDown byte(std::uint8_t b) { return KeyDown::of(KeyString::byte(b)); }
+KeyDown scan(std::uint8_t code) { return KeyDown::of(KeyString::extended(code)); }
+
+TEST(KeyMap, EachKeyGivesItsKeyDown) {
+  struct Case {
+    const char* name;
+    SDL_Scancode scancode;
+    SDL_Keycode keycode;
+    Uint16 mod;
+    Kind kind;
+    KeyDown key;
+  };
+  const Case cases[] = {
+      {"letter", SDL_SCANCODE_A, SDLK_a, KMOD_NONE, Kind::kText, byte('a')},
+      {"Shift+letter", SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT, Kind::kText, byte('A')},
+      {"Caps Lock letter", SDL_SCANCODE_Y, SDLK_y, KMOD_CAPS, Kind::kText, byte('Y')},
+      {"Shift+Caps Lock letter", SDL_SCANCODE_Y, SDLK_y, KMOD_CAPS | KMOD_RSHIFT, Kind::kText,
+       byte('y')},
+      {"a layout's own letter", SDL_SCANCODE_Q, SDLK_a, KMOD_NONE, Kind::kText, byte('a')},
+      {"main-row digit", SDL_SCANCODE_6, SDLK_6, KMOD_NONE, Kind::kText, byte('6')},
+      {"main-row digit, Num Lock on", SDL_SCANCODE_4, SDLK_4, KMOD_NUM, Kind::kText, byte('4')},
+      {"punctuation with Shift", SDL_SCANCODE_SLASH, SDLK_SLASH, KMOD_LSHIFT, Kind::kText,
+       byte('?')},
+      {"Esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, Kind::kKeyDown, byte(27)},
+      {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, Kind::kKeyDown, byte(13)},
+      {"keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NONE, Kind::kKeyDown, byte(13)},
+      {"Backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_NONE, Kind::kKeyDown, byte(8)},
+      {"Tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_NONE, Kind::kKeyDown, byte(9)},
+      {"Shift+Tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, Kind::kKeyDown, scan(15)},
+      {"space", SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE, Kind::kKeyDown, byte(' ')},
+      {"Ctrl+A", SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, Kind::kKeyDown, byte(1)},
+      {"Ctrl+C is a byte, no break", SDL_SCANCODE_C, SDLK_c, KMOD_RCTRL, Kind::kKeyDown, byte(3)},
+      {"Ctrl+Shift+Z", SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, Kind::kKeyDown, byte(26)},
+      {"Ctrl+Break", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL, Kind::kKeyDown, KeyDown::dead()},
+      {"keypad 6, Num Lock on", SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_NUM, Kind::kKeyDown, byte('6')},
+      {"keypad 5, Num Lock on", SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_NUM, Kind::kKeyDown, byte('5')},
+      {"keypad 8, Num Lock off", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, Kind::kKeyDown, scan(72)},
+      {"keypad 2, Num Lock off", SDL_SCANCODE_KP_2, SDLK_KP_2, KMOD_NONE, Kind::kKeyDown, scan(80)},
+      {"keypad 4, Num Lock off", SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NONE, Kind::kKeyDown, scan(75)},
+      {"keypad 6, Num Lock off", SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_NONE, Kind::kKeyDown, scan(77)},
+      {"keypad 6, Num Lock on and Shift", SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_NUM | KMOD_LSHIFT,
+       Kind::kKeyDown, scan(77)},
+      {"keypad 5, Num Lock off", SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_NONE, Kind::kKeyDown,
+       KeyDown::dead()},
+      {"keypad minus", SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, KMOD_NONE, Kind::kKeyDown, byte('-')},
+      {"Home", SDL_SCANCODE_HOME, SDLK_HOME, KMOD_NONE, Kind::kKeyDown, scan(71)},
+      {"Up", SDL_SCANCODE_UP, SDLK_UP, KMOD_NONE, Kind::kKeyDown, scan(72)},
+      {"Right", SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_NUM, Kind::kKeyDown, scan(77)},
+      {"Page Down", SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_NONE, Kind::kKeyDown, scan(81)},
+      {"Insert", SDL_SCANCODE_INSERT, SDLK_INSERT, KMOD_NONE, Kind::kKeyDown, scan(82)},
+      {"Delete", SDL_SCANCODE_DELETE, SDLK_DELETE, KMOD_NONE, Kind::kKeyDown, scan(83)},
+      {"F1", SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE, Kind::kKeyDown, scan(59)},
+      {"F10", SDL_SCANCODE_F10, SDLK_F10, KMOD_NONE, Kind::kKeyDown, scan(68)},
+      {"F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, Kind::kKeyDown, scan(134)},
+      {"Shift+F1", SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT, Kind::kKeyDown, scan(84)},
+      {"Shift+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_RSHIFT, Kind::kKeyDown, scan(136)},
+      {"Ctrl+F10", SDL_SCANCODE_F10, SDLK_F10, KMOD_LCTRL, Kind::kKeyDown, scan(103)},
+      {"Ctrl+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_LCTRL, Kind::kKeyDown, scan(138)},
+      {"Alt+F1", SDL_SCANCODE_F1, SDLK_F1, KMOD_LALT, Kind::kKeyDown, scan(104)},
+      {"Alt+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_LALT, Kind::kKeyDown, scan(140)},
+      {"Alt+A", SDL_SCANCODE_A, SDLK_a, KMOD_LALT, Kind::kKeyDown, scan(30)},
+      {"Alt+M", SDL_SCANCODE_M, SDLK_m, KMOD_RALT, Kind::kKeyDown, scan(50)},
+      {"Alt+1", SDL_SCANCODE_1, SDLK_1, KMOD_LALT, Kind::kKeyDown, scan(120)},
+      {"Alt+9", SDL_SCANCODE_9, SDLK_9, KMOD_LALT, Kind::kKeyDown, scan(128)},
+      {"Alt+0", SDL_SCANCODE_0, SDLK_0, KMOD_LALT, Kind::kKeyDown, scan(129)},
+      {"Shift alone", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, Kind::kKeyDown,
+       KeyDown::modifier()},
+      {"Ctrl alone", SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL, Kind::kKeyDown,
+       KeyDown::modifier()},
+      {"Alt alone", SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT, Kind::kKeyDown, KeyDown::modifier()},
+      {"Caps Lock", SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_NONE, Kind::kKeyDown,
+       KeyDown::modifier()},
+      {"Num Lock", SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, KMOD_NUM, Kind::kKeyDown,
+       KeyDown::modifier()},
+      {"Scroll Lock", SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, KMOD_NONE, Kind::kKeyDown,
+       KeyDown::modifier()},
+      {"F11", SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, Kind::kToggleFullscreen, {}},
+      {"Shift+F11", SDL_SCANCODE_F11, SDLK_F11, KMOD_LSHIFT, Kind::kToggleFullscreen, {}},
+      {"Alt+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, Kind::kToggleFullscreen, {}},
+      {"Alt+keypad Enter",
+       SDL_SCANCODE_KP_ENTER,
+       SDLK_KP_ENTER,
+       KMOD_RALT,
+       Kind::kToggleFullscreen,
+       {}},
+  };
+  for (const Case& c : cases) {
+    const KeyMapping mapping = mapKey(c.scancode, c.keycode, c.mod);
+    EXPECT_EQ(mapping.kind, c.kind) << c.name;
+    if (c.kind != Kind::kToggleFullscreen) {
+      EXPECT_EQ(mapping.key, c.key) << c.name;
+    }
+  }
+}
+
+TEST(KeyMap, TypedTextIsOnePrintableByteOrAPlaceWithout) {
+  EXPECT_EQ(keyDownForText("!"), byte('!'));
+  EXPECT_EQ(keyDownForText("6"), byte('6'));
+  EXPECT_EQ(keyDownForText("~"), byte('~'));
+  EXPECT_EQ(keyDownForText("\xc3\xa9"), KeyDown::dead());  // a letter with an accent
+  EXPECT_EQ(keyDownForText(""), KeyDown::dead());
+}
+
+}  // namespace
+}  // namespace ringhunt
