@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -136,10 +137,12 @@ class SoakHost final : public Host {
   }
 
   bool deliver(KeySink& keys) {
-    std::uint64_t count = 0;
     if (quiet_ > 0) {
       --quiet_;
-    } else if (draw(20000) == 0) {
+      return false;
+    }
+    std::uint64_t count = 0;
+    if (draw(20000) == 0) {
       // A player away from the keyboard: the opening pause runs to its limit, the ring sits.
       quiet_ = 1000 + draw(2000);
     } else if (draw(300) == 0) {
