@@ -27,7 +27,8 @@
 #define RINGHUNT_SOAK_ASAN 1
 #endif
 #ifdef RINGHUNT_SOAK_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count; gcc ships no header for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace ringhunt::soak {
