@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The program's command line, and its report when there is no display to open a window on.
+# Needs no display: every run here ends before a window could open.
+#   command_line_test.sh RINGHUNT
+set -uo pipefail
+ringhunt=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# run NAME STATUS ARGS...: runs with no display and stdin not a terminal, checks the status.
+run() {
+  local name=$1 want=$2
+  shift 2
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u RINGHUNT_STATS \
+    timeout 10 "$ringhunt" "$@" </dev/null >"$work/out" 2>"$work/err"
+  local got=$?
+  [ "$got" -eq "$want" ] || fail "$name: exit status $got, expected $want"
+}
+
+run "--help" 0 --help
+grep -q "Num Lock" "$work/out" && grep -q "main row" "$work/out" ||
+  fail "--help does not say how to steer"
+grep -q -- "--scale N" "$work/out" || fail "--help does not list --scale"
+run "--version" 0 --version
+grep -qx "ringhunt [0-9][0-9.]*" "$work/out" || fail "--version printed: $(cat "$work/out")"
+
+for args in "--bogus" "-x" "extra" "--scale" "--scale 0" "--scale 17" "--scale 2x" \
+  "--scale -1" "--scale 99999999999999999999" "--scale 2 --scale 3" \
+  "--fullscreen --fullscreen"; do
+  # shellcheck disable=SC2086 # the arguments are split on purpose
+  run "$args" 2 $args
+  grep -q "^usage: ringhunt" "$work/err" || fail "'$args' printed no usage line"
+  [ -s "$work/out" ] && fail "'$args' wrote to standard output"
+done
+
+# No display: the fatal report on standard output, the reason in one line on standard error,
+# no prompt (standard input is no terminal), status 1.
+expected_report() { printf '\nIllegal function call in module RINGHUNT at address '; }
+check_no_display() {
+  local name=$1
+  head -c 53 "$work/out" | cmp -s - <(expected_report) ||
+    fail "$name: report was: $(od -c "$work/out" | head -3)"
+  grep -qE "at address [a-z_]+\.cpp:[0-9]+$" "$work/out" || fail "$name: no call location"
+  grep -q "Hit any key" "$work/out" && fail "$name: asked for a key without a terminal"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$name: standard error: $(cat "$work/err")"
+  grep -q "^ringhunt: no display" "$work/err" || fail "$name: reason: $(cat "$work/err")"
+}
+run "no display" 1
+check_no_display "no display"
+run "no display, scaled" 1 --scale 2 --fullscreen
+check_no_display "no display, scaled"
+# A driver that does not exist, named by the player.
+SDL_VIDEODRIVER=nothing-here timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 1 ] || fail "unknown video driver: exit status $status"
+check_no_display "unknown video driver"
+
+[ "$failures" -eq 0 ] && echo "command line and no-display report: ok"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# The game in a real window, as a player meets it, on Xvfb under the openbox window manager:
+# the opening text in its colours, a key ending the pause, the ring steered with the main-row
+# digits and with the keypad under Num Lock, fullscreen and back, minimising, resizing, and
+# the ends: Esc, the window manager's close, SIGTERM and SIGINT, each with status 0.
+# Skipped (status 77) when the X tools are missing.
+#   end_to_end_test.sh RINGHUNT PROBE
+set -uo pipefail
+ringhunt=$1
+probe=$2
+
+missing=()
+for need in Xvfb:xvfb xdotool:xdotool import:imagemagick openbox:openbox xprop:x11-utils; do
+  command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "SKIPPED: the window test needs ${missing[*]}" \
+    "(Debian: apt-get install ${missing[*]}; ./dev test installs them)"
+  exit 77
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  if [ "${failed:-0}" -ne 0 ] && [ -n "${KEEP_SHOTS:-}" ]; then
+    echo "screenshots kept in $work"
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+  exit 1
+}
+step() { echo "-- $*"; }
+
+# until SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds or time runs out.
+until_ok() {
+  local tries=$(($1 * 10))
+  shift
+  for ((i = 0; i < tries; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A display of its own, kept up when its last client leaves (or it forgets Num Lock).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" \
+  2>"$work/xvfb.log" &
+pids+=($!)
+until_ok 5 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(cat "$work/display")
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER RINGHUNT_STATS
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+until_ok 5 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+  fail "openbox did not start"
+
+game=""
+window=""
+start_game() {
+  # A script's background job starts with SIGINT ignored; a player's terminal gives it as
+  # the default, which is what the program is to handle.
+  env --default-signal=INT "$ringhunt" "$@" >"$work/game.out" 2>"$work/game.err" </dev/null &
+  game=$!
+  pids+=("$game")
+  window=$(timeout 5 xdotool search --sync --onlyvisible --pid "$game" | head -1)
+  [ -n "$window" ] || fail "no window appeared"
+  until_ok 5 opening_shown || fail "the opening text did not appear"
+}
+shot() { import -window "$window" "$work/$1.png" 2>/dev/null; }
+colours_in_row() { "$probe" "$work/$1.png" colours "$2"; }
+opening_shown() { shot opening && colours_in_row opening 1 | grep -qw 9; }
+geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}'; }
+has_geometry() { [ "$(geometry)" = "$1" ]; }
+# ends_with_status SECONDS STATUS: the game exits within SECONDS with STATUS.
+ends_with_status() {
+  local deadline=$(($1 * 10)) status
+  for ((i = 0; i < deadline; i++)); do
+    if ! kill -0 "$game" 2>/dev/null; then
+      wait "$game"
+      status=$?
+      [ "$status" -eq "$2" ] || fail "exit status $status, expected $2"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "still running after $1 s"
+}
+
+# ring_moves_right FROM TO: a ring candidate in TO stands in the same row as one in FROM,
+# at least 3 pixels to its right; prints it.
+ring_moves_right() {
+  "$probe" "$work/$1.png" ring >"$work/$1.ring"
+  "$probe" "$work/$2.png" ring >"$work/$2.ring"
+  awk 'NR == FNR {from[NR] = $0; n = NR; next}
+       {for (i = 1; i <= n; i++) {split(from[i], f, " ");
+          if ($2 == f[2] && $1 >= f[1] + 3) {print; exit 0}}}' \
+    "$work/$1.ring" "$work/$2.ring" | grep .
+}
+# still_there NAME X Y: the ring stands at X Y in the screenshot NAME.
+still_there() { "$probe" "$work/$1.png" ring | grep -qx "$2 $3"; }
+# goes_on NAME: two screenshots a few frames apart differ (the hunters move).
+goes_on() {
+  shot "$1-a"
+  sleep 0.3
+  shot "$1-b"
+  ! cmp -s "$work/$1-a.png" "$work/$1-b.png"
+}
+
+step "the opening text in its colours"
+start_game --scale 2
+for check in "1 9" "3 6" "13 12"; do
+  row=${check% *}
+  colour=${check#* }
+  found=$(colours_in_row opening "$row")
+  # Black, the line's colour, and perhaps a blended edge (-1); nothing else.
+  echo "$found" | grep -qw "$colour" || fail "row $row shows no colour $colour ($found)"
+  for c in $found; do
+    [ "$c" = 0 ] || [ "$c" = "$colour" ] || [ "$c" = -1 ] ||
+      fail "row $row shows colour $c besides $colour"
+  done
+done
+"$probe" "$work/opening.png" size | grep -qx "640 480" || fail "the window is not 640 x 480"
+
+step "a key ends the pause"
+xdotool key space
+until_ok 3 sh -c "import -window $window $work/play.png && ! $probe $work/play.png colours 1 | grep -qw 9" ||
+  fail "the opening stayed after a key"
+
+step "main-row 6 moves the ring right"
+shot before
+# A ring near the right edge has no room: it goes left first, on main-row 4.
+x=$("$probe" "$work/before.png" ring | awk '{print $1}' | sort -n | head -1)
+if [ -n "$x" ] && [ "$x" -gt 250 ]; then
+  xdotool key 4
+  sleep 3
+  xdotool key 5
+  sleep 0.2
+  shot before
+fi
+xdotool key 6
+sleep 0.6
+shot main-row
+read -r x y < <(ring_moves_right before main-row) || fail "the ring did not move right on 6"
+
+step "keypad 6 under Num Lock moves the ring right"
+xdotool key 5
+sleep 0.2
+shot stopped
+xdotool key Num_Lock
+xdotool key KP_Right
+sleep 0.6
+shot keypad
+read -r x y < <(ring_moves_right stopped keypad) ||
+  fail "the ring did not move right on keypad 6"
+xdotool key KP_Begin # keypad 5: stop
+sleep 0.3
+shot stopped
+read -r x y < <("$probe" "$work/stopped.png" ring | awk -v y="$y" '$2 == y' | head -1)
+[ -n "$x" ] || fail "the ring was lost after stopping"
+
+step "fullscreen and back"
+xdotool key F11
+until_ok 3 has_geometry 1280x1024 || fail "F11 did not go fullscreen ($(geometry))"
+sleep 0.3
+goes_on fullscreen || fail "the game stopped in fullscreen"
+still_there fullscreen-b "$x" "$y" || fail "the ring is not at $x $y in fullscreen"
+xdotool key alt+Return
+until_ok 3 has_geometry 640x480 || fail "Alt+Enter did not leave fullscreen ($(geometry))"
+sleep 0.3
+goes_on windowed || fail "the game stopped after fullscreen"
+still_there windowed-b "$x" "$y" || fail "the ring is not at $x $y after fullscreen"
+
+step "minimised and back"
+xdotool windowminimize --sync "$window"
+sleep 0.5
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowmap --sync "$window"
+sleep 0.3
+goes_on restored || fail "the game stopped after minimising"
+
+step "resized"
+# Wider than 4:3, and 960 pixels of picture across: a whole 3 per pixel, so that the probe
+# reads the one-pixel dots back without the blend a fractional width gives them.
+xdotool windowsize --sync "$window" 1100 720
+until_ok 3 has_geometry 1100x720 || fail "the window was not resized ($(geometry))"
+sleep 0.3
+goes_on resized || fail "the game stopped after resizing"
+still_there resized-b "$x" "$y" || fail "the ring is not at $x $y after resizing"
+for corner in "0,0" "1099,719" "60,360"; do # bars left and right of the 960 x 720 picture
+  pixel=$(convert "$work/resized-b.png" -format "%[pixel:p{$corner}]" info:)
+  case "$pixel" in
+    "srgb(0,0,0)" | "black") ;;
+    *) fail "the border at $corner is $pixel, not black" ;;
+  esac
+done
+
+step "Esc ends it with status 0 within 2 s"
+xdotool key Escape
+ends_with_status 2 0
+[ -z "$(xdotool search --pid "$game" 2>/dev/null)" ] || fail "a window stayed after the end"
+
+step "the window manager's close ends it with status 0"
+start_game --scale 1
+xdotool windowactivate --sync "$window" 2>/dev/null
+xdotool key alt+F4 # openbox's close
+ends_with_status 2 0
+
+for signal in TERM INT; do
+  step "SIG$signal ends it with status 0"
+  start_game --scale 1
+  kill -"$signal" "$game"
+  ends_with_status 2 0
+done
+
+echo "window test: ok"
