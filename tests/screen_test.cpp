@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <utility>
 
@@ -44,6 +45,8 @@ struct RingCase {
   int x, y;
   Points lit;
 };
+
+void PrintTo(const RingCase& c, std::ostream* os) { *os << "centre " << c.x << "," << c.y; }
 
 class RingClipping : public ::testing::TestWithParam<RingCase> {};
 
