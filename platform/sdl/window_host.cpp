@@ -26,9 +26,12 @@ namespace {
 
 constexpr std::int64_t kNsPerMs = 1'000'000;
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-// SDL waits for events in whole milliseconds and may wake a little late; the last stretch
-// before a tick boundary is slept on the monotonic clock itself.
-constexpr std::int64_t kPreciseStretchNs = 2 * kNsPerMs;
+// SDL waits for events in whole milliseconds, counted on its own millisecond clock, so it
+// may wake a millisecond after the time asked; the last stretch before a tick boundary is
+// slept on the monotonic clock itself.
+constexpr std::int64_t kPreciseStretchNs = 3 * kNsPerMs;
+// A whole new picture takes about a millisecond to scale and hand to the X server.
+constexpr std::int64_t kPresentLeadNs = 5 * kNsPerMs;
 // The death sweep runs down the screen in about a second, shown every few rows.
 constexpr std::int64_t kSweepNs = kNsPerSecond;
 constexpr int kSweepRowsPerPicture = 8;
@@ -162,6 +165,11 @@ struct WindowHost::State {
   // Waits.
   bool waitUntil(std::int64_t deadline, KeySink& keys, bool endOnKeyDown);
   void countTick(const TickSchedule::Due& due, bool waited);
+  // Whether a picture can be shown before `due` without making it late; if not, it is
+  // shown just after, still well within a frame of the change.
+  bool presentFits(const TickSchedule::Due& due) const {
+    return due.passed || due.atNs - nowNs() > kPresentLeadNs;
+  }
   [[noreturn]] void quitNow();
 
   // The picture.
@@ -298,10 +306,10 @@ void WindowHost::State::showCursorAt(int x, int y) {
 bool WindowHost::State::waitUntil(std::int64_t deadline, KeySink& keys, bool endOnKeyDown) {
   bool delivered = false;
   for (;;) {
+    if (redrawWanted) present();
     delivered |= drain(&keys);
     if (quitRequested) quitNow();
     if (delivered && endOnKeyDown) return true;
-    if (redrawWanted) present();
     const std::int64_t left = deadline - nowNs();
     if (left <= 0) return delivered;
     const std::int64_t eventWaitMs = (left - kPreciseStretchNs) / kNsPerMs;
@@ -310,9 +318,13 @@ bool WindowHost::State::waitUntil(std::int64_t deadline, KeySink& keys, bool end
       if (SDL_WaitEventTimeout(&event, static_cast<int>(eventWaitMs)) == 1) {
         delivered |= handle(event, &keys);
       }
-    } else {
-      sleepUntil(deadline);
+      continue;
     }
+    // No events are read after the last stretch: SDL's pump now and then does work of its
+    // own (every 30 s it keeps the screensaver off), which must not make the tick late.
+    // Key-downs of these last milliseconds come with the game's next poll.
+    sleepUntil(deadline);
+    if (nowNs() >= deadline) return delivered;  // else a signal woke it
   }
 }
 
@@ -475,19 +487,21 @@ void WindowHost::collectKeyDowns(KeySink& keys) {
 void WindowHost::holdEmptyPoll(KeySink& keys) {
   State& s = *state_;
   const TickSchedule::Due due = s.schedule->nextDue(nowNs());
-  s.present();
+  const bool presentFirst = s.presentFits(due);
+  if (presentFirst) s.present();
   if (due.passed) {
     s.countTick(due, false);
-    return;
+  } else if (!s.waitUntil(due.atNs, keys, true)) {
+    s.countTick(due, true);
   }
-  if (s.waitUntil(due.atNs, keys, true)) return;
-  s.countTick(due, true);
+  if (!presentFirst) s.present();
 }
 
 bool WindowHost::waitOneTick(KeySink& keys) {
   State& s = *state_;
   const TickSchedule::Due due = s.schedule->nextDue(nowNs());
-  s.present();
+  const bool presentFirst = s.presentFits(due);
+  if (presentFirst) s.present();
   bool delivered = false;
   if (due.passed) {
     delivered = s.drain(&keys);
@@ -496,6 +510,7 @@ bool WindowHost::waitOneTick(KeySink& keys) {
     delivered = s.waitUntil(due.atNs, keys, false);
   }
   s.countTick(due, !due.passed);
+  if (!presentFirst) s.present();
   return delivered;
 }
 

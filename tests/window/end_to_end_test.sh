@@ -86,7 +86,8 @@ ends_with_status() {
     if ! kill -0 "$game" 2>/dev/null; then
       wait "$game"
       status=$?
-      [ "$status" -eq "$2" ] || fail "exit status $status, expected $2"
+      [ "$status" -eq "$2" ] || fail "exit status $status, expected $2: $(cat "$work/game.err")"
+      [ -s "$work/game.err" ] && fail "standard error: $(cat "$work/game.err")"
       return 0
     fi
     sleep 0.1
