@@ -95,24 +95,24 @@ ends_with_status() {
   fail "still running after $1 s"
 }
 
-# ring_moves_right FROM TO: a ring candidate in TO stands in the same row as one in FROM,
-# at least 3 pixels to its right; prints it.
-ring_moves_right() {
-  "$probe" "$work/$1.png" ring >"$work/$1.ring"
+# ring_moves DIRECTION FROM TO: a ring candidate in TO stands in the same row as one in
+# FROM, at least 3 pixels to its right (or left); prints it.
+ring_moves() {
   "$probe" "$work/$2.png" ring >"$work/$2.ring"
-  awk 'NR == FNR {from[NR] = $0; n = NR; next}
-       {for (i = 1; i <= n; i++) {split(from[i], f, " ");
-          if ($2 == f[2] && $1 >= f[1] + 3) {print; exit 0}}}' \
-    "$work/$1.ring" "$work/$2.ring" | grep .
+  "$probe" "$work/$3.png" ring >"$work/$3.ring"
+  awk -v sign="$([ "$1" = right ] && echo 1 || echo -1)" \
+    'NR == FNR {from[NR] = $0; n = NR; next}
+     {for (i = 1; i <= n; i++) {split(from[i], f, " ");
+        if ($2 == f[2] && sign * ($1 - f[1]) >= 3) {print; exit 0}}}' \
+    "$work/$2.ring" "$work/$3.ring" | grep .
 }
-# still_there NAME X Y: the ring stands at X Y in the screenshot NAME.
-still_there() { "$probe" "$work/$1.png" ring | grep -qx "$2 $3"; }
-# goes_on NAME: two screenshots a few frames apart differ (the hunters move).
-goes_on() {
-  shot "$1-a"
+# moving DIRECTION NAME: the ring moves that way between two screenshots a few frames apart,
+# so the game goes on. (A ring that stood still would soon have the hunters on its centre.)
+moving() {
+  shot "$2-a"
   sleep 0.3
-  shot "$1-b"
-  ! cmp -s "$work/$1-a.png" "$work/$1-b.png"
+  shot "$2-b"
+  ring_moves "$1" "$2-a" "$2-b" >/dev/null
 }
 
 step "the opening text in its colours"
@@ -137,10 +137,10 @@ until_ok 3 sh -c "import -window $window $work/play.png && ! $probe $work/play.p
 
 step "main-row 6 moves the ring right"
 shot before
-# A ring near the right edge has no room: it goes left first, on main-row 4.
+# Room to move both ways: a ring near an edge is first steered away from it.
 x=$("$probe" "$work/before.png" ring | awk '{print $1}' | sort -n | head -1)
-if [ -n "$x" ] && [ "$x" -gt 250 ]; then
-  xdotool key 4
+if [ -n "$x" ] && { [ "$x" -lt 60 ] || [ "$x" -gt 250 ]; }; then
+  xdotool key "$([ "$x" -lt 60 ] && echo 6 || echo 4)"
   sleep 3
   xdotool key 5
   sleep 0.2
@@ -149,7 +149,7 @@ fi
 xdotool key 6
 sleep 0.6
 shot main-row
-read -r x y < <(ring_moves_right before main-row) || fail "the ring did not move right on 6"
+ring_moves right before main-row >/dev/null || fail "the ring did not move right on 6"
 
 step "keypad 6 under Num Lock moves the ring right"
 xdotool key 5
@@ -159,41 +159,34 @@ xdotool key Num_Lock
 xdotool key KP_Right
 sleep 0.6
 shot keypad
-read -r x y < <(ring_moves_right stopped keypad) ||
-  fail "the ring did not move right on keypad 6"
-xdotool key KP_Begin # keypad 5: stop
-sleep 0.3
-shot stopped
-read -r x y < <("$probe" "$work/stopped.png" ring | awk -v y="$y" '$2 == y' | head -1)
-[ -n "$x" ] || fail "the ring was lost after stopping"
+ring_moves right stopped keypad >/dev/null || fail "the ring did not move right on keypad 6"
+xdotool key KP_Left # keypad 4: and back
 
 step "fullscreen and back"
 xdotool key F11
 until_ok 3 has_geometry 1280x1024 || fail "F11 did not go fullscreen ($(geometry))"
-sleep 0.3
-goes_on fullscreen || fail "the game stopped in fullscreen"
-still_there fullscreen-b "$x" "$y" || fail "the ring is not at $x $y in fullscreen"
+moving left fullscreen || fail "the game does not go on in fullscreen"
+xdotool key KP_Right
 xdotool key alt+Return
 until_ok 3 has_geometry 640x480 || fail "Alt+Enter did not leave fullscreen ($(geometry))"
-sleep 0.3
-goes_on windowed || fail "the game stopped after fullscreen"
-still_there windowed-b "$x" "$y" || fail "the ring is not at $x $y after fullscreen"
+moving right windowed || fail "the game does not go on after fullscreen"
 
 step "minimised and back"
+xdotool key KP_Left
 xdotool windowminimize --sync "$window"
 sleep 0.5
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowmap --sync "$window"
-sleep 0.3
-goes_on restored || fail "the game stopped after minimising"
+until_ok 3 sh -c "xwininfo -id $window | grep -q IsViewable" || fail "the window did not come back"
+sleep 0.2
+moving left restored || fail "the game does not go on after minimising"
 
 step "resized"
+xdotool key KP_Right
 # Wider than 4:3, and 960 pixels of picture across: a whole 3 per pixel, so that the probe
 # reads the one-pixel dots back without the blend a fractional width gives them.
 xdotool windowsize --sync "$window" 1100 720
 until_ok 3 has_geometry 1100x720 || fail "the window was not resized ($(geometry))"
-sleep 0.3
-goes_on resized || fail "the game stopped after resizing"
-still_there resized-b "$x" "$y" || fail "the ring is not at $x $y after resizing"
+moving right resized || fail "the game does not go on after resizing"
 for corner in "0,0" "1099,719" "60,360"; do # bars left and right of the 960 x 720 picture
   pixel=$(convert "$work/resized-b.png" -format "%[pixel:p{$corner}]" info:)
   case "$pixel" in
