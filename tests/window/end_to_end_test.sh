@@ -57,6 +57,8 @@ pids+=($!)
 until_ok 5 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$(cat "$work/display")
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER RINGHUNT_STATS
+# Under LeakSanitizer the list of suppressions used would fill standard error at every end.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 until_ok 5 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
@@ -108,11 +110,15 @@ ring_moves() {
 }
 # moving DIRECTION NAME: the ring moves that way between two screenshots a few frames apart,
 # so the game goes on. (A ring that stood still would soon have the hunters on its centre.)
+# A window that just changed size may show its new picture a moment later: three tries.
 moving() {
-  shot "$2-a"
-  sleep 0.3
-  shot "$2-b"
-  ring_moves "$1" "$2-a" "$2-b" >/dev/null
+  for _ in 1 2 3; do
+    shot "$2-a"
+    sleep 0.3
+    shot "$2-b"
+    ring_moves "$1" "$2-a" "$2-b" >/dev/null && return 0
+  done
+  return 1
 }
 
 step "the opening text in its colours"

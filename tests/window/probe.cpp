@@ -3,8 +3,7 @@
 // buffer pixel at its centre in the picture's layout, and reports on them:
 //   colours ROW  the colour indices found in text row ROW (1 to 25), ascending
 //   ring         "X Y" for each place where four lit pixels of one colour stand around a
-//                centre like the ring, with none of that colour on the diagonals, one per
-//                line
+//                centre like the ring, one per line
 //   size         the screenshot's width and height
 // Exit status 2 on a bad command line or an unreadable file.
 #include <png.h>
@@ -103,11 +102,8 @@ int main(int argc, char** argv) {
       for (int x = 0; x < kScreenWidth; ++x) {
         const int c = at(x + 1, y);
         if (c <= 0 || at(x - 1, y) != c || at(x, y - 1) != c || at(x, y + 1) != c) continue;
-        // The centre is the ring's own: a hunter that reached it may sit there in any colour.
-        if (at(x - 1, y - 1) == c || at(x + 1, y - 1) == c || at(x - 1, y + 1) == c ||
-            at(x + 1, y + 1) == c) {
-          continue;
-        }
+        // Nothing more is asked of the centre and the diagonals: the hunters crowd round the
+        // ring, in any colour, and one that reached the centre sits on it.
         std::printf("%d %d\n", x, y);
       }
     }
