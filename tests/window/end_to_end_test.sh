@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The game in a real window, as a player meets it, on Xvfb under the openbox window manager:
-# the opening text in its colours, a key ending the pause, the ring steered with the main-row
-# digits and with the keypad under Num Lock, fullscreen and back, minimising, resizing, and
-# the ends: Esc, the window manager's close, SIGTERM and SIGINT, each with status 0.
+# the opening text in its colours, the pause that F11 leaves alone and Shift ends, the ring
+# steered with the main-row digits and with the keypad under Num Lock, fullscreen and back,
+# minimising, resizing, and the ends: Esc, the window manager's close, SIGTERM and SIGINT,
+# each with status 0.
 # Skipped (status 77) when the X tools are missing.
 #   end_to_end_test.sh RINGHUNT PROBE
 set -uo pipefail
@@ -136,10 +137,19 @@ for check in "1 9" "3 6" "13 12"; do
 done
 "$probe" "$work/opening.png" size | grep -qx "640 480" || fail "the window is not 640 x 480"
 
-step "a key ends the pause"
-xdotool key space
+# (The Alt of Alt+Enter is a key-down like any Shift or Ctrl, and would end it.)
+step "F11 does not end the pause"
+xdotool key F11
+until_ok 3 has_geometry 1280x1024 || fail "F11 did not go fullscreen ($(geometry))"
+xdotool key F11
+until_ok 3 has_geometry 640x480 || fail "F11 did not leave fullscreen ($(geometry))"
+sleep 0.3
+opening_shown || fail "F11 ended the pause"
+
+step "Shift alone ends the pause"
+xdotool key shift
 until_ok 3 sh -c "import -window $window $work/play.png && ! $probe $work/play.png colours 1 | grep -qw 9" ||
-  fail "the opening stayed after a key"
+  fail "the opening stayed after Shift"
 
 step "main-row 6 moves the ring right"
 shot before
