@@ -1,8 +1,10 @@
 # Shared by the developer scripts: the Debian packages the project needs and the build step.
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libdeflate-dev)
-# clang-16: the sanitizer and fuzz build (clang 14 lacks what std::source_location needs).
-TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
+# clang-16: the sanitizer and fuzz build (clang 14 lacks what std::source_location needs);
+# llvm-16 brings its llvm-symbolizer, without which LeakSanitizer cannot match the
+# suppressions of tests/lsan.supp against system libraries.
+TEST_PACKAGES=(libgtest-dev libgmock-dev clang-16 libclang-rt-16-dev llvm-16
                xvfb xauth xdotool imagemagick openbox x11-utils)
 BENCH_PACKAGES=(libbenchmark-dev valgrind)
 

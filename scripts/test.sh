@@ -28,6 +28,9 @@ done
 asan_options=(-DRINGHUNT_SANITIZE=address,undefined)
 if [ -n "$fuzz_clang" ]; then
   asan_options+=(-DCMAKE_CXX_COMPILER="$fuzz_clang" -DRINGHUNT_FUZZ=ON)
+  # The symbolizer of the same release as the sanitizer runtime; an older one is refused.
+  symbolizer=$(dirname "$(readlink -f "$fuzz_clang")")/llvm-symbolizer
+  [ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=$symbolizer
 else
   echo "skipping the fuzz run: no clang 16 or later with libFuzzer (Debian: clang-16" \
     "libclang-rt-16-dev); the sanitizer build uses the default compiler"
