@@ -7,17 +7,6 @@ namespace ringhunt {
 
 void clearPixels(Screen& screen) { screen.pixels.fill(0); }
 
-void setPixel(Screen& screen, std::int16_t x, std::int16_t y, std::int16_t colour) {
-  if (!onScreen(x, y)) return;
-  screen.pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] =
-      drawingColour(colour);
-}
-
-std::int16_t getPixel(const Screen& screen, std::int16_t x, std::int16_t y) {
-  if (!onScreen(x, y)) return -1;
-  return screen.pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
-}
-
 void drawLine(Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
               std::int16_t colour) {
   // Bresenham in int so that the extremes of int16 cannot overflow the error term.

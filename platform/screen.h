@@ -3,6 +3,7 @@
 // collision map, so every write reads back at once.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace ringhunt {
@@ -56,10 +57,18 @@ constexpr std::uint8_t drawingColour(std::int16_t colour) {
 void clearPixels(Screen& screen);
 
 // Writes one pixel if it is on the screen; off-screen writes are skipped silently.
-void setPixel(Screen& screen, std::int16_t x, std::int16_t y, std::int16_t colour);
+// Inline, with getPixel: the hunter pass and the death sweep call them in their inner loops.
+inline void setPixel(Screen& screen, std::int16_t x, std::int16_t y, std::int16_t colour) {
+  if (!onScreen(x, y)) return;
+  screen.pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] =
+      drawingColour(colour);
+}
 
 // The colour index 0..15 at (x, y), or -1 when (x, y) is off the screen.
-std::int16_t getPixel(const Screen& screen, std::int16_t x, std::int16_t y);
+inline std::int16_t getPixel(const Screen& screen, std::int16_t x, std::int16_t y) {
+  if (!onScreen(x, y)) return -1;
+  return screen.pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
+}
 
 // A straight 8-connected line including both ends, clipped pixel by pixel. A vertical line
 // is exactly the pixels (x1, y) for y between y1 and y2.
