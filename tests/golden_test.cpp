@@ -73,7 +73,8 @@ TEST_P(Golden, TraceMatchesTheKeptOne) {
 
 // A game across midnight (one tick per frame on both sides), several hunters draining the
 // ring in its last frame, the ring at the bottom bound, "Y" and a second game, then "n".
-INSTANTIATE_TEST_SUITE_P(Scripts, Golden, ::testing::Values("midnight"));
+// The opening running out its 910 ticks, a game played until the ring dies, "N".
+INSTANTIATE_TEST_SUITE_P(Scripts, Golden, ::testing::Values("midnight", "timeout"));
 
 }  // namespace
 }  // namespace ringhunt
