@@ -103,13 +103,11 @@ void endOfGame(GameState& state, FrameOutcome outcome, Layer& layer) {
 void deathSweep(Layer& layer) {
   for (std::int16_t y = 0; y <= kScreenHeight; ++y) {
     for (std::int16_t x = 0; x <= kScreenWidth; ++x) {
+      // One draw for every position, black or not; nothing changes the pixel between its
+      // read and its write, so a single read decides both colours.
       const bool black = getPixel(layer.screen, x, y) == 0;
       const int r = randomBelow(layer.random, 3);
-      if (black && r == 0) {
-        setPixel(layer.screen, x, y, 12);
-      } else if (getPixel(layer.screen, x, y) == 0) {
-        setPixel(layer.screen, x, y, 4);
-      }
+      if (black) setPixel(layer.screen, x, y, r == 0 ? 12 : 4);
     }
     layer.host.sweepRowDone(y);
   }
