@@ -8,11 +8,12 @@
 #include <string_view>
 #include <variant>
 
+#include "formats/png.h"
+#include "formats/script.h"
+#include "formats/trace.h"
 #include "game/program.h"
+#include "hosts/scripted/scripted_host.h"
 #include "platform/layer.h"
-#include "platform/png.h"
-#include "platform/scripted/script.h"
-#include "platform/scripted/scripted_host.h"
 
 namespace ringhunt {
 namespace {
@@ -173,9 +174,9 @@ int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams
     runProgram(*layer);
   } catch (const ProgramExit& exit) {
     if (exit.status != 0) return exit.status;
-    last = "end " + std::to_string(host.ticks());
+    last = closingTraceLine("end", host.ticks());
   } catch (const TickLimitReached& limit) {
-    last = "limit " + std::to_string(limit.tick);
+    last = closingTraceLine("limit", limit.tick);
   }
   trace.write(last);
 

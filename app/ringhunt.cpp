@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game/program.h"
+#include "hosts/sdl/window_host.h"
 #include "platform/layer.h"
-#include "platform/sdl/window_host.h"
 
 #ifndef RINGHUNT_VERSION
 #define RINGHUNT_VERSION "unknown"

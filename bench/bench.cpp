@@ -30,6 +30,7 @@ class JumpingClockHost final : public Host {
   void holdEmptyPoll(KeySink&) override {}
   bool waitOneTick(KeySink&) override { return true; }
   void closeDisplay() override {}
+  void reportFatal(std::string_view) override {}
 
  private:
   mutable std::uint32_t tick_ = 1000;

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "app/replay.h"
-#include "platform/scripted/script.h"
+#include "formats/script.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/scripted/script.h"
+#include "formats/script.h"
 
 namespace {
 

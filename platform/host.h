@@ -54,9 +54,9 @@ class Host {
   // The display goes back to what it was before openDisplay. Called once, at the end.
   virtual void closeDisplay() = 0;
 
-  // Writes the fatal error report where the player sees it (standard output by default)
-  // and, when standard input and output are a terminal, asks for a key first.
-  virtual void reportFatal(std::string_view report);
+  // Writes the fatal error report where the player sees it; a host on a terminal asks for
+  // a key before the program ends (hosts/terminal_report.h).
+  virtual void reportFatal(std::string_view report) = 0;
 
   // Notifications.
   virtual void keyDownTaken(const KeyDown& /*key*/, KeyFate /*fate*/) {}

@@ -1,13 +1,8 @@
 // The layer's start and end: opening the screen, the fatal report and the program's end.
 #include "platform/layer.h"
 
-#include <termios.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 namespace ringhunt {
 
@@ -56,29 +51,6 @@ void fatalError(Layer& layer, std::string_view text, std::source_location where)
   if (layer.displayOpen) layer.host.closeDisplay();
   layer.displayOpen = false;
   throw ProgramExit{1};
-}
-
-void Host::reportFatal(std::string_view report) {
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  std::fflush(stdout);
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
-  std::fputs("\nHit any key to return to system", stdout);
-  std::fflush(stdout);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  termios saved{};
-  if (tcgetattr(STDIN_FILENO, &saved) == 0) {
-    termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    tcflush(STDIN_FILENO, TCIFLUSH);  // keys typed ahead are discarded
-    char key;
-    [[maybe_unused]] const auto got = read(STDIN_FILENO, &key, 1);
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  }
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
 }
 
 }  // namespace ringhunt

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "hosts/scripted/scripted_host.h"
 #include "platform/layer.h"
-#include "platform/scripted/scripted_host.h"
 
 namespace ringhunt {
 namespace {

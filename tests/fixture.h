@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/script.h"
+#include "hosts/scripted/scripted_host.h"
 #include "platform/font.h"
 #include "platform/layer.h"
-#include "platform/scripted/script.h"
-#include "platform/scripted/scripted_host.h"
 
 namespace ringhunt::testing {
 

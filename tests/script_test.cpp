@@ -1,5 +1,5 @@
 // Reading key scripts: every key token, the recording header, and each way a script is bad.
-#include "platform/scripted/script.h"
+#include "formats/script.h"
 
 #include <gtest/gtest.h>
 

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/script.h"
 #include "game/frame.h"
 #include "game/program.h"
 #include "platform/clock.h"
 #include "platform/layer.h"
-#include "platform/scripted/script.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/scripted/script.h"
+#include "formats/script.h"
 #include "soak.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 // The key table: each kind of key, the keypad by the event's own Num Lock state, and the
 // keys the window keeps for itself.
-#include "platform/sdl/key_map.h"
+#include "hosts/sdl/key_map.h"
 
 #include <gtest/gtest.h>
 

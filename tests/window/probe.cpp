@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/picture.h"
 #include "platform/screen.h"
-#include "platform/sdl/picture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The key table. PC scan codes are those of the PC keyboard's scan code set 1, which the
 // BIOS hands over as the second byte for keys without a character.
-#include "platform/sdl/key_map.h"
+#include "hosts/sdl/key_map.h"
 
 #include <array>
 

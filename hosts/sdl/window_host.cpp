@@ -1,6 +1,6 @@
 // The window host over SDL2: the window and its picture, key events, the waits on the tick
 // grid, the end on a close or a signal, and the pacing figures.
-#include "platform/sdl/window_host.h"
+#include "hosts/sdl/window_host.h"
 
 #include <SDL.h>
 #include <time.h>
@@ -16,10 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/sdl/key_map.h"
+#include "hosts/sdl/picture.h"
+#include "hosts/sdl/tick_schedule.h"
+#include "hosts/terminal_report.h"
 #include "platform/screen.h"
-#include "platform/sdl/key_map.h"
-#include "platform/sdl/picture.h"
-#include "platform/sdl/tick_schedule.h"
 
 namespace ringhunt {
 namespace {
@@ -533,6 +534,8 @@ void WindowHost::sweepRowDone(int y) {
   s.handleWindowEventsOnly();
   if (s.quitRequested) s.quitNow();
 }
+
+void WindowHost::reportFatal(std::string_view report) { reportFatalOnTerminal(report); }
 
 void WindowHost::finish() {
   State& s = *state_;

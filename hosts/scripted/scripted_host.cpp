@@ -1,11 +1,8 @@
 // Virtual time: the clock, the delivery of scripted key-downs and the frame trace lines.
-#include "platform/scripted/scripted_host.h"
+#include "hosts/scripted/scripted_host.h"
 
-#include <libdeflate.h>
-
-#include <cstdio>
-
-#include "platform/screen.h"
+#include "formats/trace.h"
+#include "hosts/terminal_report.h"
 
 namespace ringhunt {
 
@@ -32,10 +29,7 @@ void ScriptedHost::holdEmptyPoll(KeySink& keys) { advance(keys); }
 bool ScriptedHost::waitOneTick(KeySink& keys) { return advance(keys); }
 
 // A headless run never stops to ask for a key.
-void ScriptedHost::reportFatal(std::string_view report) {
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  std::fflush(stdout);
-}
+void ScriptedHost::reportFatal(std::string_view report) { writeFatalReport(report); }
 
 bool ScriptedHost::advance(KeySink& keys) {
   if (ticks_ + 1 >= maxTicks_) throw TickLimitReached{ticks_ + 1};
@@ -60,17 +54,7 @@ void ScriptedHost::frameStarting() {
 
 void ScriptedHost::frameEnded(const FrameReport& r) {
   if (!traceLine_) return;
-  char line[96];
-  const int length =
-      std::snprintf(line, sizeof line, "frame %llu %llu %d %d %d %d %d %c %08x",
-                    static_cast<unsigned long long>(frameNumber_),
-                    static_cast<unsigned long long>(frameStartTick_), r.ringX, r.ringY, r.health,
-                    r.score, r.direction, r.outcome, screen_ ? screenCrc(*screen_) : 0u);
-  traceLine_({line, static_cast<std::size_t>(length)});
-}
-
-std::uint32_t screenCrc(const Screen& screen) {
-  return libdeflate_crc32(0, screen.pixels.data(), screen.pixels.size());
+  traceLine_(frameTraceLine(frameNumber_, frameStartTick_, r, screen_ ? screenCrc(*screen_) : 0u));
 }
 
 }  // namespace ringhunt

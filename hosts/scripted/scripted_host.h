@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/script.h"
 #include "platform/host.h"
-#include "platform/scripted/script.h"
 
 namespace ringhunt {
 
@@ -59,8 +59,5 @@ class ScriptedHost : public Host {
   std::uint64_t frameNumber_ = 0;
   std::uint64_t frameStartTick_ = 0;
 };
-
-// The CRC-32 of zlib and PNG over the 64,000 screen bytes, row by row from the top.
-std::uint32_t screenCrc(const Screen& screen);
 
 }  // namespace ringhunt

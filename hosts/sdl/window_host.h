@@ -33,6 +33,7 @@ class WindowHost final : public Host {
   void holdEmptyPoll(KeySink& keys) override;
   bool waitOneTick(KeySink& keys) override;
   void closeDisplay() override;
+  void reportFatal(std::string_view report) override;
   void frameStarting() override;
   void frameEnded(const FrameReport& report) override;
   void sweepRowDone(int y) override;

@@ -1,5 +1,5 @@
 // The PNG encoding of the screen through libpng: 4-bit palette indices, 16 entries.
-#include "platform/png.h"
+#include "formats/png.h"
 
 #include <png.h>
 

@@ -1,5 +1,5 @@
 // Reading key scripts: the line rules, the header and the key tokens.
-#include "platform/scripted/script.h"
+#include "formats/script.h"
 
 #include <array>
 

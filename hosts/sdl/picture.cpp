@@ -1,5 +1,5 @@
 // Layout, sampling and drawing of the picture.
-#include "platform/sdl/picture.h"
+#include "hosts/sdl/picture.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,33 @@
+// The trace lines and the screen checksum, through libdeflate's CRC-32.
+#include "formats/trace.h"
+
+#include <libdeflate.h>
+
+#include <cstdio>
+
+#include "platform/screen.h"
+
+namespace ringhunt {
+
+std::uint32_t screenCrc(const Screen& screen) {
+  return libdeflate_crc32(0, screen.pixels.data(), screen.pixels.size());
+}
+
+std::string frameTraceLine(std::uint64_t frameNumber, std::uint64_t startTick, const FrameReport& r,
+                           std::uint32_t crc) {
+  char line[96];
+  const int length = std::snprintf(line, sizeof line, "frame %llu %llu %d %d %d %d %d %c %08x",
+                                   static_cast<unsigned long long>(frameNumber),
+                                   static_cast<unsigned long long>(startTick), r.ringX, r.ringY,
+                                   r.health, r.score, r.direction, r.outcome, crc);
+  return {line, static_cast<std::size_t>(length)};
+}
+
+std::string closingTraceLine(std::string_view word, std::uint64_t tick) {
+  std::string line(word);
+  line += ' ';
+  line += std::to_string(tick);
+  return line;
+}
+
+}  // namespace ringhunt
