@@ -1,0 +1,390 @@
+// The animated GIF, decoded again by giflib and checked against the run's own screens and
+// clock: frame by frame the composed picture, its blocks, its rectangle and its delay.
+#include "formats/gif.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+#include <variant>
+
+#include "fixture.h"
+#include "formats/trace.h"
+#include "game/program.h"
+#include "hosts/scripted/gif_capture.h"
+#include "hosts/scripted/scripted_host.h"
+#include "platform/clock.h"
+#include "platform/layer.h"
+
+namespace ringhunt::testing {
+namespace {
+
+struct Picture {
+  std::uint32_t crc;
+  std::uint64_t hundredths;
+};
+
+struct DecodedFrame {
+  int left, top, width, height;
+  int delay;
+  std::uint32_t crc;  // of the composed picture read back at one value per block
+};
+
+struct Decoded {
+  int width = 0, height = 0;
+  bool loops = false;
+  std::vector<DecodedFrame> frames;
+  bool blocksWhole = true;  // every block of every composed picture is one colour
+  bool rectsTight = true;   // each rectangle is the bounding box of what changed
+};
+
+// Reads the composed picture back into a screen, one value per block.
+Screen screenOf(const std::vector<std::uint8_t>& canvas, const GifGeometry& geometry,
+                bool& blocksWhole) {
+  Screen screen;
+  const int width = geometry.width();
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const std::uint8_t value =
+          canvas[static_cast<std::size_t>(geometry.rowStart(y) * width + x * geometry.scale)];
+      screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = value;
+      for (int row = geometry.rowStart(y); row < geometry.rowStart(y + 1); ++row) {
+        for (int column = x * geometry.scale; column < (x + 1) * geometry.scale; ++column) {
+          if (canvas[static_cast<std::size_t>(row * width + column)] != value) blocksWhole = false;
+        }
+      }
+    }
+  }
+  return screen;
+}
+
+Decoded decode(const std::string& path, const GifGeometry& geometry) {
+  Decoded out;
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) {
+    ADD_FAILURE() << GifErrorString(error);
+    return out;
+  }
+  out.width = gif->SWidth;
+  out.height = gif->SHeight;
+  EXPECT_EQ(gif->SColorMap != nullptr ? gif->SColorMap->ColorCount : 0, 16);
+  for (int i = 0; gif->SColorMap != nullptr && i < 16; ++i) {
+    const GifColorType c = gif->SColorMap->Colors[i];
+    const Rgb want = kPalette[static_cast<std::size_t>(i)];
+    EXPECT_TRUE(c.Red == want.red && c.Green == want.green && c.Blue == want.blue) << i;
+  }
+  std::vector<std::uint8_t> canvas(static_cast<std::size_t>(out.width * out.height), 255);
+  int delay = -1;
+  GifRecordType record{};
+  while (DGifGetRecordType(gif, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
+    if (record == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      DGifGetExtension(gif, &code, &block);
+      bool first = true;
+      while (block != nullptr) {
+        if (code == GRAPHICS_EXT_FUNC_CODE && first) {
+          GraphicsControlBlock control{};
+          DGifExtensionToGCB(block[0], block + 1, &control);
+          delay = control.DelayTime;
+          EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
+          EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
+        }
+        if (code == APPLICATION_EXT_FUNC_CODE && first) {
+          out.loops = block[0] == 11 && std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0;
+        }
+        first = false;
+        DGifGetExtensionNext(gif, &block);
+      }
+      continue;
+    }
+    if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) != GIF_OK) break;
+    const GifImageDesc& d = gif->Image;
+    EXPECT_FALSE(d.Interlace);
+    EXPECT_TRUE(d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= out.width &&
+                d.Top + d.Height <= out.height);
+    const std::vector<std::uint8_t> before = canvas;
+    std::vector<GifPixelType> line(static_cast<std::size_t>(d.Width));
+    for (int row = 0; row < d.Height; ++row) {
+      DGifGetLine(gif, line.data(), d.Width);
+      std::copy(line.begin(), line.end(), canvas.begin() + (d.Top + row) * out.width + d.Left);
+    }
+    // The changed part, widened to whole blocks, must fill the rectangle's edges.
+    if (!out.frames.empty()) {
+      int top = out.height, bottom = -1, left = out.width, right = -1;
+      for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+          const auto i = static_cast<std::size_t>(y * out.width + x);
+          if (before[i] == canvas[i]) continue;
+          top = std::min(top, y), bottom = std::max(bottom, y);
+          left = std::min(left, x), right = std::max(right, x);
+        }
+      }
+      const bool unchanged = bottom < 0;
+      if (!unchanged && (left != d.Left || right + 1 != d.Left + d.Width || top > d.Top + 2 ||
+                         bottom + 1 < d.Top + d.Height - 2)) {
+        out.rectsTight = false;
+      }
+      if (unchanged && d.Width * d.Height > geometry.scale * 3) out.rectsTight = false;
+    }
+    const Screen screen = screenOf(canvas, geometry, out.blocksWhole);
+    out.frames.push_back({d.Left, d.Top, d.Width, d.Height, delay, screenCrc(screen)});
+    delay = -1;
+  }
+  EXPECT_EQ(record, TERMINATE_RECORD_TYPE);
+  DGifCloseFile(gif, &error);
+  return out;
+}
+
+std::string freshPath(const std::string& name) {
+  const std::string dir = ::testing::TempDir() + "ringhunt-gif-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  return dir + "/" + name;
+}
+
+// The files in `path`'s directory, to see that no temporary one is left behind.
+std::vector<std::string> filesBeside(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::unique_ptr<GifWriter> created(const std::string& path, int scale) {
+  auto made = GifWriter::create(path, scale);
+  if (auto* failure = std::get_if<std::string>(&made)) {
+    ADD_FAILURE() << *failure;
+    return nullptr;
+  }
+  return std::move(std::get<std::unique_ptr<GifWriter>>(made));
+}
+
+std::string scriptText(const std::string& name) {
+  std::ifstream in(std::string(RINGHUNT_TEST_DATA) + "/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a script in virtual time into `writer`, and returns the pictures the capture saw,
+// equal neighbours merged, and the ticks the run took.
+std::vector<Picture> runInto(GifWriter& writer, const std::string& script, std::uint64_t maxTicks,
+                             std::uint64_t& ticks) {
+  auto parsed = std::get<Script>(parseScript(script));
+  ScriptedHost host(parsed.events, parsed.startTick.value_or(0), maxTicks);
+  std::vector<Picture> pictures;
+  GifCapture capture(host, [&](const Screen& screen, std::uint32_t hundredths) {
+    EXPECT_FALSE(writer.add(screen, hundredths));
+    const std::uint32_t crc = screenCrc(screen);
+    if (!pictures.empty() && pictures.back().crc == crc) {
+      pictures.back().hundredths += hundredths;
+    } else {
+      pictures.push_back({crc, hundredths});
+    }
+  });
+  try {
+    Layer layer(capture);
+    runProgram(layer);
+  } catch (const ProgramExit&) {
+  } catch (const TickLimitReached&) {
+  }
+  ticks = host.ticks();
+  EXPECT_FALSE(writer.finish());
+  return pictures;
+}
+
+TEST(GifGeometry, RowsRepeatTwoThreeTwoThreeTwoAtScaleTwoAndSixAtScaleFive) {
+  const GifGeometry two{2}, five{5};
+  const std::vector<int> starts{0, 2, 5, 7, 10, 12, 14, 17};
+  for (int y = 0; y < static_cast<int>(starts.size()); ++y)
+    EXPECT_EQ(two.rowStart(y), starts[static_cast<std::size_t>(y)]);
+  EXPECT_EQ(two.width(), 640);
+  EXPECT_EQ(two.height(), 480);
+  EXPECT_EQ(five.rowStart(7), 42);
+  EXPECT_EQ(five.width(), 1600);
+  EXPECT_EQ(five.height(), 1200);
+  for (int scale : {0, 1, 3, 4, 6, 10}) EXPECT_FALSE(GifGeometry::validScale(scale)) << scale;
+}
+
+TEST(Gif, AWholeGameDecodesToTheRunsScreensAndClock) {
+  const std::string path = freshPath("whole.gif");
+  auto writer = created(path, 2);
+  ASSERT_TRUE(writer);
+  std::uint64_t ticks = 0;
+  const std::string script = scriptText("timeout.script");
+  const auto pictures = runInto(*writer, script, ScriptedHost::kDefaultMaxTicks, ticks);
+  const Decoded gif = decode(path, GifGeometry{2});
+  EXPECT_EQ(gif.width, 640);
+  EXPECT_EQ(gif.height, 480);
+  EXPECT_TRUE(gif.loops);
+  EXPECT_TRUE(gif.blocksWhole);
+  EXPECT_TRUE(gif.rectsTight);
+  EXPECT_EQ(gif.frames.front().width * gif.frames.front().height, 640 * 480);
+  ASSERT_EQ(gif.frames.size(), pictures.size());
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    ASSERT_EQ(gif.frames[i].crc, pictures[i].crc) << "frame " << i;
+    ASSERT_EQ(gif.frames[i].delay, static_cast<int>(pictures[i].hundredths)) << "frame " << i;
+  }
+  // The whole run at the clock's pace, and the death sweep's second besides.
+  const auto start = std::get<Script>(parseScript(script)).startTick.value_or(0);
+  const std::uint64_t total =
+      std::accumulate(pictures.begin(), pictures.end(), std::uint64_t{0},
+                      [](std::uint64_t sum, const Picture& p) { return sum + p.hundredths; });
+  EXPECT_EQ(total, hundredthsForTick(static_cast<std::uint32_t>(start + ticks)) -
+                       hundredthsForTick(start) + 100);
+  std::filesystem::remove(path);
+}
+
+TEST(Gif, TheDeathSweepIsAPictureEveryEightRowsOverOneSecond) {
+  const std::string script = scriptText("timeout.script");
+  auto parsed = std::get<Script>(parseScript(script));
+  ScriptedHost host(parsed.events, 0);
+  std::vector<std::uint32_t> sweep;
+  bool inSweep = false;
+  struct Watch final : RelayHost {
+    using RelayHost::RelayHost;
+    bool* inSweep;
+    void sweepRowDone(int y) override {
+      *inSweep = true;
+      RelayHost::sweepRowDone(y);
+    }
+  } watch(host);
+  watch.inSweep = &inSweep;
+  GifCapture capture(watch, [&](const Screen&, std::uint32_t hundredths) {
+    if (inSweep) sweep.push_back(hundredths);
+    inSweep = false;
+  });
+  try {
+    Layer layer(capture);
+    runProgram(layer);
+  } catch (const ProgramExit&) {
+  }
+  // Rows 7, 15, ..., 199 and the last, 200.
+  EXPECT_EQ(sweep.size(), 26u);
+  EXPECT_EQ(std::accumulate(sweep.begin(), sweep.end(), 0u), 100u);
+}
+
+TEST(Gif, ScaleFiveHasEvenBlocksOfFiveBySix) {
+  const std::string path = freshPath("five.gif");
+  auto writer = created(path, 5);
+  ASSERT_TRUE(writer);
+  std::uint64_t ticks = 0;
+  const auto pictures = runInto(*writer, "0 6\n", 940, ticks);
+  const Decoded gif = decode(path, GifGeometry{5});
+  EXPECT_EQ(gif.width, 1600);
+  EXPECT_EQ(gif.height, 1200);
+  EXPECT_TRUE(gif.blocksWhole);
+  ASSERT_EQ(gif.frames.size(), pictures.size());
+  EXPECT_EQ(gif.frames.back().crc, pictures.back().crc);
+  for (const DecodedFrame& frame : gif.frames) {
+    EXPECT_EQ(frame.left % 5, 0);
+    EXPECT_EQ(frame.top % 6, 0);
+    EXPECT_EQ(frame.width % 5, 0);
+    EXPECT_EQ(frame.height % 6, 0);
+  }
+  std::filesystem::remove(path);
+}
+
+TEST(Gif, AStandLongerThanAFrameHoldsGoesOnInFramesThatChangeNothing) {
+  const std::string path = freshPath("long.gif");
+  auto writer = created(path, 2);
+  ASSERT_TRUE(writer);
+  Screen screen;
+  screen.pixels[321] = 14;
+  EXPECT_FALSE(writer->add(screen, 70000));
+  EXPECT_FALSE(writer->add(screen, 30000));
+  screen.pixels[321] = 1;
+  EXPECT_FALSE(writer->add(screen, 5));
+  EXPECT_FALSE(writer->finish());
+  const Decoded gif = decode(path, GifGeometry{2});
+  ASSERT_EQ(gif.frames.size(), 3u);
+  EXPECT_EQ(gif.frames[0].delay, 65535);
+  EXPECT_EQ(gif.frames[1].delay, 100000 - 65535);
+  EXPECT_EQ(gif.frames[1].width * gif.frames[1].height, 2 * 2);
+  EXPECT_EQ(gif.frames[1].crc, gif.frames[0].crc);
+  EXPECT_EQ(gif.frames[2].delay, 5);
+  EXPECT_EQ(gif.frames[2].left, 2);
+  EXPECT_EQ(gif.frames[2].top, 2);
+  EXPECT_EQ(gif.frames[2].width, 2);
+  EXPECT_EQ(gif.frames[2].height, 3);
+  std::filesystem::remove(path);
+}
+
+TEST(Gif, TheFileAppearsOnlyWhenFinishedAndAnUnfinishedOneLeavesNothing) {
+  const std::string path = freshPath("partial.gif");
+  std::filesystem::remove(path);
+  const auto before = filesBeside(path);
+  {
+    auto writer = created(path, 2);
+    ASSERT_TRUE(writer);
+    EXPECT_FALSE(writer->add(Screen{}, 5));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(filesBeside(path).size(), before.size() + 1);
+  }
+  EXPECT_EQ(filesBeside(path), before);
+  // A GIF without pictures is the black screen for a hundredth.
+  auto writer = created(path, 2);
+  ASSERT_TRUE(writer);
+  EXPECT_FALSE(writer->finish());
+  const Decoded gif = decode(path, GifGeometry{2});
+  ASSERT_EQ(gif.frames.size(), 1u);
+  EXPECT_EQ(gif.frames[0].crc, screenCrc(Screen{}));
+  EXPECT_EQ(gif.frames[0].delay, 1);
+  std::filesystem::remove(path);
+  EXPECT_TRUE(std::holds_alternative<std::string>(
+      GifWriter::create(freshPath("no-such-directory/x.gif"), 2)));
+}
+
+TEST(Gif, AWriteThatFailsIsReportedAndRemovesTheTemporaryFile) {
+  // In a child whose files may not grow past 4 KiB, so the pictures cannot all go in.
+  const std::string path = freshPath("full.gif");
+  std::filesystem::remove(path);
+  const auto before = filesBeside(path);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const auto tryToFill = [&] {
+      auto made = GifWriter::create(path, 2);
+      if (!std::holds_alternative<std::unique_ptr<GifWriter>>(made)) return 10;
+      auto& writer = *std::get<std::unique_ptr<GifWriter>>(made);
+      Screen noise;
+      std::optional<std::string> failure;
+      for (std::uint32_t frame = 0; frame < 50 && !failure; ++frame) {
+        for (std::size_t i = 0; i < noise.pixels.size(); ++i) {
+          noise.pixels[i] = static_cast<std::uint8_t>(((i + frame) * 2654435761u) >> 28);
+        }
+        failure = writer.add(noise, 5);
+      }
+      if (!failure) failure = writer.finish();
+      if (!failure) return 11;
+      // The same reason again, and nothing more is written.
+      if (writer.add(Screen{}, 5) != failure || writer.finish() != failure) return 12;
+      return failure->find("too large") != std::string::npos ? 0 : 13;
+    };
+    _exit(tryToFill());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(filesBeside(path), before);
+}
+
+}  // namespace
+}  // namespace ringhunt::testing
