@@ -2,13 +2,16 @@
 // and writes the trace and, if asked, the screen.
 #include "app/replay.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <variant>
 
+#include "app/command_line.h"
 #include "formats/png.h"
+#include "formats/quoted.h"
 #include "formats/script.h"
 #include "formats/trace.h"
 #include "game/program.h"
@@ -18,64 +21,81 @@
 namespace ringhunt {
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: ringhunt-replay [--start-tick N] [--max-ticks N] [--trace FILE] [--screen FILE] "
-    "SCRIPT";
-
 struct Options {
   std::optional<std::uint32_t> startTick;
   std::uint64_t maxTicks = ScriptedHost::kDefaultMaxTicks;
   std::string tracePath = "-";
   std::optional<std::string> screenPath;
   std::string scriptPath;
+  bool help = false;
 };
 
-struct UsageError {
-  std::string message;
+using Row = OptionRow<Options>;
+
+// The tick limit counts in 64 bits, signed where other tools read the trace.
+constexpr std::uint64_t kLastMaxTicks = INT64_MAX;
+
+const std::array kRows{
+    Row{valueOption("start-tick", OptionValue::kNumber, "N",
+                    "the time-of-day tick count at program start, 0 to 1573039; by\n"
+                    "default the script's recording header, else 0"),
+        [](Options& o, std::string_view value) {
+          const auto tick = numberValue("start-tick", value, 0, kLastStartTick);
+          if (const auto* error = std::get_if<UsageError>(&tick)) {
+            return std::optional<std::string>(error->message);
+          }
+          o.startTick = static_cast<std::uint32_t>(std::get<std::uint64_t>(tick));
+          return std::optional<std::string>();
+        }},
+    Row{valueOption("max-ticks", OptionValue::kNumber, "N",
+                    "stop the run when the clock would reach tick N (default 1000000)"),
+        [](Options& o, std::string_view value) {
+          const auto ticks = numberValue("max-ticks", value, 0, kLastMaxTicks);
+          if (const auto* error = std::get_if<UsageError>(&ticks)) {
+            return std::optional<std::string>(error->message);
+          }
+          o.maxTicks = std::get<std::uint64_t>(ticks);
+          return std::optional<std::string>();
+        }},
+    Row{valueOption("trace", OptionValue::kFile, "FILE",
+                    "write the trace to FILE; - (the default) is standard output"),
+        [](Options& o, std::string_view value) {
+          o.tracePath = value;
+          return std::optional<std::string>();
+        }},
+    Row{valueOption("screen", OptionValue::kFile, "FILE",
+                    "when the run stops, write the screen to FILE as an indexed PNG;\n"
+                    "- is standard output"),
+        [](Options& o, std::string_view value) {
+          o.screenPath = std::string(value);
+          return std::optional<std::string>();
+        }},
+    Row{finalOption("help", "this text", 'h'),
+        [](Options& o, std::string_view) {
+          o.help = true;
+          return std::optional<std::string>();
+        }},
 };
 
-std::variant<Options, UsageError, bool> parseArguments(const std::vector<std::string>& args) {
+std::string usage() { return usageText("ringhunt-replay", specsOf<Options>(kRows), "SCRIPT"); }
+
+std::string helpText() {
+  return usage() +
+         "\n\nRuns the game on a key script in virtual time and writes its trace.\n"
+         "SCRIPT is the key script; - reads standard input.\n\nOptions:\n" +
+         optionsHelp(specsOf<Options>(kRows));
+}
+
+std::variant<Options, UsageError> parseArguments(const std::vector<std::string>& args) {
   Options options;
-  bool haveScript = false;
-  std::vector<std::string_view> given;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") return true;
-    const bool takesValue =
-        arg == "--start-tick" || arg == "--max-ticks" || arg == "--trace" || arg == "--screen";
-    if (!takesValue) {
-      if (arg.size() > 1 && arg[0] == '-') return UsageError{"unknown option '" + arg + "'"};
-      if (haveScript) return UsageError{"more than one SCRIPT ('" + arg + "')"};
-      options.scriptPath = arg;
-      haveScript = true;
-      continue;
-    }
-    if (i + 1 == args.size()) return UsageError{"option " + arg + " needs a value"};
-    for (std::string_view earlier : given) {
-      if (earlier == arg) return UsageError{"option " + arg + " given twice"};
-    }
-    given.push_back(arg);
-    const std::string& value = args[++i];
-    if (arg == "--trace") {
-      options.tracePath = value;
-    } else if (arg == "--screen") {
-      options.screenPath = value;
-    } else if (arg == "--start-tick") {
-      const auto tick = parseDecimal(value, kLastStartTick);
-      if (!tick) {
-        return UsageError{"--start-tick takes a whole number from 0 to " +
-                          std::to_string(kLastStartTick) + ", not '" + value + "'"};
-      }
-      options.startTick = static_cast<std::uint32_t>(*tick);
-    } else {
-      const auto ticks = parseDecimal(value, UINT64_MAX / 10);
-      if (!ticks) {
-        return UsageError{"--max-ticks takes a whole number of ticks, not '" + value + "'"};
-      }
-      options.maxTicks = *ticks;
-    }
+  std::vector<std::string> operands;
+  if (auto error = applyCommandLine<Options>(kRows, args, options, operands)) {
+    return std::move(*error);
   }
-  if (!haveScript) return UsageError{"a SCRIPT is required ('-' reads standard input)"};
+  if (options.help) return options;
+  if (operands.empty()) return UsageError{"a SCRIPT is required ('-' reads standard input)"};
+  if (operands.size() > 1) return UsageError{"more than one SCRIPT (" + quoted(operands[1]) + ")"};
+  options.scriptPath = operands.front();
   return options;
 }
 
@@ -127,16 +147,17 @@ class TraceFile {
 
 int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams) {
   const auto parsed = parseArguments(args);
-  if (std::holds_alternative<bool>(parsed)) {
-    std::fprintf(streams.out, "%.*s\n", static_cast<int>(kUsage.size()), kUsage.data());
-    return 0;
-  }
-  if (const auto* usage = std::get_if<UsageError>(&parsed)) {
-    std::fprintf(streams.err, "ringhunt-replay: %s\n%.*s\n", usage->message.c_str(),
-                 static_cast<int>(kUsage.size()), kUsage.data());
+  if (const auto* usageError = std::get_if<UsageError>(&parsed)) {
+    std::fprintf(streams.err, "ringhunt-replay: %s (see ringhunt-replay --help)\n",
+                 usageError->message.c_str());
     return 2;
   }
   const Options& options = std::get<Options>(parsed);
+  if (options.help) {
+    const std::string text = helpText();
+    std::fputs(text.c_str(), streams.out);
+    return std::fflush(streams.out) == 0 ? 0 : 1;
+  }
   const std::string scriptName = options.scriptPath == "-" ? "standard input" : options.scriptPath;
 
   std::string text;
