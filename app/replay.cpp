@@ -117,16 +117,22 @@ std::optional<std::string> readScriptText(const std::string& path, std::FILE* in
   return failure;
 }
 
-// Buffers the trace and remembers the first write error.
+// Buffers the trace and remembers the first write error. It owns a file it opened and
+// flushes and closes it on every way out of the run, an exception's included.
 class TraceFile {
  public:
-  explicit TraceFile(std::FILE* file) : file_(file) {}
+  TraceFile(std::FILE* file, bool owned) : file_(file), owned_(owned) {}
+  TraceFile(const TraceFile&) = delete;
+  TraceFile& operator=(const TraceFile&) = delete;
+  ~TraceFile() { close(); }
+
   void write(std::string_view line) {
     buffer_.append(line);
     buffer_.push_back('\n');
     if (buffer_.size() >= kFlushAt) flush();
   }
   bool flush() {
+    if (file_ == nullptr) return !failed_;
     if (!buffer_.empty() &&
         std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
       failed_ = true;
@@ -135,10 +141,18 @@ class TraceFile {
     if (std::fflush(file_) != 0) failed_ = true;
     return !failed_;
   }
+  // True when everything written reached the file.
+  bool close() {
+    flush();
+    if (owned_ && file_ != nullptr && std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+    return !failed_;
+  }
 
  private:
   static constexpr std::size_t kFlushAt = 1 << 16;
   std::FILE* file_;
+  bool owned_;
   std::string buffer_;
   bool failed_ = false;
 };
@@ -183,7 +197,7 @@ int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams
       return 1;
     }
   }
-  TraceFile trace(traceStream);
+  TraceFile trace(traceStream, traceStream != streams.out);
 
   const std::uint32_t startTick = options.startTick.value_or(events.startTick.value_or(0));
   ScriptedHost host(std::move(events.events), startTick, options.maxTicks);
@@ -202,9 +216,7 @@ int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams
   trace.write(last);
 
   int status = 0;
-  const bool traceWritten = trace.flush();
-  if (traceStream != streams.out && std::fclose(traceStream) != 0) status = 1;
-  if (!traceWritten || status != 0) {
+  if (!trace.close()) {
     std::fprintf(streams.err, "ringhunt-replay: cannot write trace %s: %s\n",
                  options.tracePath == "-" ? "to standard output" : options.tracePath.c_str(),
                  std::strerror(errno));
