@@ -164,6 +164,10 @@ TEST_F(Replay, UsageErrorsAndBadScriptsExitWith2AndOneLine) {
       {"--trace", trace, "--trace", trace, good},
       {path("missing.txt")},
       {"--trace", trace, "--screen", screen, bad},
+      {"--max-ticks", "18446744073709551619", good},  // wrapped to 3 once
+      {"--max-ticks", "9223372036854775808", good},
+      {"--trace", "--max-ticks", good},
+      {"--trace=" + trace, "--", good, "--max-ticks"},
   };
   for (const auto& args : cases) {
     const ReplayRun r = run(args);
@@ -175,6 +179,10 @@ TEST_F(Replay, UsageErrorsAndBadScriptsExitWith2AndOneLine) {
   }
   const ReplayRun r = run({"--trace", trace, "--screen", screen, bad});
   EXPECT_EQ(r.err, "ringhunt-replay: " + bad + ":2: unknown key 'nokey'\n");
+  const ReplayRun range = run({"--max-ticks", "-1", good});
+  EXPECT_EQ(range.err,
+            "ringhunt-replay: --max-ticks takes a whole number from 0 to 9223372036854775807, "
+            "not '-1' (see ringhunt-replay --help)\n");
   EXPECT_FALSE(fs::exists(trace));
   EXPECT_FALSE(fs::exists(screen));
 }
@@ -203,9 +211,16 @@ TEST_F(Replay, TraceToAFileAndHelp) {
   std::ifstream in(trace);
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "end 2\n");
+  const std::string script = file("l.txt", "5 esc\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--max-ticks=3", "--", script},
+        std::vector<std::string>{script, "--max-ticks", "3"}}) {
+    EXPECT_EQ(run(args).out, "limit 3\n");
+  }
   const ReplayRun help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("usage: ringhunt-replay"));
+  EXPECT_NE(help.out.find("  --max-ticks N  "), std::string::npos) << help.out;
 }
 
 }  // namespace
