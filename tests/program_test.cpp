@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fixture.h"
+#include "formats/trace.h"
 #include "game/frame.h"
 #include "game/hunters.h"
 #include "platform/keyboard.h"
@@ -173,6 +175,40 @@ TEST(WholeGame, PlayAgainStartsANewGameAndFramesCountOn) {
   EXPECT_TRUE(firstOfSecondGame.find(" 3000 ") != std::string::npos) << firstOfSecondGame;
   EXPECT_NE(firstOfSecondGame.find(" 45 0 0 C "), std::string::npos) << firstOfSecondGame;
   EXPECT_EQ(lines.back(), "end 6000");
+}
+
+// The observer sees every game's start and every frame the host reports, in the same state.
+TEST(WholeGame, ObserverSeesEachGameAndEachFrameTheTraceHolds) {
+  // A trace line from its ring position on: the frame's number and tick are the host's own.
+  const auto fromRing = [](std::string_view line) {
+    for (int field = 0; field < 3; ++field) line.remove_prefix(line.find(' ') + 1);
+    return std::string(line);
+  };
+  struct Watcher final : GameObserver {
+    void gameStarted(const GameState& state, const Screen& screen) override {
+      gameStarts.push_back({state.health, state.score, screenCrc(screen)});
+    }
+    void frameEnded(const GameState& s, FrameOutcome outcome, const Screen& screen) override {
+      const char kLetters[] = {'C', 'W', 'D'};
+      frames.push_back(frameTraceLine(
+          0, 0,
+          {s.ringX, s.ringY, s.health, s.score, static_cast<std::int16_t>(s.direction),
+           kLetters[static_cast<int>(outcome)]},
+          screenCrc(screen)));
+    }
+    std::vector<std::tuple<int, int, std::uint32_t>> gameStarts;
+    std::vector<std::string> frames;
+  } watcher;
+  ScriptedHost host(eventsOf("1 mod\n3000 Y\n6000 esc\n"), 12345);
+  std::vector<std::string> traced;
+  host.onTraceLine([&](std::string_view line) { traced.push_back(fromRing(line)); });
+  Layer layer(host);
+  EXPECT_THROW(runProgram(layer, watcher), ProgramExit);
+  const std::tuple<int, int, std::uint32_t> fresh{kStartingHealth, 0, screenCrc(Screen{})};
+  EXPECT_EQ(watcher.gameStarts, (std::vector{fresh, fresh}));
+  std::vector<std::string> observed;
+  for (const std::string& line : watcher.frames) observed.push_back(fromRing(line));
+  EXPECT_EQ(observed, traced);
 }
 
 }  // namespace
