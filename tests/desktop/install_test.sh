@@ -57,6 +57,7 @@ $(cat "$work/diff")"
         got=$(identify -format '%w %h' "$root/share/icons/hicolor/${size}x$size/apps/$id.png")
         [ "$got" = "$size $size" ] || fail "the ${size}px icon is $got"
       done
+      need xmllint libxml2-utils
       xmllint --noout "$root/share/icons/hicolor/scalable/apps/$id.svg" 2>"$work/svg" ||
         fail "the SVG icon is not well-formed XML: $(cat "$work/svg")"
     fi
