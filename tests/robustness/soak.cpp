@@ -17,6 +17,7 @@
 #include "game/program.h"
 #include "platform/clock.h"
 #include "platform/layer.h"
+#include "platform/scan_codes.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -178,9 +179,10 @@ class SoakHost final : public Host {
     // A circling player's storms are keys that do not steer (arrow keys without Num Lock,
     // Shift and the like), so the round goes on.
     if (circling()) {
-      return draw(2) == 0
-                 ? KeyDown::modifier()
-                 : KeyDown::of(KeyString::extended(static_cast<std::uint8_t>(72 + draw(9))));
+      constexpr std::uint64_t kCursorCodes = scan_code::kDown - scan_code::kUp + 1;
+      return draw(2) == 0 ? KeyDown::modifier()
+                          : KeyDown::of(KeyString::extended(
+                                static_cast<std::uint8_t>(scan_code::kUp + draw(kCursorCodes))));
     }
     return KeyDown::of(KeyString::byte(static_cast<std::uint8_t>(kSteering[draw(5)])));
   }
