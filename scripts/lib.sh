@@ -5,7 +5,8 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libdefla
 # llvm-16 brings its llvm-symbolizer, without which LeakSanitizer cannot match the
 # suppressions of tests/lsan.supp against system libraries.
 TEST_PACKAGES=(libgtest-dev libgmock-dev clang-16 libclang-rt-16-dev llvm-16
-               xvfb xauth xdotool imagemagick openbox x11-utils)
+               xvfb xauth xdotool imagemagick openbox x11-utils
+               desktop-file-utils appstream groff-base libxml2-utils dpkg-dev file)
 BENCH_PACKAGES=(libbenchmark-dev valgrind)
 
 # Installs the Debian packages among "$@" that are missing; a no-op when all are there.
