@@ -18,6 +18,7 @@
 #include <variant>
 
 #include "fixture.h"
+#include "formats/output_file.h"
 #include "formats/trace.h"
 #include "game/program.h"
 #include "hosts/scripted/gif_capture.h"
@@ -146,11 +147,20 @@ Decoded decode(const std::string& path, const GifGeometry& geometry) {
   return out;
 }
 
-std::string freshPath(const std::string& name) {
-  const std::string dir = ::testing::TempDir() + "ringhunt-gif-" + std::to_string(getpid());
-  std::filesystem::create_directories(dir);
-  return dir + "/" + name;
-}
+// A directory of the test's own, removed with what is left in it.
+class ScratchDirectory {
+ public:
+  ScratchDirectory()
+      : path_(::testing::TempDir() + "ringhunt-gif-" + std::to_string(getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDirectory() { std::filesystem::remove_all(path_); }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
 
 // The files in `path`'s directory, to see that no temporary one is left behind.
 std::vector<std::string> filesBeside(const std::string& path) {
@@ -163,14 +173,32 @@ std::vector<std::string> filesBeside(const std::string& path) {
   return names;
 }
 
-std::unique_ptr<GifWriter> created(const std::string& path, int scale) {
-  auto made = GifWriter::create(path, scale);
-  if (auto* failure = std::get_if<std::string>(&made)) {
-    ADD_FAILURE() << *failure;
-    return nullptr;
+// A GIF written whole into a file of its own.
+struct GifFile {
+  std::optional<OutputFile> out;
+  std::unique_ptr<GifWriter> writer;
+
+  GifFile(const std::string& path, int scale) {
+    auto opened = OutputFile::open({"--gif", path, OutputKind::kWhole}, stdout);
+    if (auto* failure = std::get_if<std::string>(&opened)) {
+      ADD_FAILURE() << *failure;
+      return;
+    }
+    out.emplace(std::move(std::get<OutputFile>(opened)));
+    auto started = GifWriter::start(*out, scale);
+    if (auto* failure = std::get_if<std::string>(&started)) {
+      ADD_FAILURE() << *failure;
+      return;
+    }
+    writer = std::move(std::get<std::unique_ptr<GifWriter>>(started));
   }
-  return std::move(std::get<std::unique_ptr<GifWriter>>(made));
-}
+  explicit operator bool() const { return writer != nullptr; }
+  // The last frame and the trailer, then the file in its place.
+  std::optional<std::string> finish() {
+    if (auto failure = writer->finish()) return failure;
+    return out->finish();
+  }
+};
 
 std::string scriptText(const std::string& name) {
   std::ifstream in(std::string(RINGHUNT_TEST_DATA) + "/" + name);
@@ -181,13 +209,13 @@ std::string scriptText(const std::string& name) {
 
 // Runs a script in virtual time into `writer`, and returns the pictures the capture saw,
 // equal neighbours merged, and the ticks the run took.
-std::vector<Picture> runInto(GifWriter& writer, const std::string& script, std::uint64_t maxTicks,
+std::vector<Picture> runInto(GifFile& gif, const std::string& script, std::uint64_t maxTicks,
                              std::uint64_t& ticks) {
   auto parsed = std::get<Script>(parseScript(script));
   ScriptedHost host(parsed.events, parsed.startTick.value_or(0), maxTicks);
   std::vector<Picture> pictures;
   GifCapture capture(host, [&](const Screen& screen, std::uint32_t hundredths) {
-    EXPECT_FALSE(writer.add(screen, hundredths));
+    EXPECT_FALSE(gif.writer->add(screen, hundredths));
     const std::uint32_t crc = screenCrc(screen);
     if (!pictures.empty() && pictures.back().crc == crc) {
       pictures.back().hundredths += hundredths;
@@ -202,7 +230,7 @@ std::vector<Picture> runInto(GifWriter& writer, const std::string& script, std::
   } catch (const TickLimitReached&) {
   }
   ticks = host.ticks();
-  EXPECT_FALSE(writer.finish());
+  EXPECT_FALSE(gif.finish());
   return pictures;
 }
 
@@ -220,12 +248,13 @@ TEST(GifGeometry, RowsRepeatTwoThreeTwoThreeTwoAtScaleTwoAndSixAtScaleFive) {
 }
 
 TEST(Gif, AWholeGameDecodesToTheRunsScreensAndClock) {
-  const std::string path = freshPath("whole.gif");
-  auto writer = created(path, 2);
-  ASSERT_TRUE(writer);
+  const ScratchDirectory scratch;
+  const std::string path = scratch.file("whole.gif");
+  GifFile file(path, 2);
+  ASSERT_TRUE(file);
   std::uint64_t ticks = 0;
   const std::string script = scriptText("timeout.script");
-  const auto pictures = runInto(*writer, script, ScriptedHost::kDefaultMaxTicks, ticks);
+  const auto pictures = runInto(file, script, ScriptedHost::kDefaultMaxTicks, ticks);
   const Decoded gif = decode(path, GifGeometry{2});
   EXPECT_EQ(gif.width, 640);
   EXPECT_EQ(gif.height, 480);
@@ -245,7 +274,6 @@ TEST(Gif, AWholeGameDecodesToTheRunsScreensAndClock) {
                       [](std::uint64_t sum, const Picture& p) { return sum + p.hundredths; });
   EXPECT_EQ(total, hundredthsForTick(static_cast<std::uint32_t>(start + ticks)) -
                        hundredthsForTick(start) + 100);
-  std::filesystem::remove(path);
 }
 
 TEST(Gif, TheDeathSweepIsAPictureEveryEightRowsOverOneSecond) {
@@ -278,11 +306,12 @@ TEST(Gif, TheDeathSweepIsAPictureEveryEightRowsOverOneSecond) {
 }
 
 TEST(Gif, ScaleFiveHasEvenBlocksOfFiveBySix) {
-  const std::string path = freshPath("five.gif");
-  auto writer = created(path, 5);
-  ASSERT_TRUE(writer);
+  const ScratchDirectory scratch;
+  const std::string path = scratch.file("five.gif");
+  GifFile file(path, 5);
+  ASSERT_TRUE(file);
   std::uint64_t ticks = 0;
-  const auto pictures = runInto(*writer, "0 6\n", 940, ticks);
+  const auto pictures = runInto(file, "0 6\n", 940, ticks);
   const Decoded gif = decode(path, GifGeometry{5});
   EXPECT_EQ(gif.width, 1600);
   EXPECT_EQ(gif.height, 1200);
@@ -295,20 +324,20 @@ TEST(Gif, ScaleFiveHasEvenBlocksOfFiveBySix) {
     EXPECT_EQ(frame.width % 5, 0);
     EXPECT_EQ(frame.height % 6, 0);
   }
-  std::filesystem::remove(path);
 }
 
 TEST(Gif, AStandLongerThanAFrameHoldsGoesOnInFramesThatChangeNothing) {
-  const std::string path = freshPath("long.gif");
-  auto writer = created(path, 2);
-  ASSERT_TRUE(writer);
+  const ScratchDirectory scratch;
+  const std::string path = scratch.file("long.gif");
+  GifFile file(path, 2);
+  ASSERT_TRUE(file);
   Screen screen;
   screen.pixels[321] = 14;
-  EXPECT_FALSE(writer->add(screen, 70000));
-  EXPECT_FALSE(writer->add(screen, 30000));
+  EXPECT_FALSE(file.writer->add(screen, 70000));
+  EXPECT_FALSE(file.writer->add(screen, 30000));
   screen.pixels[321] = 1;
-  EXPECT_FALSE(writer->add(screen, 5));
-  EXPECT_FALSE(writer->finish());
+  EXPECT_FALSE(file.writer->add(screen, 5));
+  EXPECT_FALSE(file.finish());
   const Decoded gif = decode(path, GifGeometry{2});
   ASSERT_EQ(gif.frames.size(), 3u);
   EXPECT_EQ(gif.frames[0].delay, 65535);
@@ -320,38 +349,31 @@ TEST(Gif, AStandLongerThanAFrameHoldsGoesOnInFramesThatChangeNothing) {
   EXPECT_EQ(gif.frames[2].top, 2);
   EXPECT_EQ(gif.frames[2].width, 2);
   EXPECT_EQ(gif.frames[2].height, 3);
-  std::filesystem::remove(path);
 }
 
-TEST(Gif, TheFileAppearsOnlyWhenFinishedAndAnUnfinishedOneLeavesNothing) {
-  const std::string path = freshPath("partial.gif");
-  std::filesystem::remove(path);
+TEST(Gif, AnUnfinishedGifLeavesNothingAndOneWithoutPicturesIsBlack) {
+  const ScratchDirectory scratch;
+  const std::string path = scratch.file("partial.gif");
   const auto before = filesBeside(path);
   {
-    auto writer = created(path, 2);
-    ASSERT_TRUE(writer);
-    EXPECT_FALSE(writer->add(Screen{}, 5));
-    EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(filesBeside(path).size(), before.size() + 1);
+    GifFile file(path, 2);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file.writer->add(Screen{}, 5));
   }
   EXPECT_EQ(filesBeside(path), before);
-  // A GIF without pictures is the black screen for a hundredth.
-  auto writer = created(path, 2);
-  ASSERT_TRUE(writer);
-  EXPECT_FALSE(writer->finish());
+  GifFile file(path, 2);
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(file.finish());
   const Decoded gif = decode(path, GifGeometry{2});
   ASSERT_EQ(gif.frames.size(), 1u);
   EXPECT_EQ(gif.frames[0].crc, screenCrc(Screen{}));
   EXPECT_EQ(gif.frames[0].delay, 1);
-  std::filesystem::remove(path);
-  EXPECT_TRUE(std::holds_alternative<std::string>(
-      GifWriter::create(freshPath("no-such-directory/x.gif"), 2)));
 }
 
 TEST(Gif, AWriteThatFailsIsReportedAndRemovesTheTemporaryFile) {
-  // In a child whose files may not grow past 4 KiB, so the pictures cannot all go in.
-  const std::string path = freshPath("full.gif");
-  std::filesystem::remove(path);
+  // In a child whose files may not grow past 4 KiB: the pictures cannot all go in.
+  const ScratchDirectory scratch;
+  const std::string path = scratch.file("full.gif");
   const auto before = filesBeside(path);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -360,9 +382,9 @@ TEST(Gif, AWriteThatFailsIsReportedAndRemovesTheTemporaryFile) {
     const rlimit limit{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
     const auto tryToFill = [&] {
-      auto made = GifWriter::create(path, 2);
-      if (!std::holds_alternative<std::unique_ptr<GifWriter>>(made)) return 10;
-      auto& writer = *std::get<std::unique_ptr<GifWriter>>(made);
+      GifFile file(path, 2);
+      if (!file) return 10;
+      GifWriter& writer = *file.writer;
       Screen noise;
       std::optional<std::string> failure;
       for (std::uint32_t frame = 0; frame < 50 && !failure; ++frame) {
@@ -371,10 +393,11 @@ TEST(Gif, AWriteThatFailsIsReportedAndRemovesTheTemporaryFile) {
         }
         failure = writer.add(noise, 5);
       }
-      if (!failure) failure = writer.finish();
+      if (!failure) failure = file.finish();
       if (!failure) return 11;
       // The same reason again, and nothing more is written.
       if (writer.add(Screen{}, 5) != failure || writer.finish() != failure) return 12;
+      file.out->abandon();
       return failure->find("too large") != std::string::npos ? 0 : 13;
     };
     _exit(tryToFill());

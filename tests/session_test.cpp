@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/version.h"
 #include "fixture.h"
 #include "formats/recording.h"
 #include "formats/script.h"
@@ -160,7 +161,7 @@ TEST(Recording, ReplayOfAWholeLiveSessionGivesItsTraceLineForLine) {
   ASSERT_FALSE(live.recording.empty());
   EXPECT_EQ(live.recording[0], "# ringhunt recording, start tick " +
                                    std::to_string(kBeforeMidnight) + ", version " +
-                                   std::string(programVersion()));
+                                   std::string(kVersion));
   // Every key-down the layer took, lost ones included, in order: the session's arrivals
   // up to the Esc that ended it.
   EXPECT_EQ(live.recording.size(), 1 + kWholeSession.size() + 17);
