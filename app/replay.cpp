@@ -5,16 +5,20 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <variant>
 
 #include "app/command_line.h"
+#include "formats/gif.h"
+#include "formats/output_file.h"
 #include "formats/png.h"
 #include "formats/quoted.h"
 #include "formats/script.h"
 #include "formats/trace.h"
 #include "game/program.h"
+#include "hosts/scripted/gif_capture.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/layer.h"
 
@@ -26,6 +30,8 @@ struct Options {
   std::uint64_t maxTicks = ScriptedHost::kDefaultMaxTicks;
   std::string tracePath = "-";
   std::optional<std::string> screenPath;
+  std::optional<std::string> gifPath;
+  std::optional<int> gifScale;
   std::string scriptPath;
   bool help = false;
 };
@@ -70,6 +76,22 @@ const std::array kRows{
           o.screenPath = std::string(value);
           return std::optional<std::string>();
         }},
+    Row{valueOption("gif", OptionValue::kFile, "FILE",
+                    "write the run to FILE as an animated GIF at the game's own pace;\n"
+                    "- is standard output"),
+        [](Options& o, std::string_view value) {
+          o.gifPath = std::string(value);
+          return std::optional<std::string>();
+        }},
+    Row{valueOption("gif-scale", OptionValue::kNumber, "N",
+                    "the GIF's size: 2 (the default) is 640 x 480, 5 is 1600 x 1200"),
+        [](Options& o, std::string_view value) {
+          if (value != "2" && value != "5") {
+            return std::optional<std::string>("--gif-scale takes 2 or 5, not " + quoted(value));
+          }
+          o.gifScale = value[0] - '0';
+          return std::optional<std::string>();
+        }},
     Row{finalOption("help", "this text", 'h'),
         [](Options& o, std::string_view) {
           o.help = true;
@@ -95,7 +117,13 @@ std::variant<Options, UsageError> parseArguments(const std::vector<std::string>&
   if (options.help) return options;
   if (operands.empty()) return UsageError{"a SCRIPT is required ('-' reads standard input)"};
   if (operands.size() > 1) return UsageError{"more than one SCRIPT (" + quoted(operands[1]) + ")"};
+  if (options.gifScale && !options.gifPath) return UsageError{"--gif-scale needs --gif FILE"};
   options.scriptPath = operands.front();
+  std::vector<OutputSpec> outputs{{"--trace", options.tracePath}};
+  if (options.screenPath) outputs.push_back({"--screen", *options.screenPath});
+  if (options.gifPath) outputs.push_back({"--gif", *options.gifPath});
+  if (auto conflict = conflictingOutputs(outputs, operands))
+    return UsageError{std::move(*conflict)};
   return options;
 }
 
@@ -116,6 +144,11 @@ std::optional<std::string> readScriptText(const std::string& path, std::FILE* in
   std::fclose(file);
   return failure;
 }
+
+// Thrown from the picture capture when the GIF cannot be written: the run stops there.
+struct GifWriteFailed {
+  std::string reason;
+};
 
 // Buffers the trace and remembers the first write error. It owns a file it opened and
 // flushes and closes it on every way out of the run, an exception's included.
@@ -199,9 +232,34 @@ int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams
   }
   TraceFile trace(traceStream, traceStream != streams.out);
 
+  std::optional<OutputFile> gifFile;
+  std::unique_ptr<GifWriter> gif;
+  const auto gifFailure = [&](const std::string& reason) {
+    std::fprintf(streams.err, "ringhunt-replay: cannot write gif %s: %s\n", gifFile->name().c_str(),
+                 reason.c_str());
+    gifFile->abandon();
+    return 1;
+  };
+  if (options.gifPath) {
+    auto opened = OutputFile::open({"--gif", *options.gifPath, OutputKind::kWhole}, streams.out);
+    if (auto* failure = std::get_if<std::string>(&opened)) {
+      std::fprintf(streams.err, "ringhunt-replay: cannot write gif %s: %s\n",
+                   options.gifPath->c_str(), failure->c_str());
+      return 1;
+    }
+    gifFile.emplace(std::move(std::get<OutputFile>(opened)));
+    auto started = GifWriter::start(*gifFile, options.gifScale.value_or(kDefaultGifScale));
+    if (auto* failure = std::get_if<std::string>(&started)) return gifFailure(*failure);
+    gif = std::move(std::get<std::unique_ptr<GifWriter>>(started));
+  }
+
   const std::uint32_t startTick = options.startTick.value_or(events.startTick.value_or(0));
-  ScriptedHost host(std::move(events.events), startTick, options.maxTicks);
-  host.onTraceLine([&trace](std::string_view line) { trace.write(line); });
+  ScriptedHost scripted(std::move(events.events), startTick, options.maxTicks);
+  scripted.onTraceLine([&trace](std::string_view line) { trace.write(line); });
+  GifCapture capture(scripted, [&gif](const Screen& screen, std::uint32_t hundredths) {
+    if (auto failure = gif->add(screen, hundredths)) throw GifWriteFailed{*failure};
+  });
+  Host& host = gif ? static_cast<Host&>(capture) : scripted;
   std::optional<Layer> layer;
   std::string last;
   try {
@@ -209,13 +267,20 @@ int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams
     runProgram(*layer);
   } catch (const ProgramExit& exit) {
     if (exit.status != 0) return exit.status;
-    last = closingTraceLine("end", host.ticks());
+    last = closingTraceLine("end", scripted.ticks());
   } catch (const TickLimitReached& limit) {
     last = closingTraceLine("limit", limit.tick);
+  } catch (const GifWriteFailed& failure) {
+    return gifFailure(failure.reason);
   }
   trace.write(last);
 
   int status = 0;
+  if (gif) {
+    auto failure = gif->finish();
+    if (!failure) failure = gifFile->finish();
+    if (failure) status = gifFailure(*failure);
+  }
   if (!trace.close()) {
     std::fprintf(streams.err, "ringhunt-replay: cannot write trace %s: %s\n",
                  options.tracePath == "-" ? "to standard output" : options.tracePath.c_str(),

@@ -25,6 +25,7 @@
 #include "hosts/scripted/scripted_host.h"
 #include "platform/clock.h"
 #include "platform/layer.h"
+#include "support/captured_replay.h"
 
 namespace ringhunt::testing {
 namespace {
@@ -407,6 +408,57 @@ TEST(Gif, AWriteThatFailsIsReportedAndRemovesTheTemporaryFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(filesBeside(path), before);
+}
+
+TEST(ReplayGif, TheRunsGifBesideAnUnchangedTrace) {
+  const ScratchDirectory scratch;
+  const std::string script = "3 6\n40 esc\n";
+  const ReplayRun plain = runReplayCaptured({"-"}, script);
+  for (int scale : {2, 5}) {
+    const std::string path = scratch.file("run.gif");
+    std::vector<std::string> args{"--gif", path, "-"};
+    if (scale == 5) args.insert(args.begin(), {"--gif-scale", "5"});
+    const ReplayRun run = runReplayCaptured(args, script);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, plain.out);
+    const Decoded gif = decode(path, GifGeometry{scale});
+    EXPECT_EQ(gif.width, 320 * scale);
+    ASSERT_FALSE(gif.frames.empty());
+    // The opening's three ticks, then a frame a tick up to the one Esc ended.
+    EXPECT_EQ(gif.frames.front().delay, 16);
+    EXPECT_EQ(gif.frames.size(), 1u + 37u);
+  }
+}
+
+TEST(ReplayGif, CommandLineMistakesAndUnwritableFiles) {
+  const ScratchDirectory scratch;
+  const std::string script = scratch.file("keys.script");
+  std::ofstream(script) << "3 6\n";
+  const std::string gif = scratch.file("out.gif");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string_view message;
+  };
+  const std::vector<Case> cases{
+      {{"--gif", gif, "--gif-scale", "3", script}, 2, "--gif-scale takes 2 or 5"},
+      {{"--gif-scale", "5", script}, 2, "--gif-scale needs --gif"},
+      {{"--gif", gif, "--trace", gif, script}, 2, "name one file"},
+      {{"--gif", script, script}, 2, "names the input"},
+      {{"--gif", "-", script}, 2, "both go to standard output"},
+      {{"--gif", scratch.file("no/such/dir.gif"), script}, 1, "cannot write gif"},
+  };
+  for (const Case& c : cases) {
+    const ReplayRun run = runReplayCaptured(c.args);
+    EXPECT_EQ(run.status, c.status) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(gif)) << c.message;
+  }
+  // A bad script runs nothing and makes no GIF.
+  const ReplayRun bad = runReplayCaptured({"--gif", gif, "-"}, "3 nokey\n");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_FALSE(std::filesystem::exists(gif));
 }
 
 }  // namespace
