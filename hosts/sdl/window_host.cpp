@@ -12,16 +12,14 @@
 #include "hosts/sdl/presenter.h"
 #include "hosts/sdl/tick_waits.h"
 #include "hosts/sdl/video_driver.h"
+#include "hosts/sweep_pictures.h"
 #include "hosts/terminal_report.h"
 #include "platform/screen.h"
 
 namespace ringhunt {
 namespace {
 
-// The death sweep runs down the screen in about a second, shown every few rows.
-constexpr std::int64_t kSweepNs = kNsPerSecond;
-constexpr int kSweepRowsPerPicture = 8;
-constexpr int kSweepRows = kScreenHeight + 1;
+constexpr std::int64_t kSweepNs = kNsPerSecond * kSweepHundredths / 100;
 
 std::int64_t cpuNs(clockid_t clock) { return readClockNs(clock).value_or(0); }
 
@@ -117,7 +115,7 @@ WindowHost::~WindowHost() { state_->close(); }
 
 void WindowHost::programStarting(KeySink& /*keys*/) {
   // No key can be waiting: the window that would take it opens with the screen.
-  state_->waits.start();
+  state_->waits.start(state_->options.startTick);
 }
 
 std::optional<std::string> WindowHost::openDisplay(const Screen& screen) {
@@ -177,7 +175,7 @@ void WindowHost::sweepRowDone(int y) {
   State& s = *state_;
   if (s.window == nullptr) return;
   if (y == 0) s.sweepStartNs = monotonicNs();
-  if ((y + 1) % kSweepRowsPerPicture != 0 && y + 1 != kSweepRows) return;
+  if (!sweepPictureAfterRow(y)) return;
   s.present();
   sleepUntil(s.sweepStartNs + kSweepNs * (y + 1) / kSweepRows);
   s.pump.handleWindowEventsOnly();

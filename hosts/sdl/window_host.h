@@ -10,7 +10,9 @@
 // - Keys that arrive in the last few milliseconds before a tick boundary are not read until
 //   after it, so they reach the game with its next poll, one tick later.
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/host.h"
 
@@ -23,6 +25,8 @@ struct WindowOptions {
   int scale = 0;
   // At the end, one line of pacing figures on standard error.
   bool stats = false;
+  // The rules clock's tick of day at start (a recording's); by default the local time's.
+  std::optional<std::uint32_t> startTick;
 };
 
 inline constexpr int kMaxWindowScale = 16;
