@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# A session played in a real window on Xvfb with --record and --trace: a key in the opening
+# pause, directions, junk keys (a letter, F5, Ctrl+C), a modifier alone, the ring's death,
+# "y", a second game and Esc. The replay tool on the recording gives the live trace line for
+# line, and so does ringhunt --play of the recording; a session ended by SIGTERM records
+# where it was cut short, and its replay up to there gives its frames.
+# Skipped (status 77) when the X tools are missing.
+#   recording_test.sh RINGHUNT RINGHUNT-REPLAY
+set -uo pipefail
+ringhunt=$1
+replay=$2
+
+missing=()
+for need in Xvfb:xvfb xdotool:xdotool; do
+  command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "SKIPPED: the recording test needs ${missing[*]} (Debian: apt-get install ${missing[*]})"
+  exit 77
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  if [ "${failed:-0}" -ne 0 ] && [ -n "${KEEP_SHOTS:-}" ]; then
+    echo "files kept in $work"
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+  exit 1
+}
+step() { echo "-- $*"; }
+until_ok() {
+  local tries=$(($1 * 10))
+  shift
+  for ((i = 0; i < tries; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$work/display" \
+  2>"$work/xvfb.log" &
+pids+=($!)
+until_ok 5 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(cat "$work/display")
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER RINGHUNT_STATS
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
+
+game=""
+start_game() {
+  env --default-signal=INT "$ringhunt" --scale 1 "$@" >"$work/game.out" 2>"$work/game.err" \
+    </dev/null &
+  game=$!
+  pids+=("$game")
+  until_ok 5 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" ||
+    fail "no window appeared"
+}
+# ends_with_status SECONDS STATUS
+ends_with_status() {
+  for ((i = 0; i < $1 * 10; i++)); do
+    if ! kill -0 "$game" 2>/dev/null; then
+      wait "$game"
+      local status=$?
+      [ "$status" -eq "$2" ] || fail "exit status $status, expected $2: $(cat "$work/game.err")"
+      [ -s "$work/game.err" ] && fail "standard error: $(cat "$work/game.err")"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "still running after $1 s"
+}
+traced() { grep -q "$1" "$work/$2"; }
+
+step "a session played with --record and --trace"
+start_game --record "$work/session.rec" --trace "$work/live.trace"
+sleep 0.5
+xdotool key 6 # ends the pause
+sleep 0.6
+xdotool key 8 x F5 ctrl+c
+sleep 0.4
+xdotool key shift
+xdotool key 4
+sleep 0.4
+xdotool key 5 # the ring stands until the hunters get it
+until_ok 60 traced " D " live.trace || fail "the ring did not die"
+sleep 1.5 # the death sweep
+xdotool key y
+until_ok 5 sh -c "[ \$(grep -c ' D ' '$work/live.trace') -eq 1 ] &&
+  tail -1 '$work/live.trace' | grep -q ' C '" || fail "no second game after y"
+sleep 0.5
+xdotool key 2
+sleep 0.5
+xdotool key Escape
+ends_with_status 5 0
+tail -1 "$work/live.trace" | grep -q '^end ' || fail "the trace does not end with 'end T'"
+head -1 "$work/session.rec" | grep -q '^# ringhunt recording, start tick [0-9]*, version ' ||
+  fail "no recording header: $(head -1 "$work/session.rec")"
+for token in ' 6$' ' x$' ' ext:63$' ' ctrl-c$' ' mod$' ' y$' ' esc$'; do
+  grep -q "$token" "$work/session.rec" || fail "the recording lacks '$token'"
+done
+grep -q '^# cut short' "$work/session.rec" && fail "a game ended by Esc was cut short"
+
+step "ringhunt-replay on the recording gives the live trace"
+"$replay" --trace "$work/replay.trace" "$work/session.rec" || fail "the replay failed"
+diff "$work/live.trace" "$work/replay.trace" >"$work/replay.diff" ||
+  fail "the replay's trace differs: $(head -4 "$work/replay.diff")"
+
+step "ringhunt --play of the recording gives it again"
+start_game --play "$work/session.rec" --trace "$work/played.trace"
+ends_with_status 90 0
+diff "$work/live.trace" "$work/played.trace" >"$work/played.diff" ||
+  fail "the playback's trace differs: $(head -4 "$work/played.diff")"
+
+step "a session ended by SIGTERM is cut short and replays to its last frame"
+start_game --record "$work/cut.rec" --trace "$work/cut.trace"
+sleep 0.5
+xdotool key 8
+sleep 1
+kill -TERM "$game"
+ends_with_status 5 0
+cut=$(sed -n 's/^# cut short at tick \([0-9]*\)$/\1/p' "$work/cut.rec")
+[ -n "$cut" ] || fail "the recording does not say where it was cut short"
+tail -1 "$work/cut.trace" | grep -q '^end ' || fail "the cut trace does not end with 'end T'"
+"$replay" --max-ticks "$cut" "$work/cut.rec" | grep '^frame' >"$work/cut.replay"
+diff <(grep '^frame' "$work/cut.trace") "$work/cut.replay" >/dev/null ||
+  fail "the replay up to tick $cut does not give the session's frames"
+
+echo "recording: $(wc -l <"$work/session.rec") lines, trace: $(wc -l <"$work/live.trace") lines"
