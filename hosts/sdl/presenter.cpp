@@ -84,11 +84,17 @@ bool Presenter::present(const Screen& screen) {
       rects_.push_back({picture.x, span.begin, picture.width, span.end - span.begin});
     }
   }
+  bool shown = true;
   if (canvas_ != nullptr) {
-    for (SDL_Rect& rect : rects_) SDL_BlitSurface(canvas_, &rect, surface, &rect);
+    for (SDL_Rect& rect : rects_)
+      shown = shown && SDL_BlitSurface(canvas_, &rect, surface, &rect) == 0;
   }
-  SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
-  return true;
+  shown = shown && SDL_UpdateWindowSurfaceRects(window_, rects_.data(),
+                                                static_cast<int>(rects_.size())) == 0;
+  // The scaler counts these rows as shown; what did not reach the window is drawn whole
+  // with the next picture instead of never.
+  if (!shown) scaler_.invalidate();
+  return shown;
 }
 
 }  // namespace ringhunt

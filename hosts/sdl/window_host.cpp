@@ -60,7 +60,7 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   SDL_Window* window = nullptr;
   const Screen* screen = nullptr;
   Presenter presenter;
-  EventPump pump{*this};
+  EventPump pump{*this, monotonicNs};
   PacingFigures figures;
   TickWaits waits{figures};
   bool redrawWanted = false;
