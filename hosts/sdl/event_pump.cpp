@@ -91,6 +91,9 @@ bool EventPump::handle(const SDL_Event& event, KeySink* keys) {
     case SDL_MOUSEMOTION:
       window_.pointerMoved(event.motion.x, event.motion.y);
       break;
+    case SDL_SYSWMEVENT:
+      window_.systemEvent(event);
+      break;
     default:
       break;
   }

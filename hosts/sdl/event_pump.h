@@ -19,6 +19,8 @@ class WindowEvents {
   virtual void windowChanged() = 0;
   virtual void toggleFullscreen() = 0;
   virtual void pointerMoved(int x, int y) = 0;
+  // An event of the window system itself (SDL_SYSWMEVENT), when they are asked for.
+  virtual void systemEvent(const SDL_Event& event) = 0;
 
  protected:
   ~WindowEvents() = default;

@@ -16,6 +16,7 @@ struct NoWindow final : WindowEvents {
   void windowChanged() override {}
   void toggleFullscreen() override {}
   void pointerMoved(int, int) override {}
+  void systemEvent(const SDL_Event&) override {}
 };
 
 struct Sink final : KeySink {
