@@ -248,33 +248,42 @@ TEST(GifGeometry, RowsRepeatTwoThreeTwoThreeTwoAtScaleTwoAndSixAtScaleFive) {
   for (int scale : {0, 1, 3, 4, 6, 10}) EXPECT_FALSE(GifGeometry::validScale(scale)) << scale;
 }
 
-TEST(Gif, AWholeGameDecodesToTheRunsScreensAndClock) {
-  const ScratchDirectory scratch;
-  const std::string path = scratch.file("whole.gif");
-  GifFile file(path, 2);
-  ASSERT_TRUE(file);
-  std::uint64_t ticks = 0;
-  const std::string script = scriptText("timeout.script");
-  const auto pictures = runInto(file, script, ScriptedHost::kDefaultMaxTicks, ticks);
-  const Decoded gif = decode(path, GifGeometry{2});
-  EXPECT_EQ(gif.width, 640);
-  EXPECT_EQ(gif.height, 480);
-  EXPECT_TRUE(gif.loops);
-  EXPECT_TRUE(gif.blocksWhole);
-  EXPECT_TRUE(gif.rectsTight);
-  EXPECT_EQ(gif.frames.front().width * gif.frames.front().height, 640 * 480);
-  ASSERT_EQ(gif.frames.size(), pictures.size());
-  for (std::size_t i = 0; i < pictures.size(); ++i) {
-    ASSERT_EQ(gif.frames[i].crc, pictures[i].crc) << "frame " << i;
-    ASSERT_EQ(gif.frames[i].delay, static_cast<int>(pictures[i].hundredths)) << "frame " << i;
+TEST(Gif, WholeGamesDecodeToTheRunsScreensAndClockMidnightIncluded) {
+  struct Run {
+    std::string script;
+    int deaths;
+  };
+  for (const Run& run : {Run{"timeout.script", 1}, Run{"midnight.script", 2}}) {
+    SCOPED_TRACE(run.script);
+    const ScratchDirectory scratch;
+    const std::string path = scratch.file("whole.gif");
+    GifFile file(path, 2);
+    ASSERT_TRUE(file);
+    std::uint64_t ticks = 0;
+    const std::string script = scriptText(run.script);
+    const auto pictures = runInto(file, script, ScriptedHost::kDefaultMaxTicks, ticks);
+    const Decoded gif = decode(path, GifGeometry{2});
+    EXPECT_EQ(gif.width, 640);
+    EXPECT_EQ(gif.height, 480);
+    EXPECT_TRUE(gif.loops);
+    EXPECT_TRUE(gif.blocksWhole);
+    EXPECT_TRUE(gif.rectsTight);
+    EXPECT_EQ(gif.frames.front().width * gif.frames.front().height, 640 * 480);
+    ASSERT_EQ(gif.frames.size(), pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      ASSERT_EQ(gif.frames[i].crc, pictures[i].crc) << "frame " << i;
+      ASSERT_EQ(gif.frames[i].delay, static_cast<int>(pictures[i].hundredths)) << "frame " << i;
+    }
+    // The whole run at the clock's pace, midnight's fall back to 0 taken round, and a
+    // second besides for each death sweep.
+    const auto start = std::get<Script>(parseScript(script)).startTick.value_or(0);
+    const auto end = static_cast<std::uint32_t>((start + ticks) % kTicksPerDay);
+    const std::uint64_t total =
+        std::accumulate(pictures.begin(), pictures.end(), std::uint64_t{0},
+                        [](std::uint64_t sum, const Picture& p) { return sum + p.hundredths; });
+    EXPECT_EQ(total, (hundredthsForTick(end) + 8640000 - hundredthsForTick(start)) % 8640000 +
+                         100u * static_cast<unsigned>(run.deaths));
   }
-  // The whole run at the clock's pace, and the death sweep's second besides.
-  const auto start = std::get<Script>(parseScript(script)).startTick.value_or(0);
-  const std::uint64_t total =
-      std::accumulate(pictures.begin(), pictures.end(), std::uint64_t{0},
-                      [](std::uint64_t sum, const Picture& p) { return sum + p.hundredths; });
-  EXPECT_EQ(total, hundredthsForTick(static_cast<std::uint32_t>(start + ticks)) -
-                       hundredthsForTick(start) + 100);
 }
 
 TEST(Gif, TheDeathSweepIsAPictureEveryEightRowsOverOneSecond) {

@@ -3,7 +3,8 @@
 # pause, directions, junk keys (a letter, F5, Ctrl+C), a modifier alone, the ring's death,
 # "y", a second game and Esc. The replay tool on the recording gives the live trace line for
 # line, and so does ringhunt --play of the recording; a session ended by SIGTERM records
-# where it was cut short, and its replay up to there gives its frames.
+# where it was cut short, and its replay up to there gives its frames; a recording that
+# cannot be written is reported once and leaves the game alone.
 # Skipped (status 77) when the X tools are missing.
 #   recording_test.sh RINGHUNT RINGHUNT-REPLAY
 set -uo pipefail
@@ -134,5 +135,22 @@ tail -1 "$work/cut.trace" | grep -q '^end ' || fail "the cut trace does not end 
 "$replay" --max-ticks "$cut" "$work/cut.rec" | grep '^frame' >"$work/cut.replay"
 diff <(grep '^frame' "$work/cut.trace") "$work/cut.replay" >/dev/null ||
   fail "the replay up to tick $cut does not give the session's frames"
+
+step "a recording that cannot be written is reported once and the game goes on"
+env --default-signal=INT "$ringhunt" --scale 1 --record /dev/full >"$work/game.out" \
+  2>"$work/game.err" </dev/null &
+game=$!
+pids+=("$game")
+until_ok 5 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" || fail "no window appeared"
+xdotool key 6
+sleep 0.5
+xdotool key 8 Escape
+for ((i = 0; i < 50; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+wait "$game"
+status=$?
+[ "$status" -eq 0 ] || fail "a failed recording changed the exit status to $status"
+[ "$(wc -l <"$work/game.err")" -eq 1 ] &&
+  grep -q "^ringhunt: cannot write recording /dev/full: " "$work/game.err" ||
+  fail "the failure was not reported once: $(cat "$work/game.err")"
 
 echo "recording: $(wc -l <"$work/session.rec") lines, trace: $(wc -l <"$work/live.trace") lines"
