@@ -20,46 +20,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 77
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  if [ "${failed:-0}" -ne 0 ] && [ -n "${KEEP_SHOTS:-}" ]; then
-    echo "screenshots kept in $work"
-  else
-    rm -rf "$work"
-  fi
-}
-trap cleanup EXIT
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-  exit 1
-}
-step() { echo "-- $*"; }
-
-# until SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds or time runs out.
-until_ok() {
-  local tries=$(($1 * 10))
-  shift
-  for ((i = 0; i < tries; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# A display of its own, kept up when its last client leaves (or it forgets Num Lock).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" \
-  2>"$work/xvfb.log" &
-pids+=($!)
-until_ok 5 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(cat "$work/display")
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER RINGHUNT_STATS
-# Under LeakSanitizer the list of suppressions used would fill standard error at every end.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
+source "$(dirname "$0")/x_session.sh"
+start_xvfb 1280x1024
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 until_ok 5 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
@@ -82,21 +44,6 @@ colours_in_row() { "$probe" "$work/$1.png" colours "$2"; }
 opening_shown() { shot opening && colours_in_row opening 1 | grep -qw 9; }
 geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}'; }
 has_geometry() { [ "$(geometry)" = "$1" ]; }
-# ends_with_status SECONDS STATUS: the game exits within SECONDS with STATUS.
-ends_with_status() {
-  local deadline=$(($1 * 10)) status
-  for ((i = 0; i < deadline; i++)); do
-    if ! kill -0 "$game" 2>/dev/null; then
-      wait "$game"
-      status=$?
-      [ "$status" -eq "$2" ] || fail "exit status $status, expected $2: $(cat "$work/game.err")"
-      [ -s "$work/game.err" ] && fail "standard error: $(cat "$work/game.err")"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "still running after $1 s"
-}
 
 # ring_moves DIRECTION FROM TO: a ring candidate in TO stands in the same row as one in
 # FROM, at least 3 pixels to its right (or left); prints it.

@@ -20,42 +20,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 77
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  if [ "${failed:-0}" -ne 0 ] && [ -n "${KEEP_SHOTS:-}" ]; then
-    echo "files kept in $work"
-  else
-    rm -rf "$work"
-  fi
-}
-trap cleanup EXIT
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-  exit 1
-}
-step() { echo "-- $*"; }
-until_ok() {
-  local tries=$(($1 * 10))
-  shift
-  for ((i = 0; i < tries; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$work/display" \
-  2>"$work/xvfb.log" &
-pids+=($!)
-until_ok 5 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(cat "$work/display")
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER RINGHUNT_STATS
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
+source "$(dirname "$0")/x_session.sh"
+start_xvfb 1024x768
 
 game=""
 start_game() {
@@ -65,20 +31,6 @@ start_game() {
   pids+=("$game")
   until_ok 5 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" ||
     fail "no window appeared"
-}
-# ends_with_status SECONDS STATUS
-ends_with_status() {
-  for ((i = 0; i < $1 * 10; i++)); do
-    if ! kill -0 "$game" 2>/dev/null; then
-      wait "$game"
-      local status=$?
-      [ "$status" -eq "$2" ] || fail "exit status $status, expected $2: $(cat "$work/game.err")"
-      [ -s "$work/game.err" ] && fail "standard error: $(cat "$work/game.err")"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "still running after $1 s"
 }
 traced() { grep -q "$1" "$work/$2"; }
 
