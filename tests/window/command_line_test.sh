@@ -7,6 +7,8 @@ ringhunt=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
+# Under LeakSanitizer the list of suppressions used would be one more line on standard error.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
