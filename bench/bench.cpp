@@ -55,7 +55,7 @@ void fillGame(GameState& state, Screen& screen, RandomSource& random, int active
   drawLine(screen, 2, 2, 2, static_cast<std::int16_t>(2 + 2 * state.score), barColour(state.score));
 }
 
-// Step 6 of a frame alone: the turns of slots 0..active-1. Hunters die and slots refill as
+// The hunter pass of a frame alone: the turns of slots 0..active-1. Hunters die and slots refill as
 // in play, so the figure is that of a running game's mix.
 void BM_HunterPass(benchmark::State& bench) {
   const int active = static_cast<int>(bench.range(0));
