@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "app/command_line.h"
+#include "app/version.h"
 #include "formats/png.h"
 #include "formats/quoted.h"
 #include "formats/script.h"
@@ -28,6 +29,7 @@ struct Options {
   std::optional<std::string> screenPath;
   std::string scriptPath;
   bool help = false;
+  bool version = false;
 };
 
 using Row = OptionRow<Options>;
@@ -75,6 +77,11 @@ const std::array kRows{
           o.help = true;
           return std::optional<std::string>();
         }},
+    Row{finalOption("version", "the version"),
+        [](Options& o, std::string_view) {
+          o.version = true;
+          return std::optional<std::string>();
+        }},
 };
 
 std::string usage() { return usageText("ringhunt-replay", specsOf<Options>(kRows), "SCRIPT"); }
@@ -92,7 +99,7 @@ std::variant<Options, UsageError> parseArguments(const std::vector<std::string>&
   if (auto error = applyCommandLine<Options>(kRows, args, options, operands)) {
     return std::move(*error);
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   if (operands.empty()) return UsageError{"a SCRIPT is required ('-' reads standard input)"};
   if (operands.size() > 1) return UsageError{"more than one SCRIPT (" + quoted(operands[1]) + ")"};
   options.scriptPath = operands.front();
@@ -167,6 +174,11 @@ int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams
     return 2;
   }
   const Options& options = std::get<Options>(parsed);
+  if (options.version) {
+    std::fprintf(streams.out, "ringhunt-replay %.*s\n", static_cast<int>(kVersion.size()),
+                 kVersion.data());
+    return std::fflush(streams.out) == 0 ? 0 : 1;
+  }
   if (options.help) {
     const std::string text = helpText();
     std::fputs(text.c_str(), streams.out);

@@ -1,11 +1,16 @@
 // The window's event pump: SDL's events read in order, key-downs handed to the layer with
-// the text a character key typed, and what else the window must hear of (a close, a
-// change of size or contents, the fullscreen key, the pointer).
+// the text a character key typed, the game controllers that come and go and what they
+// press, and what else the window must hear of (a close, a change of size or contents, the
+// fullscreen key, Print Screen, the pointer).
 #pragma once
 #include <SDL_events.h>
+#include <SDL_gamecontroller.h>
 
 #include <optional>
+#include <vector>
 
+#include "hosts/sdl/key_map.h"
+#include "hosts/sdl/pad_map.h"
 #include "platform/keys.h"
 
 namespace ringhunt {
@@ -16,6 +21,8 @@ class WindowEvents {
   // The window changed size or lost its contents: the next picture is drawn whole.
   virtual void windowChanged() = 0;
   virtual void toggleFullscreen() = 0;
+  // Print Screen went down: save the picture as it stands.
+  virtual void screenshotWanted() = 0;
   virtual void pointerMoved(int x, int y) = 0;
 
  protected:
@@ -24,7 +31,10 @@ class WindowEvents {
 
 class EventPump {
  public:
-  explicit EventPump(WindowEvents& window) : window_(window) {}
+  EventPump(WindowEvents& window, ArrowKeys arrows) : window_(window), arrows_(arrows) {}
+  ~EventPump() { reset(); }
+  EventPump(const EventPump&) = delete;
+  EventPump& operator=(const EventPump&) = delete;
 
   // Handles every event waiting; true when a key-down went to `keys`. With `keys` null the
   // key-downs are dropped.
@@ -39,13 +49,23 @@ class EventPump {
 
   // A close was asked for (the window's close, SIGINT, SIGTERM).
   bool quitRequested() const { return quitRequested_; }
-  // Forgets a key-down still waiting for its text (the window closes).
-  void reset() { pendingText_.reset(); }
+  // Forgets a key-down still waiting for its text and lets the game controllers go (the
+  // window closes).
+  void reset();
 
  private:
+  struct Pad {
+    SDL_GameController* controller;
+    SDL_JoystickID id;
+    StickState stick;
+  };
   bool flushPendingText(KeySink* keys);
+  bool handlePad(const SDL_Event& event, KeySink* keys);
+  Pad* findPad(SDL_JoystickID id);
 
   WindowEvents& window_;
+  ArrowKeys arrows_;
+  std::vector<Pad> pads_;
   std::optional<KeyDown> pendingText_;
   bool quitRequested_ = false;
 };

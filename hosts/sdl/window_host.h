@@ -23,6 +23,8 @@ struct WindowOptions {
   int scale = 0;
   // At the end, one line of pacing figures on standard error.
   bool stats = false;
+  // The cursor keys steer as the keypad's 8, 2, 4 and 6 instead of giving their scan codes.
+  bool arrowKeysSteer = false;
 };
 
 inline constexpr int kMaxWindowScale = 16;
