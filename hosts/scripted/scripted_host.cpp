@@ -6,8 +6,7 @@
 
 namespace ringhunt {
 
-ScriptedHost::ScriptedHost(std::vector<ScriptEvent> events, std::uint32_t startTick,
-                           std::uint64_t maxTicks)
+ScriptedHost::ScriptedHost(ScriptEvents events, std::uint32_t startTick, std::uint64_t maxTicks)
     : events_(std::move(events)), startTick_(startTick), maxTicks_(maxTicks) {}
 
 void ScriptedHost::programStarting(KeySink& keys) {
@@ -34,6 +33,7 @@ void ScriptedHost::reportFatal(std::string_view report) { writeFatalReport(repor
 bool ScriptedHost::advance(KeySink& keys) {
   if (ticks_ + 1 >= maxTicks_) throw TickLimitReached{ticks_ + 1};
   ++ticks_;
+  if (tickWatcher_) tickWatcher_(ticks_);
   return deliverDue(keys);
 }
 

@@ -22,7 +22,7 @@ class ScriptedHost : public Host {
  public:
   static constexpr std::uint64_t kDefaultMaxTicks = 1000000;
 
-  ScriptedHost(std::vector<ScriptEvent> events, std::uint32_t startTick,
+  ScriptedHost(ScriptEvents events, std::uint32_t startTick,
                std::uint64_t maxTicks = kDefaultMaxTicks);
 
   // Ticks since program start, T.
@@ -32,6 +32,9 @@ class ScriptedHost : public Host {
   // Receives each trace line "frame F T X Y H S D O CRC" (without its line feed). Unset, no
   // frame lines are made and no checksum is computed.
   void onTraceLine(std::function<void(std::string_view)> sink) { traceLine_ = std::move(sink); }
+  // Called with T each time the clock moves on, before that tick's events; it may throw to
+  // stop the run (the replay tool stops so for a signal).
+  void onTick(std::function<void(std::uint64_t)> watcher) { tickWatcher_ = std::move(watcher); }
 
   void programStarting(KeySink& keys) override;
   std::optional<std::string> openDisplay(const Screen& screen) override;
@@ -49,13 +52,14 @@ class ScriptedHost : public Host {
   bool advance(KeySink& keys);
   bool deliverDue(KeySink& keys);
 
-  std::vector<ScriptEvent> events_;
+  ScriptEvents events_;
   std::size_t nextEvent_ = 0;
   std::uint32_t startTick_;
   std::uint64_t maxTicks_;
   std::uint64_t ticks_ = 0;
   const Screen* screen_ = nullptr;
   std::function<void(std::string_view)> traceLine_;
+  std::function<void(std::uint64_t)> tickWatcher_;
   std::uint64_t frameNumber_ = 0;
   std::uint64_t frameStartTick_ = 0;
 };
