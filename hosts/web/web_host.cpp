@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/picture.h"
 #include "hosts/sdl/tick_schedule.h"
 #include "hosts/web/key_map.h"
 #include "platform/screen.h"
@@ -26,8 +27,13 @@ double ringhunt_page_seconds_of_day();
 // Yields to the browser for `ms` milliseconds or until ringhunt_page_wake.
 void ringhunt_page_wait(double ms);
 void ringhunt_page_wake();
-// 320 x 200 pixels of four bytes, red, green, blue, alpha.
-void ringhunt_page_show(const std::uint8_t* rgba);
+// The page's place for the picture in device pixels, width * 65536 + height.
+double ringhunt_page_stage_size();
+// `screen`: 320 x 200 pixels of four bytes, red, green, blue, alpha; `picture`: the scaled
+// picture, `width` x `height` of them, of which the rows in `spans` (`count` pairs of first
+// and end row) changed.
+void ringhunt_page_show(const std::uint8_t* screen, const std::uint8_t* picture, int width,
+                        int height, const int* spans, int count);
 void ringhunt_page_close();
 void ringhunt_page_message(const char* text, int fatal);
 void ringhunt_page_toggle_fullscreen();
@@ -92,13 +98,18 @@ struct WebHost::State {
   bool waitUntil(std::int64_t deadline, KeySink* keys, bool endOnKeyDown);
   void countTick(const TickSchedule::Due& due, bool waited);
   void present();
+  void fitPicture();
   void listen(bool on);
 
   std::optional<TickSchedule> schedule;
   const Screen* screen = nullptr;
   Screen shown;
   bool wholePicture = true;
-  std::vector<std::uint32_t> picture = std::vector<std::uint32_t>(kScreenPixels);
+  std::vector<std::uint32_t> screenPixels = std::vector<std::uint32_t>(kScreenPixels);
+  int stageWidth = 0, stageHeight = 0;
+  PictureScaler scaler;
+  std::vector<std::uint32_t> picturePixels;
+  std::vector<int> spans;
   std::deque<KeyDown> arrived;
   bool wakeOnKeyDown = false;
   bool listening = false;
@@ -168,24 +179,47 @@ void WebHost::State::countTick(const TickSchedule::Due& due, bool waited) {
   }
 }
 
+// The picture is scaled here as the window scales it; the page's place decides its size.
+void WebHost::State::fitPicture() {
+  const auto size = static_cast<std::int64_t>(ringhunt_page_stage_size());
+  const auto width = static_cast<int>(size / 65536), height = static_cast<int>(size % 65536);
+  if (width == stageWidth && height == stageHeight && !picturePixels.empty()) return;
+  stageWidth = width;
+  stageHeight = height;
+  const PictureLayout layout = layoutPicture(width, height);
+  std::array<std::uint32_t, 16> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = rgba(kPalette[i]);
+  scaler.resize(layout.width, layout.height, palette, rgba({0, 0, 0}));
+  picturePixels.assign(
+      static_cast<std::size_t>(scaler.width()) * static_cast<std::size_t>(scaler.height()), 0);
+}
+
 void WebHost::State::present() {
   if (screen == nullptr) return;
-  bool changed = wholePicture;
+  fitPicture();
   for (int row = 0; row < kScreenHeight; ++row) {
     const std::size_t offset = static_cast<std::size_t>(row) * kScreenWidth;
     if (!wholePicture &&
         std::memcmp(&screen->pixels[offset], &shown.pixels[offset], kScreenWidth) == 0) {
       continue;
     }
-    changed = true;
     std::memcpy(&shown.pixels[offset], &screen->pixels[offset], kScreenWidth);
     for (std::size_t x = offset; x < offset + kScreenWidth; ++x) {
-      picture[x] = rgba(kPalette[shown.pixels[x] & 15]);
+      screenPixels[x] = rgba(kPalette[shown.pixels[x] & 15]);
     }
   }
   wholePicture = false;
-  if (!changed) return;
-  ringhunt_page_show(reinterpret_cast<const std::uint8_t*>(picture.data()));
+  const std::vector<RowSpan>& changed = scaler.draw(
+      *screen, reinterpret_cast<std::uint8_t*>(picturePixels.data()), scaler.width() * 4);
+  if (changed.empty()) return;
+  spans.clear();
+  for (const RowSpan& span : changed) {
+    spans.push_back(span.begin);
+    spans.push_back(span.end);
+  }
+  ringhunt_page_show(reinterpret_cast<const std::uint8_t*>(screenPixels.data()),
+                     reinterpret_cast<const std::uint8_t*>(picturePixels.data()), scaler.width(),
+                     scaler.height(), spans.data(), static_cast<int>(changed.size()));
   ++pictures;
 }
 
@@ -204,6 +238,7 @@ std::optional<std::string> WebHost::openDisplay(const Screen& screen) {
   State& s = *state_;
   s.screen = &screen;
   s.wholePicture = true;
+  s.scaler.invalidate();
   s.listen(true);
   s.present();
   return std::nullopt;
