@@ -1,10 +1,13 @@
 // The page in headless Chromium, as a player meets it: served on 127.0.0.1, the opening
 // text in its colours, the pause ended by a key, the ring steered with the main-row digits
 // and with the keypad under Num Lock (keypad keys without it are cursor keys and steer
-// nothing), the keys kept from the page, the picture's shape, and the end on Esc.
-//   node end_to_end.js SITE MODULES [--measure SECONDS] [--screenshot FILE]
-// MODULES is the folder that holds playwright-core. --measure plays for SECONDS and prints
-// the page's pacing figures and the browser's CPU share; --screenshot saves the page in play.
+// nothing), the keys kept from the page, the picture's shape, and the end on Esc; on a touch
+// screen the pad; and a fatal error's report on the page.
+//   node end_to_end.js BUILD MODULES [--measure SECONDS] [--screenshot FILE]
+// BUILD is the web build folder (its site/ and fatal/ pages), MODULES the folder that holds
+// playwright-core. --measure plays for SECONDS and prints the page's pacing figures and the
+// browser's CPU share; --screenshot saves the page in play (FILE) and on a touch screen
+// (FILE with -touch before its ending).
 'use strict';
 
 const fs = require('fs');
@@ -12,7 +15,7 @@ const http = require('http');
 const os = require('os');
 const path = require('path');
 
-const [site, modules, ...options] = process.argv.slice(2);
+const [build, modules, ...options] = process.argv.slice(2);
 const option = (name) => {
   const at = options.indexOf(name);
   return at >= 0 ? options[at + 1] : undefined;
@@ -145,7 +148,7 @@ function browserCpuSeconds(profile) {
   return ticks / 100;  // USER_HZ
 }
 
-async function play(page, session, profile) {
+async function play(page, session) {
   step('the page loads and shows the opening text in its colours');
   await until(10, async () => coloursInRow(await readScreen(page), 1).includes(9),
               'the opening text did not appear');
@@ -245,54 +248,102 @@ async function measure(page, profile, seconds) {
               `${(100 * cpu / wall).toFixed(1)}% of one core`);
 }
 
-async function main() {
+// Runs `use(page, session, profile)` on a page of its own browser, at `folder` of the build.
+async function withPage(folder, contextOptions, use) {
   const executable = findChromium();
   if (!executable) fail('no chromium on PATH (set RINGHUNT_CHROMIUM)');
-  const server = await serve(site);
-  const address = `http://127.0.0.1:${server.address().port}/`;
+  const server = await serve(path.join(build, folder));
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-chromium-'));
   const root = typeof process.getuid === 'function' && process.getuid() === 0;
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: executable,
     headless: true,
     chromiumSandbox: !root,  // Chromium will not start as root with its sandbox
-    viewport: {width: 1024, height: 800},
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    ...contextOptions,
   });
   const errors = [];
   try {
     const page = context.pages()[0] || await context.newPage();
     page.on('pageerror', (error) => errors.push(String(error)));
     page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-    await page.goto(address);
-    const session = await context.newCDPSession(page);
-    await play(page, session, profile);
-    if (measureSeconds > 0) await measure(page, profile, measureSeconds);
-    if (screenshotFile) {
-      await page.screenshot({path: screenshotFile});
-      console.log(`screenshot: ${screenshotFile}`);
-    }
-
-    step('Esc ends the game and the page says so');
-    await page.keyboard.press('Escape');
-    await until(3, () => page.evaluate(() => {
-      const message = document.getElementById('message');
-      return !message.hidden && message.textContent === 'Game over. Reload to play again.' &&
-          document.getElementById('picture').hidden;
-    }), 'no "Game over" line after Esc');
-    const after = await page.evaluate(() => {
-      const e = new KeyboardEvent('keydown', {code: 'Space', key: ' ', cancelable: true});
-      document.dispatchEvent(e);
-      return e.defaultPrevented;
-    });
-    if (after) fail('the page still keeps keys after the end');
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await use(page, await context.newCDPSession(page), profile);
     if (errors.length) fail('errors on the page: ' + errors.join('; '));
   } finally {
     await context.close();
     server.close();
     fs.rmSync(profile, {recursive: true, force: true});
   }
+}
+
+async function pageSays(page, text, fatal) {
+  await until(5, () => page.evaluate(([text, fatal]) => {
+    const message = document.getElementById('message');
+    return !message.hidden && message.textContent.includes(text) &&
+        message.classList.contains('fatal') === fatal &&
+        document.getElementById('picture').hidden;
+  }, [text, fatal]), `the page does not say "${text.trim()}" in place of the picture`);
+}
+
+async function main() {
+  await withPage('site', {viewport: {width: 1024, height: 800}}, async (page, session, profile) => {
+    await play(page, session);
+    if (measureSeconds > 0) await measure(page, profile, measureSeconds);
+    if (screenshotFile) {
+      await page.screenshot({path: screenshotFile});
+      console.log(`screenshot: ${screenshotFile}`);
+    }
+    step('Esc ends the game and the page says so');
+    await page.keyboard.press('Escape');
+    await pageSays(page, 'Game over. Reload to play again.', false);
+    const kept = await page.evaluate(() => {
+      const e = new KeyboardEvent('keydown', {code: 'Space', key: ' ', cancelable: true});
+      document.dispatchEvent(e);
+      return e.defaultPrevented;
+    });
+    if (kept) fail('the page still keeps keys after the end');
+  });
+
+  await withPage('site', {viewport: {width: 480, height: 800}, hasTouch: true}, async (page) => {
+    step('on a touch screen the pad plays the game');
+    await until(10, async () => coloursInRow(await readScreen(page), 1).includes(9),
+                'the opening text did not appear');
+    const pad = await page.evaluate(() => {
+      const box = document.getElementById('pad').getBoundingClientRect();
+      const picture = document.getElementById('picture').getBoundingClientRect();
+      return {padTop: box.top, height: box.height, pictureBottom: picture.bottom};
+    });
+    if (pad.height === 0 || pad.padTop < pad.pictureBottom) {
+      fail('no pad under the picture: ' + JSON.stringify(pad));
+    }
+    await page.tap('#pad button[data-key="5"]');  // ends the pause, then stops the ring
+    await until(3, async () => !coloursInRow(await readScreen(page), 1).includes(9),
+                'the opening stayed after a tap on 5');
+    await sleep(300);
+    const before = ringCandidates(await readScreen(page));
+    const x = before.length ? Math.min(...before.map((c) => c.x)) : 160;
+    const [key, sign] = x > 250 ? ['4', -1] : ['6', 1];
+    await page.tap(`#pad button[data-key="${key}"]`);
+    await sleep(600);
+    if (!movedBy(before, ringCandidates(await readScreen(page)), sign)) {
+      fail(`the ring did not move on a tap on ${key}`);
+    }
+    if (screenshotFile) {
+      const file = screenshotFile.replace(/(\.[^.]*)?$/, '-touch$1');
+      await page.screenshot({path: file});
+      console.log(`screenshot: ${file}`);
+    }
+    await page.tap('#pad button[data-key="Escape"]');
+    await pageSays(page, 'Game over. Reload to play again.', false);
+  });
+
+  await withPage('fatal', {viewport: {width: 640, height: 480}}, async (page) => {
+    step('a fatal error shows its report on the page');
+    await pageSays(page, '\nIllegal function call in module RINGHUNT at address fatal_page.cpp:',
+                   true);
+  });
   console.log('PASS');
 }
 

@@ -17,7 +17,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     "(Debian: apt-get install ${missing[*]}; ./dev test installs them)"
   exit 77
 fi
-[ -f "$build/site/index.html" ] || { echo "FAIL: no page in $build/site"; exit 1; }
+for page in site fatal; do
+  [ -f "$build/$page/index.html" ] || { echo "FAIL: no page in $build/$page"; exit 1; }
+done
 
 # The driver as the committed lock file pins it; never a browser of its own.
 driver=$build/e2e
@@ -28,4 +30,4 @@ if ! cmp -s "$here/package-lock.json" "$driver/package-lock.json" ||
   (cd "$driver" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --quiet) ||
     { echo "FAIL: npm could not install playwright-core"; exit 1; }
 fi
-exec node "$here/end_to_end.js" "$build/site" "$driver/node_modules" "$@"
+exec node "$here/end_to_end.js" "$build" "$driver/node_modules" "$@"
