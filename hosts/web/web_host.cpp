@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "hosts/sdl/picture.h"
 #include "hosts/sdl/tick_schedule.h"
 #include "hosts/web/key_map.h"
+#include "platform/layer.h"
 #include "platform/screen.h"
 
 // The page's side, in page_library.js.
@@ -302,6 +304,22 @@ void WebHost::finish(int status) {
   } else if (!s.fatalShown) {
     ringhunt_page_message("The game stopped with an error. Reload to play again.", 1);
   }
+}
+
+int runOnPage(void (*program)(Layer& layer)) {
+  WebHost host;
+  int status = 0;
+  try {
+    Layer layer(host);
+    program(layer);
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ringhunt: %s\n", error.what());
+    status = 1;
+  }
+  host.finish(status);
+  return status;
 }
 
 }  // namespace ringhunt

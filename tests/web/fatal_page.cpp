@@ -4,15 +4,8 @@
 #include "platform/layer.h"
 
 int main() {
-  ringhunt::WebHost host;
-  int status = 0;
-  try {
-    ringhunt::Layer layer(host);
+  return ringhunt::runOnPage([](ringhunt::Layer& layer) {
     ringhunt::openScreen(layer);
     ringhunt::setCursor(layer, 0, 1);
-  } catch (const ringhunt::ProgramExit& exit) {
-    status = exit.status;
-  }
-  host.finish(status);
-  return status;
+  });
 }
