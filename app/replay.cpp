@@ -2,13 +2,16 @@
 // and writes the trace and, if asked, the screen.
 #include "app/replay.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <variant>
 
+#include "app/command_line.h"
 #include "formats/png.h"
+#include "formats/quoted.h"
 #include "formats/script.h"
 #include "formats/trace.h"
 #include "game/program.h"
@@ -18,64 +21,81 @@
 namespace ringhunt {
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: ringhunt-replay [--start-tick N] [--max-ticks N] [--trace FILE] [--screen FILE] "
-    "SCRIPT";
-
 struct Options {
   std::optional<std::uint32_t> startTick;
   std::uint64_t maxTicks = ScriptedHost::kDefaultMaxTicks;
   std::string tracePath = "-";
   std::optional<std::string> screenPath;
   std::string scriptPath;
+  bool help = false;
 };
 
-struct UsageError {
-  std::string message;
+using Row = OptionRow<Options>;
+
+// The tick limit counts in 64 bits, signed where other tools read the trace.
+constexpr std::uint64_t kLastMaxTicks = INT64_MAX;
+
+const std::array kRows{
+    Row{valueOption("start-tick", OptionValue::kNumber, "N",
+                    "the time-of-day tick count at program start, 0 to 1573039; by\n"
+                    "default the script's recording header, else 0"),
+        [](Options& o, std::string_view value) {
+          const auto tick = numberValue("start-tick", value, 0, kLastStartTick);
+          if (const auto* error = std::get_if<UsageError>(&tick)) {
+            return std::optional<std::string>(error->message);
+          }
+          o.startTick = static_cast<std::uint32_t>(std::get<std::uint64_t>(tick));
+          return std::optional<std::string>();
+        }},
+    Row{valueOption("max-ticks", OptionValue::kNumber, "N",
+                    "stop the run when the clock would reach tick N (default 1000000)"),
+        [](Options& o, std::string_view value) {
+          const auto ticks = numberValue("max-ticks", value, 0, kLastMaxTicks);
+          if (const auto* error = std::get_if<UsageError>(&ticks)) {
+            return std::optional<std::string>(error->message);
+          }
+          o.maxTicks = std::get<std::uint64_t>(ticks);
+          return std::optional<std::string>();
+        }},
+    Row{valueOption("trace", OptionValue::kFile, "FILE",
+                    "write the trace to FILE; - (the default) is standard output"),
+        [](Options& o, std::string_view value) {
+          o.tracePath = value;
+          return std::optional<std::string>();
+        }},
+    Row{valueOption("screen", OptionValue::kFile, "FILE",
+                    "when the run stops, write the screen to FILE as an indexed PNG;\n"
+                    "- is standard output"),
+        [](Options& o, std::string_view value) {
+          o.screenPath = std::string(value);
+          return std::optional<std::string>();
+        }},
+    Row{finalOption("help", "this text", 'h'),
+        [](Options& o, std::string_view) {
+          o.help = true;
+          return std::optional<std::string>();
+        }},
 };
 
-std::variant<Options, UsageError, bool> parseArguments(const std::vector<std::string>& args) {
+std::string usage() { return usageText("ringhunt-replay", specsOf<Options>(kRows), "SCRIPT"); }
+
+std::string helpText() {
+  return usage() +
+         "\n\nRuns the game on a key script in virtual time and writes its trace.\n"
+         "SCRIPT is the key script; - reads standard input.\n\nOptions:\n" +
+         optionsHelp(specsOf<Options>(kRows));
+}
+
+std::variant<Options, UsageError> parseArguments(const std::vector<std::string>& args) {
   Options options;
-  bool haveScript = false;
-  std::vector<std::string_view> given;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") return true;
-    const bool takesValue =
-        arg == "--start-tick" || arg == "--max-ticks" || arg == "--trace" || arg == "--screen";
-    if (!takesValue) {
-      if (arg.size() > 1 && arg[0] == '-') return UsageError{"unknown option '" + arg + "'"};
-      if (haveScript) return UsageError{"more than one SCRIPT ('" + arg + "')"};
-      options.scriptPath = arg;
-      haveScript = true;
-      continue;
-    }
-    if (i + 1 == args.size()) return UsageError{"option " + arg + " needs a value"};
-    for (std::string_view earlier : given) {
-      if (earlier == arg) return UsageError{"option " + arg + " given twice"};
-    }
-    given.push_back(arg);
-    const std::string& value = args[++i];
-    if (arg == "--trace") {
-      options.tracePath = value;
-    } else if (arg == "--screen") {
-      options.screenPath = value;
-    } else if (arg == "--start-tick") {
-      const auto tick = parseDecimal(value, kLastStartTick);
-      if (!tick) {
-        return UsageError{"--start-tick takes a whole number from 0 to " +
-                          std::to_string(kLastStartTick) + ", not '" + value + "'"};
-      }
-      options.startTick = static_cast<std::uint32_t>(*tick);
-    } else {
-      const auto ticks = parseDecimal(value, UINT64_MAX / 10);
-      if (!ticks) {
-        return UsageError{"--max-ticks takes a whole number of ticks, not '" + value + "'"};
-      }
-      options.maxTicks = *ticks;
-    }
+  std::vector<std::string> operands;
+  if (auto error = applyCommandLine<Options>(kRows, args, options, operands)) {
+    return std::move(*error);
   }
-  if (!haveScript) return UsageError{"a SCRIPT is required ('-' reads standard input)"};
+  if (options.help) return options;
+  if (operands.empty()) return UsageError{"a SCRIPT is required ('-' reads standard input)"};
+  if (operands.size() > 1) return UsageError{"more than one SCRIPT (" + quoted(operands[1]) + ")"};
+  options.scriptPath = operands.front();
   return options;
 }
 
@@ -97,16 +117,22 @@ std::optional<std::string> readScriptText(const std::string& path, std::FILE* in
   return failure;
 }
 
-// Buffers the trace and remembers the first write error.
+// Buffers the trace and remembers the first write error. It owns a file it opened and
+// flushes and closes it on every way out of the run, an exception's included.
 class TraceFile {
  public:
-  explicit TraceFile(std::FILE* file) : file_(file) {}
+  TraceFile(std::FILE* file, bool owned) : file_(file), owned_(owned) {}
+  TraceFile(const TraceFile&) = delete;
+  TraceFile& operator=(const TraceFile&) = delete;
+  ~TraceFile() { close(); }
+
   void write(std::string_view line) {
     buffer_.append(line);
     buffer_.push_back('\n');
     if (buffer_.size() >= kFlushAt) flush();
   }
   bool flush() {
+    if (file_ == nullptr) return !failed_;
     if (!buffer_.empty() &&
         std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
       failed_ = true;
@@ -115,10 +141,18 @@ class TraceFile {
     if (std::fflush(file_) != 0) failed_ = true;
     return !failed_;
   }
+  // True when everything written reached the file.
+  bool close() {
+    flush();
+    if (owned_ && file_ != nullptr && std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+    return !failed_;
+  }
 
  private:
   static constexpr std::size_t kFlushAt = 1 << 16;
   std::FILE* file_;
+  bool owned_;
   std::string buffer_;
   bool failed_ = false;
 };
@@ -127,16 +161,17 @@ class TraceFile {
 
 int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams) {
   const auto parsed = parseArguments(args);
-  if (std::holds_alternative<bool>(parsed)) {
-    std::fprintf(streams.out, "%.*s\n", static_cast<int>(kUsage.size()), kUsage.data());
-    return 0;
-  }
-  if (const auto* usage = std::get_if<UsageError>(&parsed)) {
-    std::fprintf(streams.err, "ringhunt-replay: %s\n%.*s\n", usage->message.c_str(),
-                 static_cast<int>(kUsage.size()), kUsage.data());
+  if (const auto* usageError = std::get_if<UsageError>(&parsed)) {
+    std::fprintf(streams.err, "ringhunt-replay: %s (see ringhunt-replay --help)\n",
+                 usageError->message.c_str());
     return 2;
   }
   const Options& options = std::get<Options>(parsed);
+  if (options.help) {
+    const std::string text = helpText();
+    std::fputs(text.c_str(), streams.out);
+    return std::fflush(streams.out) == 0 ? 0 : 1;
+  }
   const std::string scriptName = options.scriptPath == "-" ? "standard input" : options.scriptPath;
 
   std::string text;
@@ -162,7 +197,7 @@ int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams
       return 1;
     }
   }
-  TraceFile trace(traceStream);
+  TraceFile trace(traceStream, traceStream != streams.out);
 
   const std::uint32_t startTick = options.startTick.value_or(events.startTick.value_or(0));
   ScriptedHost host(std::move(events.events), startTick, options.maxTicks);
@@ -181,9 +216,7 @@ int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams
   trace.write(last);
 
   int status = 0;
-  const bool traceWritten = trace.flush();
-  if (traceStream != streams.out && std::fclose(traceStream) != 0) status = 1;
-  if (!traceWritten || status != 0) {
+  if (!trace.close()) {
     std::fprintf(streams.err, "ringhunt-replay: cannot write trace %s: %s\n",
                  options.tracePath == "-" ? "to standard output" : options.tracePath.c_str(),
                  std::strerror(errno));

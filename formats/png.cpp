@@ -1,10 +1,10 @@
-// The PNG encoding of the screen through libpng: 4-bit palette indices, 16 entries.
+// The PNG encoding through libpng: 4-bit palette indices, 16 entries, rows packed two
+// pixels a byte as they are written.
 #include "formats/png.h"
 
 #include <png.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,14 +14,22 @@
 namespace ringhunt {
 namespace {
 
-constexpr int kRowBytes = kScreenWidth / 2;
-
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The picture to encode, one row of colour indices at a time.
+class RowSource {
+ public:
+  virtual void indices(int y, std::uint8_t* row) const = 0;
+
+ protected:
+  ~RowSource() = default;
+};
+
 // Kept apart from any object with a destructor: libpng reports errors by longjmp.
-bool encode(std::FILE* file, const std::uint8_t* packed, char* error, std::size_t errorSize) {
+bool encode(std::FILE* file, int width, int height, const RowSource& source, std::uint8_t* indexRow,
+            std::uint8_t* packedRow, char* error, std::size_t errorSize) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) {
     std::snprintf(error, errorSize, "the PNG encoder could not start");
@@ -34,8 +42,9 @@ bool encode(std::FILE* file, const std::uint8_t* packed, char* error, std::size_
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 4, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
   for (int i = 0; i < 16; ++i) {
     palette[i] = {kPalette[static_cast<std::size_t>(i)].red,
@@ -44,25 +53,75 @@ bool encode(std::FILE* file, const std::uint8_t* packed, char* error, std::size_
   }
   png_set_PLTE(png, info, palette, 16);
   png_write_info(png, info);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    png_write_row(png, packed + y * kRowBytes);
+  for (int y = 0; y < height; ++y) {
+    source.indices(y, indexRow);
+    for (int x = 0; x < width; x += 2) {
+      const int right = x + 1 < width ? indexRow[x + 1] & 15 : 0;
+      packedRow[x / 2] = static_cast<std::uint8_t>(((indexRow[x] & 15) << 4) | right);
+    }
+    png_write_row(png, packedRow);
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
+std::optional<std::string> encodeTo(std::FILE* file, int width, int height,
+                                    const RowSource& source) {
+  std::vector<std::uint8_t> indexRow(static_cast<std::size_t>(width) + 1);
+  std::vector<std::uint8_t> packedRow(static_cast<std::size_t>(width + 1) / 2);
+  char error[256];
+  if (!encode(file, width, height, source, indexRow.data(), packedRow.data(), error,
+              sizeof error)) {
+    return std::string(error);
+  }
+  return std::nullopt;
+}
+
+class IndexRows final : public RowSource {
+ public:
+  IndexRows(int width, const std::uint8_t* indices) : width_(width), indices_(indices) {}
+  void indices(int y, std::uint8_t* row) const override {
+    std::memcpy(row, indices_ + static_cast<std::ptrdiff_t>(y) * width_,
+                static_cast<std::size_t>(width_));
+  }
+
+ private:
+  int width_;
+  const std::uint8_t* indices_;
+};
+
+class ScreenRows final : public RowSource {
+ public:
+  ScreenRows(const Screen& screen, PixelBlock block) : screen_(screen), block_(block) {}
+  void indices(int y, std::uint8_t* row) const override {
+    const std::uint8_t* source = screen_.pixels.data() + (y / block_.height) * kScreenWidth;
+    for (int x = 0; x < kScreenWidth; ++x) {
+      std::memset(row + x * block_.width, source[x], static_cast<std::size_t>(block_.width));
+    }
+  }
+
+ private:
+  const Screen& screen_;
+  PixelBlock block_;
+};
+
 }  // namespace
 
+std::optional<std::string> writeIndexedPng(std::FILE* file, int width, int height,
+                                           const std::uint8_t* indices) {
+  return encodeTo(file, width, height, IndexRows(width, indices));
+}
+
+std::optional<std::string> writeScreenPng(const Screen& screen, std::FILE* file, PixelBlock block) {
+  return encodeTo(file, kScreenWidth * block.width, kScreenHeight * block.height,
+                  ScreenRows(screen, block));
+}
+
 std::optional<std::string> writeScreenPng(const Screen& screen, const std::string& path) {
-  std::vector<std::uint8_t> packed(static_cast<std::size_t>(kRowBytes * kScreenHeight));
-  for (std::size_t i = 0; i < packed.size(); ++i) {
-    packed[i] = static_cast<std::uint8_t>((screen.pixels[2 * i] << 4) | screen.pixels[2 * i + 1]);
-  }
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) return std::string(std::strerror(errno));
-  char error[256];
-  if (!encode(file.get(), packed.data(), error, sizeof error)) return std::string(error);
+  if (auto failure = writeScreenPng(screen, file.get(), PixelBlock{})) return failure;
   if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
     return std::string(std::strerror(errno));
   }

@@ -1,6 +1,9 @@
-// Writes the screen buffer as an indexed PNG whose palette is the 16 colours in index order,
-// so each pixel's stored value is its colour index.
+// Indexed PNGs in the screen's palette: the screen buffer (as it is, or each pixel a block
+// of whole pixels) and any picture of colour indices. The palette is the 16 colours in index
+// order, so each pixel's stored value is its colour index.
 #pragma once
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -8,7 +11,20 @@ namespace ringhunt {
 
 struct Screen;
 
+// Each screen pixel becomes `width` x `height` pixels of the file.
+struct PixelBlock {
+  int width = 1;
+  int height = 1;
+};
+
 // Returns the system's or the encoder's reason when the file cannot be written.
 std::optional<std::string> writeScreenPng(const Screen& screen, const std::string& path);
+
+// Writes to `file`, which stays open; the caller flushes and closes it.
+std::optional<std::string> writeScreenPng(const Screen& screen, std::FILE* file, PixelBlock block);
+
+// `indices`: width x height colour indices 0 to 15, row by row from the top.
+std::optional<std::string> writeIndexedPng(std::FILE* file, int width, int height,
+                                           const std::uint8_t* indices);
 
 }  // namespace ringhunt

@@ -41,8 +41,10 @@ std::optional<std::uint64_t> parseDecimal(std::string_view digits, std::uint64_t
   std::uint64_t value = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > maximum) return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    // Checked before the step, so that no value wraps past 2^64 back into range.
+    if (digit > maximum || value > (maximum - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
   }
   return value;
 }

@@ -1,11 +1,12 @@
 # Shared by the developer scripts: the Debian packages the project needs and the build step.
 
-BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libdeflate-dev)
+BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libdeflate-dev libgif-dev)
 # clang-16: the sanitizer and fuzz build (clang 14 lacks what std::source_location needs);
 # llvm-16 brings its llvm-symbolizer, without which LeakSanitizer cannot match the
 # suppressions of tests/lsan.supp against system libraries.
 TEST_PACKAGES=(libgtest-dev libgmock-dev clang-16 libclang-rt-16-dev llvm-16
-               xvfb xauth xdotool imagemagick openbox x11-utils)
+               xvfb xauth xdotool imagemagick openbox x11-utils
+               desktop-file-utils appstream groff-base libxml2-utils dpkg-dev file)
 # The browser page (emscripten brings Node.js and Python) and its test in Chromium; npm,
 # for the test's driver, only where no npm came with Node.js.
 WEB_PACKAGES=(emscripten)

@@ -52,11 +52,12 @@ build build-asan "${asan_options[@]}"
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 
 [ -n "$fuzz_clang" ] || exit 0
-# A minute for the two targets side by side. Each grows its own corpus in the build
+# A minute for the targets side by side. Each grows its own corpus in the build
 # directory from the one in fuzz/corpus; an input running over 10 s counts as a hang.
 seconds=${RINGHUNT_FUZZ_SECONDS:-60}
+targets=(script replay user_dirs)
 pids=()
-for target in script replay; do
+for target in "${targets[@]}"; do
   corpus=build-asan/fuzz-corpus/$target
   findings=build-asan/fuzz-findings/$target
   mkdir -p "$corpus" "$findings"
@@ -67,8 +68,8 @@ for target in script replay; do
   pids+=($!)
 done
 failed=0
-for i in 0 1; do
-  target=$([ "$i" -eq 0 ] && echo script || echo replay)
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
   if wait "${pids[$i]}"; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-asan/fuzz-$target.log")
     echo "fuzz $target: $runs inputs in $seconds s, no finding"

@@ -3,40 +3,21 @@
 #include "app/replay.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/captured_replay.h"
+#include "support/screen_png.h"
 
 namespace ringhunt {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ReplayRun {
-  int status;
-  std::string out, err;
-  std::vector<std::string> lines() const {
-    std::vector<std::string> result;
-    std::istringstream stream(out);
-    for (std::string line; std::getline(stream, line);) result.push_back(line);
-    return result;
-  }
-};
-
-std::string readStream(std::FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
+using testing::ReplayRun;
 
 class Replay : public ::testing::Test {
  protected:
@@ -55,15 +36,8 @@ class Replay : public ::testing::Test {
   }
   std::string path(const std::string& name) { return (dir_ / name).string(); }
 
-  ReplayRun run(std::vector<std::string> args, const std::string& stdinText = "") {
-    std::FILE* in = std::tmpfile();
-    std::fwrite(stdinText.data(), 1, stdinText.size(), in);
-    std::rewind(in);
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    const int status = runReplay(args, {in, out, err});
-    std::fclose(in);
-    return {status, readStream(out), readStream(err)};
+  ReplayRun run(const std::vector<std::string>& args, const std::string& stdinText = "") {
+    return testing::runReplayCaptured(args, stdinText);
   }
 
   fs::path dir_;
@@ -93,33 +67,25 @@ TEST_F(Replay, MaxTicksZeroRunsNothingAndWritesABlackPicture) {
   const ReplayRun r = run({"--max-ticks", "0", "--screen", screen, "-"}, "0 esc\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "limit 0\n");
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, screen.c_str()));
-  EXPECT_EQ(image.width, 320u);
-  EXPECT_EQ(image.height, 200u);
-  image.format = PNG_FORMAT_GRAY;
-  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-  for (auto p : pixels) ASSERT_EQ(p, 0);
+  const auto picture = testing::readPng(screen);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 320);
+  EXPECT_EQ(picture->height, 200);
+  for (auto p : picture->rgb) ASSERT_EQ(p, 0);
 }
 
 TEST_F(Replay, ScreenHoldsPaletteIndicesOfTheOpeningText) {
   const std::string screen = path("opening.png");
   const ReplayRun r = run({"--max-ticks", "5", "--screen", screen, "-"});
   EXPECT_EQ(r.out, "limit 5\n");
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, screen.c_str()));
-  EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_COLORMAP);
-  image.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
-  // Each text row's cells hold only black and that row's colour.
+  const auto picture = testing::readPng(screen);
+  ASSERT_TRUE(picture);
+  EXPECT_TRUE(picture->colourMapped);
+  // Each text row's cells hold only black and that row's colour, in the palette's values.
   const auto colourInRow = [&](int textRow) {
     for (int y = 8 * (textRow - 1); y < 8 * textRow; ++y) {
       for (int x = 0; x < 320; ++x) {
-        const png_byte* p = &rgb[static_cast<std::size_t>((y * 320 + x) * 3)];
+        const std::uint8_t* p = picture->at(x, y);
         if (p[0] || p[1] || p[2]) return std::vector<int>{p[0], p[1], p[2]};
       }
     }
@@ -164,6 +130,10 @@ TEST_F(Replay, UsageErrorsAndBadScriptsExitWith2AndOneLine) {
       {"--trace", trace, "--trace", trace, good},
       {path("missing.txt")},
       {"--trace", trace, "--screen", screen, bad},
+      {"--max-ticks", "18446744073709551619", good},  // wrapped to 3 once
+      {"--max-ticks", "9223372036854775808", good},
+      {"--trace", "--max-ticks", good},
+      {"--trace=" + trace, "--", good, "--max-ticks"},
   };
   for (const auto& args : cases) {
     const ReplayRun r = run(args);
@@ -175,6 +145,10 @@ TEST_F(Replay, UsageErrorsAndBadScriptsExitWith2AndOneLine) {
   }
   const ReplayRun r = run({"--trace", trace, "--screen", screen, bad});
   EXPECT_EQ(r.err, "ringhunt-replay: " + bad + ":2: unknown key 'nokey'\n");
+  const ReplayRun range = run({"--max-ticks", "-1", good});
+  EXPECT_EQ(range.err,
+            "ringhunt-replay: --max-ticks takes a whole number from 0 to 9223372036854775807, "
+            "not '-1' (see ringhunt-replay --help)\n");
   EXPECT_FALSE(fs::exists(trace));
   EXPECT_FALSE(fs::exists(screen));
 }
@@ -203,9 +177,16 @@ TEST_F(Replay, TraceToAFileAndHelp) {
   std::ifstream in(trace);
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "end 2\n");
+  const std::string script = file("l.txt", "5 esc\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--max-ticks=3", "--", script},
+        std::vector<std::string>{script, "--max-ticks", "3"}}) {
+    EXPECT_EQ(run(args).out, "limit 3\n");
+  }
   const ReplayRun help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("usage: ringhunt-replay"));
+  EXPECT_NE(help.out.find("  --max-ticks N  "), std::string::npos) << help.out;
 }
 
 }  // namespace

@@ -1,6 +1,14 @@
 // The host a player runs: the screen buffer in a window, the keyboard, and the rules clock
 // on the PC timer's tick boundaries of the real monotonic clock. A poll of an empty queue
 // sleeps until the next tick or key-down, so the program idles instead of spinning.
+//
+// Limitations:
+// - POSIX clocks: the waits and the figures read clock_gettime's monotonic and CPU clocks
+//   and sleep with clock_nanosleep, so the host builds on POSIX systems only.
+// - The software surface: pictures are scaled on the CPU into the window's own surface
+//   (or a 32-bit canvas converted into it); no GPU path is used.
+// - Keys that arrive in the last few milliseconds before a tick boundary are not read until
+//   after it, so they reach the game with its next poll, one tick later.
 #pragma once
 #include <memory>
 

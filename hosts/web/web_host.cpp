@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/pacing_stats.h"
 #include "hosts/sdl/picture.h"
 #include "hosts/sdl/tick_schedule.h"
+#include "hosts/sweep_pictures.h"
 #include "hosts/web/key_map.h"
 #include "platform/layer.h"
 #include "platform/screen.h"
@@ -46,12 +48,7 @@ void ringhunt_page_figures(double ticks, double dropped, double pictures, double
 namespace ringhunt {
 namespace {
 
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-// The death sweep runs down the screen in about a second, shown every few rows, as in the
-// window.
-constexpr std::int64_t kSweepNs = kNsPerSecond;
-constexpr int kSweepRowsPerPicture = 8;
-constexpr int kSweepRows = kScreenHeight + 1;
+constexpr std::int64_t kNsPerHundredth = 10'000'000;
 // The figures reach the page about once a second.
 constexpr std::uint64_t kTicksPerFigures = 18;
 
@@ -61,35 +58,6 @@ constexpr std::uint32_t rgba(const Rgb& colour) {
   return std::uint32_t{colour.red} | std::uint32_t{colour.green} << 8 |
          std::uint32_t{colour.blue} << 16 | 0xFF000000u;
 }
-
-// How late the ticks were noticed, in bins of a tenth of a millisecond up to 100 ms.
-class LateTicks {
- public:
-  void note(std::int64_t lateNs) {
-    const std::int64_t bin = std::clamp<std::int64_t>(lateNs / 100'000, 0, kBins - 1);
-    ++bins_[static_cast<std::size_t>(bin)];
-    ++noted_;
-    worstNs_ = std::max(worstNs_, lateNs);
-  }
-  // The upper edge of the bin that holds the `share` quantile, in ms.
-  double quantileMs(double share) const {
-    if (noted_ == 0) return 0;
-    const auto rank = static_cast<std::uint64_t>(share * static_cast<double>(noted_ - 1)) + 1;
-    std::uint64_t below = 0;
-    for (std::size_t bin = 0; bin < bins_.size(); ++bin) {
-      below += bins_[bin];
-      if (below >= rank) return static_cast<double>(bin + 1) / 10.0;
-    }
-    return worstMs();
-  }
-  double worstMs() const { return static_cast<double>(worstNs_) / 1e6; }
-
- private:
-  static constexpr std::int64_t kBins = 1000;
-  std::array<std::uint64_t, kBins> bins_{};
-  std::uint64_t noted_ = 0;
-  std::int64_t worstNs_ = 0;
-};
 
 }  // namespace
 
@@ -118,8 +86,7 @@ struct WebHost::State {
   bool fatalShown = false;
   std::int64_t sweepStartNs = 0;
 
-  std::uint64_t ticks = 0, dropped = 0, pictures = 0;
-  LateTicks lateness;
+  PacingFigures figures;
 };
 
 EM_BOOL WebHost::State::onKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event,
@@ -171,13 +138,13 @@ bool WebHost::State::waitUntil(std::int64_t deadline, KeySink* keys, bool endOnK
 }
 
 void WebHost::State::countTick(const TickSchedule::Due& due, bool waited) {
-  if (waited) lateness.note(nowNs() - due.atNs);
-  dropped += due.dropped;
+  if (waited) figures.lateness.add(nowNs() - due.atNs);
+  figures.dropped += due.dropped;
   schedule->count(due);
-  if (++ticks % kTicksPerFigures == 0) {
-    ringhunt_page_figures(static_cast<double>(ticks), static_cast<double>(dropped),
-                          static_cast<double>(pictures), lateness.quantileMs(0.5),
-                          lateness.quantileMs(0.99), lateness.worstMs());
+  if (++figures.ticks % kTicksPerFigures == 0) {
+    ringhunt_page_figures(static_cast<double>(figures.ticks), static_cast<double>(figures.dropped),
+                          static_cast<double>(figures.pictures), figures.lateness.percentileMs(0.5),
+                          figures.lateness.percentileMs(0.99), figures.lateness.maxMs());
   }
 }
 
@@ -222,7 +189,7 @@ void WebHost::State::present() {
   ringhunt_page_show(reinterpret_cast<const std::uint8_t*>(screenPixels.data()),
                      reinterpret_cast<const std::uint8_t*>(picturePixels.data()), scaler.width(),
                      scaler.height(), spans.data(), static_cast<int>(changed.size()));
-  ++pictures;
+  ++figures.pictures;
 }
 
 // ---- The seam ---------------------------------------------------------------------------
@@ -290,9 +257,9 @@ void WebHost::sweepRowDone(int y) {
   State& s = *state_;
   if (s.screen == nullptr) return;
   if (y == 0) s.sweepStartNs = nowNs();
-  if ((y + 1) % kSweepRowsPerPicture != 0 && y + 1 != kSweepRows) return;
+  if (!sweepPictureAfterRow(y)) return;
   s.present();
-  s.waitUntil(s.sweepStartNs + kSweepNs * (y + 1) / kSweepRows, nullptr, false);
+  s.waitUntil(s.sweepStartNs + kNsPerHundredth * sweepPictureEnds(y), nullptr, false);
 }
 
 void WebHost::finish(int status) {

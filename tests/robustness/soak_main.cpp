@@ -1,25 +1,51 @@
 // ringhunt-soak [--ticks N] [--seed S]: the long soak; prints its figures and exits 1 when an
-// invariant broke.
+// invariant broke, 2 on a usage error.
+#include <array>
 #include <cstdio>
-#include <string_view>
+#include <string>
+#include <vector>
 
-#include "formats/script.h"
+#include "app/command_line.h"
 #include "soak.h"
 
+namespace {
+
+using ringhunt::OptionRow;
+using ringhunt::OptionValue;
+using ringhunt::soak::Options;
+
+std::optional<std::string> storeNumber(std::string_view name, std::string_view value,
+                                       std::uint64_t& field) {
+  const auto number = ringhunt::numberValue(name, value, 0, UINT64_MAX);
+  if (const auto* error = std::get_if<ringhunt::UsageError>(&number)) return error->message;
+  field = std::get<std::uint64_t>(number);
+  return std::nullopt;
+}
+
+const std::array kRows{
+    OptionRow<Options>{
+        ringhunt::valueOption("ticks", OptionValue::kNumber, "N",
+                              "virtual ticks over all programs"),
+        [](Options& o, std::string_view value) { return storeNumber("ticks", value, o.ticks); }},
+    OptionRow<Options>{
+        ringhunt::valueOption("seed", OptionValue::kNumber, "S", "the key storms' seed"),
+        [](Options& o, std::string_view value) { return storeNumber("seed", value, o.seed); }},
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  ringhunt::soak::Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string_view option = argv[i];
-    const std::uint64_t value =
-        ringhunt::parseDecimal(argv[i + 1], UINT64_MAX / 10).value_or(UINT64_MAX);
-    if (value == UINT64_MAX || (option != "--ticks" && option != "--seed")) {
-      argc = 0;
-      break;
-    }
-    (option == "--ticks" ? options.ticks : options.seed) = value;
+  Options options;
+  std::vector<std::string> operands;
+  auto error = ringhunt::applyCommandLine<Options>(
+      kRows, std::vector<std::string>(argv + 1, argv + argc), options, operands);
+  if (!error && !operands.empty()) {
+    error = ringhunt::UsageError{"unexpected argument '" + operands.front() + "'"};
   }
-  if (argc % 2 == 0) {
-    std::fprintf(stderr, "usage: ringhunt-soak [--ticks N] [--seed S]\n");
+  if (error) {
+    std::fprintf(
+        stderr, "ringhunt-soak: %s (%s)\n", error->message.c_str(),
+        ringhunt::usageText("ringhunt-soak", ringhunt::specsOf<Options>(kRows), "").c_str());
     return 2;
   }
   const ringhunt::soak::Figures figures = ringhunt::soak::run(options);

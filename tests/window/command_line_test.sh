@@ -30,13 +30,16 @@ run "--version" 0 --version
 grep -qx "ringhunt [0-9][0-9.]*" "$work/out" || fail "--version printed: $(cat "$work/out")"
 
 for args in "--bogus" "-x" "extra" "--scale" "--scale 0" "--scale 17" "--scale 2x" \
-  "--scale -1" "--scale 99999999999999999999" "--scale 2 --scale 3" \
-  "--fullscreen --fullscreen"; do
+  "--scale -1" "--scale 99999999999999999999" "--scale 18446744073709551617" \
+  "--scale 2 --scale 3" "--scale=0" "--fullscreen=1" "--fullscreen --fullscreen" "-- extra"; do
   # shellcheck disable=SC2086 # the arguments are split on purpose
   run "$args" 2 $args
-  grep -q "^usage: ringhunt" "$work/err" || fail "'$args' printed no usage line"
+  [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^ringhunt: .*ringhunt --help" "$work/err" ||
+    fail "'$args' did not report in one line: $(cat "$work/err")"
   [ -s "$work/out" ] && fail "'$args' wrote to standard output"
 done
+run "--scale 17" 2 --scale 17
+grep -q "from 1 to 16" "$work/err" || fail "the scale's range is not named: $(cat "$work/err")"
 
 # No display: the fatal report on standard output, the reason in one line on standard error,
 # no prompt (standard input is no terminal), status 1.
@@ -54,6 +57,8 @@ run "no display" 1
 check_no_display "no display"
 run "no display, scaled" 1 --scale 2 --fullscreen
 check_no_display "no display, scaled"
+run "no display, --scale=N" 1 --scale=3 --
+check_no_display "no display, --scale=N"
 # A driver that does not exist, named by the player.
 SDL_VIDEODRIVER=nothing-here timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
 status=$?

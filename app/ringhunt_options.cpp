@@ -1,0 +1,74 @@
+// ringhunt's options, one row each, and the text --help prints around them.
+#include "app/ringhunt_options.h"
+
+#include <array>
+
+#include "formats/quoted.h"
+
+namespace ringhunt {
+namespace {
+
+using Row = OptionRow<RinghuntSettings>;
+
+constexpr std::string_view kIntroduction =
+    "Steer a ring of four dots away from the hunters and lead them into one another.\n"
+    "\n"
+    "Keys:\n"
+    "  the numeric keypad with Num Lock on, or the digits of the main row on a keyboard\n"
+    "  without one: 4 left, 6 right, 8 up, 2 down, 5 stop\n"
+    "  Esc                 quit\n"
+    "  F11 or Alt+Enter    fullscreen and back\n";
+
+constexpr std::string_view kEnvironment =
+    "With RINGHUNT_STATS=1 in the environment, a line of pacing figures goes to standard\n"
+    "error at the end.\n";
+
+const std::array kRows{
+    Row{switchOption("fullscreen", "start in fullscreen"),
+        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+          s.window.fullscreen = true;
+          return std::nullopt;
+        }},
+    Row{valueOption("scale", OptionValue::kNumber, "N",
+                    "a window of N times 320 x 240 (1 to 16); by default the largest\n"
+                    "that fits the desktop"),
+        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+          const auto scale = numberValue("scale", value, 1, kMaxWindowScale);
+          if (const auto* error = std::get_if<UsageError>(&scale)) return error->message;
+          s.window.scale = static_cast<int>(std::get<std::uint64_t>(scale));
+          return std::nullopt;
+        }},
+    Row{finalOption("help", "this text", 'h'),
+        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+          s.help = true;
+          return std::nullopt;
+        }},
+    Row{finalOption("version", "the version"),
+        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+          s.version = true;
+          return std::nullopt;
+        }},
+};
+
+}  // namespace
+
+std::span<const OptionRow<RinghuntSettings>> ringhuntOptionRows() { return kRows; }
+
+std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
+    const std::vector<std::string>& args) {
+  RinghuntSettings settings;
+  std::vector<std::string> operands;
+  if (auto error = applyCommandLine(ringhuntOptionRows(), args, settings, operands)) {
+    return std::move(*error);
+  }
+  if (!operands.empty()) return UsageError{"unexpected argument " + quoted(operands.front())};
+  return settings;
+}
+
+std::string ringhuntHelp() {
+  const std::vector<OptionSpec> specs = specsOf(ringhuntOptionRows());
+  return usageText("ringhunt", specs, "") + "\n\n" + std::string(kIntroduction) + "\nOptions:\n" +
+         optionsHelp(specs) + "\n" + std::string(kEnvironment);
+}
+
+}  // namespace ringhunt

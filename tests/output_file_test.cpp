@@ -1,0 +1,155 @@
+// Output files: the conflicts refused before anything is written, the modes files get, whole
+// files that appear only complete, and what stays after a failure.
+#include "formats/output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace ringhunt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("ringhunt-output-test-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string path(const std::string& name) { return (dir_ / name).string(); }
+  std::string make(const std::string& name, const std::string& text = "old") {
+    std::ofstream(path(name), std::ios::binary) << text;
+    return path(name);
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::size_t entries() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+  }
+  OutputFile open(OutputSpec spec, bool overwrite = true) {
+    auto opened = OutputFile::open(spec, stdout, overwrite);
+    if (auto* why = std::get_if<std::string>(&opened)) ADD_FAILURE() << *why;
+    return std::move(std::get<OutputFile>(opened));
+  }
+  fs::path dir_;
+};
+
+TEST_F(OutputFileTest, ConflictsAreFoundByFileOrBySpelling) {
+  const std::string script = make("s.txt"), other = make("o.txt");
+  fs::create_hard_link(script, path("link.txt"));
+  const std::string fresh = path("new.txt");
+  const std::string freshOtherSpelling = (dir_ / "." / "new.txt").string();
+  struct Case {
+    std::vector<OutputSpec> outputs;
+    std::string conflict;  // empty: none
+  };
+  const std::vector<Case> cases = {
+      {{{"--trace", fresh}, {"--screen", other}}, ""},
+      {{{"--trace", "-"}, {"--screen", fresh}}, ""},
+      {{{"--trace", script}}, "--trace names the input '" + script + "'"},
+      {{{"--trace", path("link.txt")}}, "--trace names the input '" + script + "'"},
+      {{{"--trace", fresh}, {"--screen", freshOtherSpelling}},
+       "--trace and --screen name one file, '" + freshOtherSpelling + "'"},
+      {{{"--trace", other}, {"--screen", other}},
+       "--trace and --screen name one file, '" + other + "'"},
+      {{{"--trace", "-"}, {"--screen", "-"}}, "--trace and --screen both go to standard output"},
+  };
+  const std::vector<std::string> inputs = {script, "-"};
+  for (const Case& c : cases) {
+    EXPECT_EQ(conflictingOutputs(c.outputs, inputs).value_or(""), c.conflict) << c.conflict;
+  }
+}
+
+TEST_F(OutputFileTest, FilesAreCreatedWithTheUmasksModeAndWholeFilesAppearOnlyComplete) {
+  const mode_t previous = ::umask(027);
+  OutputFile trace = open({"--trace", path("t"), OutputKind::kStream});
+  OutputFile screen = open({"--screen", path("p"), OutputKind::kWhole});
+  ::umask(previous);
+  EXPECT_TRUE(trace.write("line\n"));
+  EXPECT_TRUE(screen.write("picture"));
+  EXPECT_TRUE(fs::exists(path("t")));
+  EXPECT_FALSE(fs::exists(path("p")));  // still the temporary beside it
+  EXPECT_EQ(entries(), 2u);  // the trace and the temporary
+  EXPECT_EQ(trace.finish(), std::nullopt);
+  EXPECT_EQ(screen.finish(), std::nullopt);
+  EXPECT_EQ(read("t"), "line\n");
+  EXPECT_EQ(read("p"), "picture");
+  EXPECT_EQ(entries(), 2u);
+  for (const char* name : {"t", "p"}) {
+    EXPECT_EQ(fs::status(path(name)).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << name;
+  }
+}
+
+TEST_F(OutputFileTest, AFailedOrUnfinishedWriteLeavesNoPartialFile) {
+  make("p", "old picture");
+  {
+    OutputFile screen = open({"--screen", path("p"), OutputKind::kWhole});
+    screen.write("half a new pic");
+  }  // dropped unfinished: the old file stays as it was
+  EXPECT_EQ(read("p"), "old picture");
+  EXPECT_EQ(entries(), 1u);
+
+  OutputFile trace = open({"--trace", path("t"), OutputKind::kStream});
+  trace.write("frame\n");
+  trace.abandon();
+  EXPECT_FALSE(fs::exists(path("t")));
+
+  {
+    OutputFile cut = open({"--trace", path("cut"), OutputKind::kStream});
+    cut.write("frame 1\n");
+  }  // a stream ended otherwise (a signal, the tick limit) is flushed and kept
+  EXPECT_EQ(read("cut"), "frame 1\n");
+
+  if (fs::exists("/dev/full")) {
+    for (OutputKind kind : {OutputKind::kStream, OutputKind::kWhole}) {
+      OutputFile full = open({"--trace", "/dev/full", kind});
+      const std::string block(1 << 17, 'x');
+      EXPECT_FALSE(full.write(block) && full.flush());
+      EXPECT_EQ(full.error(), "No space left on device");
+      EXPECT_EQ(full.finish(), "No space left on device");
+      EXPECT_TRUE(fs::exists("/dev/full"));  // a device is never removed or replaced
+      EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+  }
+}
+
+TEST_F(OutputFileTest, OpeningFailsEarlyAndWithoutForceNothingIsOverwritten) {
+  for (OutputKind kind : {OutputKind::kStream, OutputKind::kWhole}) {
+    auto missing = OutputFile::open({"--x", path("no/such/dir/f"), kind}, stdout);
+    EXPECT_EQ(std::get<std::string>(missing), "No such file or directory");
+    auto folder = OutputFile::open({"--x", dir_.string(), kind}, stdout);
+    EXPECT_EQ(std::get<std::string>(folder), "Is a directory");
+    make("kept", "mine");
+    auto kept = OutputFile::open({"--x", path("kept"), kind}, stdout, false);
+    EXPECT_EQ(std::get<std::string>(kept), "File exists");
+    EXPECT_EQ(read("kept"), "mine");
+  }
+  OutputFile guarded = open({"--screen", path("late"), OutputKind::kWhole}, false);
+  make("late", "appeared meanwhile");
+  EXPECT_EQ(guarded.finish(), "File exists");
+  EXPECT_EQ(read("late"), "appeared meanwhile");
+}
+
+TEST_F(OutputFileTest, AWholeFileGoesThroughASymbolicLink) {
+  make("target", "old");
+  fs::create_symlink(path("target"), path("link"));
+  OutputFile screen = open({"--screen", path("link"), OutputKind::kWhole});
+  screen.write("new");
+  EXPECT_EQ(screen.finish(), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(path("link")));
+  EXPECT_EQ(read("target"), "new");
+}
+
+}  // namespace
+}  // namespace ringhunt
