@@ -1,6 +1,7 @@
 # Shared by the developer scripts: the Debian packages the project needs and the build step.
 
-BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libdeflate-dev libgif-dev)
+BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libdeflate-dev
+                libgif-dev)
 # clang-16: the sanitizer and fuzz build (clang 14 lacks what std::source_location needs);
 # llvm-16 brings its llvm-symbolizer, without which LeakSanitizer cannot match the
 # suppressions of tests/lsan.supp against system libraries.

@@ -4,6 +4,8 @@
 #pragma once
 #include <SDL_events.h>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/keys.h"
@@ -17,19 +19,29 @@ class WindowEvents {
   virtual void windowChanged() = 0;
   virtual void toggleFullscreen() = 0;
   virtual void pointerMoved(int x, int y) = 0;
+  // An event of the window system itself (SDL_SYSWMEVENT), when they are asked for.
+  virtual void systemEvent(const SDL_Event& event) = 0;
 
  protected:
   ~WindowEvents() = default;
 };
 
+// How long a character key's key-down waits for its text. An input method sends the text
+// some milliseconds after the key-down, often in a later pump; a key with no text at all
+// (a dead key, say) then goes to the layer as its layout guess.
+inline constexpr std::int64_t kKeyTextGraceNs = 50'000'000;
+
 class EventPump {
  public:
-  explicit EventPump(WindowEvents& window) : window_(window) {}
+  // `nowNs` reads the monotonic clock the text's grace is timed on.
+  EventPump(WindowEvents& window, std::function<std::int64_t()> nowNs)
+      : window_(window), nowNs_(std::move(nowNs)) {}
 
   // Handles every event waiting; true when a key-down went to `keys`. With `keys` null the
   // key-downs are dropped.
   bool drain(KeySink* keys);
-  // Waits up to `timeoutMs` for one event and handles it.
+  // Waits up to `timeoutMs` for one event and handles it; a key-down waiting for its text
+  // shortens the wait to what is left of its grace.
   bool waitForEvent(int timeoutMs, KeySink& keys);
   // Handles the window's own events and leaves the key events in SDL's queue, in order,
   // for a later drain.
@@ -44,9 +56,13 @@ class EventPump {
 
  private:
   bool flushPendingText(KeySink* keys);
+  // Hands over the waiting key-down as its layout guess once its grace is over.
+  bool flushExpiredText(KeySink* keys);
 
   WindowEvents& window_;
+  std::function<std::int64_t()> nowNs_;
   std::optional<KeyDown> pendingText_;
+  std::int64_t pendingSinceNs_ = 0;
   bool quitRequested_ = false;
 };
 
