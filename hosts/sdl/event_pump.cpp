@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include "hosts/sdl/key_map.h"
+#include "hosts/sdl/tick_waits.h"
+
 namespace ringhunt {
 
 void EventPump::reset() {
@@ -53,6 +56,8 @@ bool EventPump::handlePad(const SDL_Event& event, KeySink* keys) {
       break;
   }
   if (!key) return false;
+  // A character key still waiting for its text went down first.
+  flushPendingText(keys);
   if (keys != nullptr) keys->keyDown(*key);
   return true;
 }
@@ -61,14 +66,25 @@ bool EventPump::drain(KeySink* keys) {
   bool delivered = false;
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) delivered |= handle(event, keys);
-  delivered |= flushPendingText(keys);
+  delivered |= flushExpiredText(keys);
   return delivered;
 }
 
 bool EventPump::waitForEvent(int timeoutMs, KeySink& keys) {
+  if (pendingText_) {
+    const std::int64_t leftNs = pendingSinceNs_ + kKeyTextGraceNs - nowNs_();
+    timeoutMs = static_cast<int>(
+        std::clamp<std::int64_t>((leftNs + kNsPerMs - 1) / kNsPerMs, 0, timeoutMs));
+  }
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, timeoutMs) != 1) return false;
-  return handle(event, &keys);
+  bool delivered = false;
+  if (SDL_WaitEventTimeout(&event, timeoutMs) == 1) delivered = handle(event, &keys);
+  return flushExpiredText(&keys) || delivered;
+}
+
+bool EventPump::flushExpiredText(KeySink* keys) {
+  if (!pendingText_ || nowNs_() - pendingSinceNs_ < kKeyTextGraceNs) return false;
+  return flushPendingText(keys);
 }
 
 bool EventPump::flushPendingText(KeySink* keys) {
@@ -81,13 +97,14 @@ bool EventPump::flushPendingText(KeySink* keys) {
 bool EventPump::handle(const SDL_Event& event, KeySink* keys) {
   bool delivered = false;
   if (pendingText_) {
-    // A character key's text comes in the event right after it, when the system has any.
+    // A character key's text is the next text event, in this pump or a later one; a
+    // key-down before it means that key typed nothing.
     if (event.type == SDL_TEXTINPUT) {
       if (keys != nullptr) keys->keyDown(keyDownForText(event.text.text));
       pendingText_.reset();
       return true;
     }
-    delivered = flushPendingText(keys);
+    if (event.type == SDL_KEYDOWN) delivered = flushPendingText(keys);
   }
   switch (event.type) {
     case SDL_QUIT:
@@ -103,6 +120,7 @@ bool EventPump::handle(const SDL_Event& event, KeySink* keys) {
           break;
         case KeyMapping::Kind::kText:
           pendingText_ = mapping.key;
+          pendingSinceNs_ = nowNs_();
           break;
         case KeyMapping::Kind::kToggleFullscreen:
           if (event.key.repeat == 0) window_.toggleFullscreen();
@@ -130,6 +148,9 @@ bool EventPump::handle(const SDL_Event& event, KeySink* keys) {
       break;
     case SDL_MOUSEMOTION:
       window_.pointerMoved(event.motion.x, event.motion.y);
+      break;
+    case SDL_SYSWMEVENT:
+      window_.systemEvent(event);
       break;
     default:
       delivered |= handlePad(event, keys);

@@ -60,6 +60,25 @@ std::string visibleDriverList(const std::vector<std::string>& available, bool wa
   return list;
 }
 
+std::string noDisplayReport(std::string_view xDisplay, std::string_view waylandDisplay, bool named,
+                            std::string_view sdlError) {
+  std::string report;
+  if (named) {
+    report = "no display";
+  } else if (!xDisplay.empty() && !waylandDisplay.empty()) {
+    report = "no display: neither the X display '" + std::string(xDisplay) +
+             "' nor the Wayland display '" + std::string(waylandDisplay) + "' could be opened";
+  } else if (!xDisplay.empty()) {
+    report = "no display: the X display '" + std::string(xDisplay) + "' could not be opened";
+  } else if (!waylandDisplay.empty()) {
+    report =
+        "no display: the Wayland display '" + std::string(waylandDisplay) + "' could not be opened";
+  } else {
+    report = kNoWindowSystem;
+  }
+  return report + " (" + std::string(sdlError) + ")";
+}
+
 std::optional<std::string> startVideo() {
   const char* requested = std::getenv("SDL_VIDEODRIVER");
   const bool named = requested != nullptr && *requested != '\0';
@@ -69,7 +88,11 @@ std::optional<std::string> startVideo() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    return std::string(named ? "no display" : kNoWindowSystem) + " (" + SDL_GetError() + ")";
+    const auto variable = [](const char* name) {
+      const char* value = std::getenv(name);
+      return std::string_view(value != nullptr ? value : "");
+    };
+    return noDisplayReport(variable("DISPLAY"), variable("WAYLAND_DISPLAY"), named, SDL_GetError());
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string_view name = driver != nullptr ? driver : "";

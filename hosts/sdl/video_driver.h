@@ -19,6 +19,12 @@ bool showsWindow(std::string_view driver);
 // comma-separated; Wayland only when `waylandReachable`.
 std::string visibleDriverList(const std::vector<std::string>& available, bool waylandReachable);
 
+// The no-display report when SDL's video could not start: the displays that were asked for
+// (DISPLAY and WAYLAND_DISPLAY, empty when unset) and could not be opened, and SDL's reason.
+// `named` is true when the player chose the driver (SDL_VIDEODRIVER).
+std::string noDisplayReport(std::string_view xDisplay, std::string_view waylandDisplay, bool named,
+                            std::string_view sdlError);
+
 // Starts SDL's video on a driver that shows a window. The no-display report when none can.
 std::optional<std::string> startVideo();
 

@@ -5,8 +5,10 @@
 
 #include <SDL.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "hosts/sdl/presenter.h"
 #include "hosts/sdl/tick_waits.h"
 #include "hosts/sdl/video_driver.h"
+#include "hosts/sdl/x11_connection.h"
 #include "hosts/terminal_report.h"
 #include "platform/screen.h"
 
@@ -71,6 +74,9 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   void toggleFullscreen() override;
   void screenshotWanted() override;
   void pointerMoved(int x, int y) override;
+  void systemEvent(const SDL_Event& event) override {
+    if (x11.windowDestroyed(event)) windowDestroyed = true;
+  }
 
   // WaitingWindow.
   void present() override;
@@ -79,14 +85,18 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   }
   bool pumpEvents(KeySink& keys) override {
     const bool delivered = pump.drain(&keys);
-    if (pump.quitRequested()) quitNow();
+    endIfAsked();
     return delivered;
   }
   bool waitForEvent(int timeoutMs, KeySink& keys) override {
     return pump.waitForEvent(timeoutMs, keys);
   }
 
+  // Ends the program when the window was closed or destroyed, or a signal asked for it.
+  void endIfAsked();
   [[noreturn]] void quitNow();
+  // The X server went: the run ends here, from inside Xlib, with its figures if asked for.
+  [[noreturn]] static void connectionLost(void* self);
   void close();
 
   WindowOptions options;
@@ -94,7 +104,10 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   SDL_Window* window = nullptr;
   const Screen* screen = nullptr;
   Presenter presenter;
-  EventPump pump{*this, options.arrowKeysSteer ? ArrowKeys::kSteer : ArrowKeys::kScanCodes};
+  EventPump pump{*this, monotonicNs,
+                 options.arrowKeysSteer ? ArrowKeys::kSteer : ArrowKeys::kScanCodes};
+  X11Connection x11;
+  bool windowDestroyed = false;
   // Started at the first Print Screen; waits for its pictures when the host goes.
   std::optional<ScreenshotWriter> screenshots;
   PacingFigures figures;
@@ -141,6 +154,25 @@ void WindowHost::State::present() {
   if (options.stats) figures.presentCpuNs += cpuNs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
 }
 
+void WindowHost::State::endIfAsked() {
+  if (windowDestroyed) {
+    std::fputs("ringhunt: the window was destroyed by another program\n", stderr);
+    close();
+    throw ProgramExit{1};
+  }
+  if (pump.quitRequested()) quitNow();
+}
+
+void WindowHost::State::connectionLost(void* self) {
+  const State& s = *static_cast<const State*>(self);
+  if (s.options.stats) {
+    writePacingLine(s.figures, static_cast<double>(cpuNs(CLOCK_PROCESS_CPUTIME_ID)) / 1e9);
+  }
+  std::fflush(stdout);
+  // Nothing of SDL's or Xlib's can be undone on a connection that is gone.
+  _exit(1);
+}
+
 void WindowHost::State::quitNow() {
   close();
   throw ProgramExit{0};
@@ -172,6 +204,10 @@ std::optional<std::string> WindowHost::openDisplay(const Screen& screen) {
   // The window's own surface, shown through the X server's shared memory, costs the least
   // CPU where there is no GPU; a player may still ask SDL for its GPU path.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  X11Connection::takeOverErrors();
+  // A write to a pipe or socket whose reader went (the X server, a closed standard error)
+  // is a failed write to handle, not the end of the game.
+  std::signal(SIGPIPE, SIG_IGN);
   if (std::optional<std::string> reason = startVideo()) return reason;
   s.sdlStarted = true;
   // Game controllers are listened to whenever SDL can; without them the keyboard plays alone.
@@ -199,7 +235,12 @@ std::optional<std::string> WindowHost::openDisplay(const Screen& screen) {
   setWindowIcon(s.window);
   SDL_StartTextInput();
   s.screen = &screen;
-  s.presenter.attach(s.window);
+  if (std::optional<std::string> reason = s.presenter.attach(s.window)) {
+    s.close();
+    return reason;
+  }
+  // After the presenter: a renderer may have put a new X window in the old one's place.
+  s.x11.attach(s.window, &State::connectionLost, &s);
   s.present();
   return std::nullopt;
 }
@@ -231,7 +272,7 @@ void WindowHost::sweepRowDone(int y) {
   s.present();
   sleepUntil(s.sweepStartNs + kSweepNs * (y + 1) / kSweepRows);
   s.pump.handleWindowEventsOnly();
-  if (s.pump.quitRequested()) s.quitNow();
+  s.endIfAsked();
 }
 
 void WindowHost::reportFatal(std::string_view report) { reportFatalOnTerminal(report); }

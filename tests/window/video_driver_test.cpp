@@ -42,5 +42,19 @@ TEST(VideoDriver, OnlyDriversThatShowAWindowAreTried) {
   EXPECT_TRUE(showsWindow("x11"));
 }
 
+TEST(VideoDriver, TheNoDisplayReportNamesTheDisplaysThatCouldNotBeOpened) {
+  EXPECT_EQ(noDisplayReport(":97", "", false, "x11 not available"),
+            "no display: the X display ':97' could not be opened (x11 not available)");
+  EXPECT_EQ(noDisplayReport("", "wayland-3", false, "e"),
+            "no display: the Wayland display 'wayland-3' could not be opened (e)");
+  EXPECT_EQ(noDisplayReport(":1", "wayland-0", false, "e"),
+            "no display: neither the X display ':1' nor the Wayland display 'wayland-0' could "
+            "be opened (e)");
+  EXPECT_EQ(noDisplayReport("", "", false, "e"),
+            "no display: no window system found (is DISPLAY or WAYLAND_DISPLAY set?) (e)");
+  EXPECT_EQ(noDisplayReport(":1", "", true, "nothing-here not available"),
+            "no display (nothing-here not available)");
+}
+
 }  // namespace
 }  // namespace ringhunt
