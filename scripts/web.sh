@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! command -v emcmake >/dev/null || ! command -v emcc >/dev/null; then
+if ! command -v em-config >/dev/null || ! command -v emcc >/dev/null; then
   echo "SKIPPED: the web page needs emscripten (Debian: apt-get install emscripten;" \
     "./dev web installs it)" >&2
   exit 77
@@ -15,7 +15,9 @@ fi
 # Debian's emcc finds its JavaScript modules (acorn and others) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel -DRINGHUNT_WERROR=ON >/dev/null
+toolchain=$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake
+cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DRINGHUNT_WERROR=ON >/dev/null
 cmake --build build-web -j "$(nproc)"
 
 case "${1:-build}" in

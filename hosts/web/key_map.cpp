@@ -178,7 +178,9 @@ BrowserKeyMapping mapKeyDown(const BrowserKey& event) {
   const std::string_view code = event.code;
   const bool ctrl = event.ctrl, alt = event.alt, shift = event.shift;
 
-  if (code == "F11") return {BrowserKeyMapping::Kind::kToggleFullscreen, {}, true};
+  // The browser's fullscreen shows the page alone, which fills the screen just as well; a
+  // page cannot reliably keep F11 from the browser anyway.
+  if (code == "F11") return {BrowserKeyMapping::Kind::kBrowsers, {}, false};
   if (alt && (code == "Enter" || code == "NumpadEnter")) {
     return {BrowserKeyMapping::Kind::kToggleFullscreen, {}, true};
   }

@@ -95,12 +95,17 @@ EM_BOOL WebHost::State::onKeyDown(int /*eventType*/, const EmscriptenKeyboardEve
   const BrowserKeyMapping mapping =
       mapBrowserKey({event->code, event->key, event->shiftKey != 0, event->ctrlKey != 0,
                      event->altKey != 0, event->metaKey != 0});
-  if (mapping.kind == BrowserKeyMapping::Kind::kToggleFullscreen) {
-    // Only here, inside the key's own event, may the page ask for fullscreen.
-    if (event->repeat == 0) ringhunt_page_toggle_fullscreen();
-  } else {
-    s.arrived.push_back(mapping.key);
-    if (s.wakeOnKeyDown) ringhunt_page_wake();
+  switch (mapping.kind) {
+    case BrowserKeyMapping::Kind::kKeyDown:
+      s.arrived.push_back(mapping.key);
+      if (s.wakeOnKeyDown) ringhunt_page_wake();
+      break;
+    case BrowserKeyMapping::Kind::kToggleFullscreen:
+      // Only here, inside the key's own event, may the page ask for fullscreen.
+      if (event->repeat == 0) ringhunt_page_toggle_fullscreen();
+      break;
+    case BrowserKeyMapping::Kind::kBrowsers:
+      break;
   }
   return mapping.keptFromBrowser ? EM_TRUE : EM_FALSE;
 }

@@ -1,5 +1,5 @@
 // The browser's key table: each kind of key as the window maps it, the keypad told apart
-// by what it typed, and which keys the page keeps from the browser.
+// by what it typed, which keys the page keeps from the browser, and the fullscreen keys.
 #include "hosts/web/key_map.h"
 
 #include <gtest/gtest.h>
@@ -89,13 +89,17 @@ TEST(BrowserKeyMap, KeysAsTheWindowMapsThem) {
   }
 }
 
-TEST(BrowserKeyMap, F11AndAltEnterAreThePagesFullscreen) {
-  for (const BrowserKey& event : {BrowserKey{"F11", "F11"}, BrowserKey{"F11", "F11", true},
-                                  BrowserKey{"Enter", "Enter", false, false, true},
+TEST(BrowserKeyMap, FullscreenKeysAreNoKeyDown) {
+  for (const BrowserKey& event : {BrowserKey{"Enter", "Enter", false, false, true},
                                   BrowserKey{"NumpadEnter", "Enter", false, false, true}}) {
     const BrowserKeyMapping mapping = mapBrowserKey(event);
     EXPECT_EQ(mapping.kind, Kind::kToggleFullscreen) << describe(event);
     EXPECT_TRUE(mapping.keptFromBrowser) << describe(event);
+  }
+  for (const BrowserKey& event : {BrowserKey{"F11", "F11"}, BrowserKey{"F11", "F11", true}}) {
+    const BrowserKeyMapping mapping = mapBrowserKey(event);
+    EXPECT_EQ(mapping.kind, Kind::kBrowsers) << describe(event);
+    EXPECT_FALSE(mapping.keptFromBrowser) << describe(event);
   }
 }
 
