@@ -161,7 +161,9 @@ for check in "1 9" "3 6" "13 12"; do
   done
 done
 "$probe" "$work/opening.png" size | grep -qx "640 480" || fail "the window is not 640 x 480"
-xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" || fail "the window has no icon"
+# (Read whole first: grep -q would stop reading the long picture and fail xprop's write.)
+xprop -id "$window" _NET_WM_ICON >"$work/icon.txt"
+grep -q "Icon (64 x 64)" "$work/icon.txt" || fail "the window has no icon: $(head -c 200 "$work/icon.txt")"
 
 # (The Alt of Alt+Enter is a key-down like any Shift or Ctrl, and would end it.)
 step "F11 does not end the pause"
