@@ -6,7 +6,7 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libdefla
 # suppressions of tests/lsan.supp against system libraries.
 TEST_PACKAGES=(libgtest-dev libgmock-dev clang-16 libclang-rt-16-dev llvm-16
                xvfb xauth xdotool imagemagick openbox x11-utils)
-BENCH_PACKAGES=(libbenchmark-dev valgrind)
+BENCH_PACKAGES=(libbenchmark-dev valgrind time)
 
 # Installs the Debian packages among "$@" that are missing; a no-op when all are there.
 install_packages() {
