@@ -252,16 +252,20 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
 void StopSignalWatch::runStarting() {
   sigset_t stopping;
   sigemptyset(&stopping);
-  sigaddset(&stopping, SIGINT);
-  sigaddset(&stopping, SIGTERM);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    // A signal ignored by whoever started us (a background job's SIGINT, nohup) stays so.
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    sigaddset(&stopping, signal);
+  }
   sigprocmask(SIG_BLOCK, &stopping, nullptr);
 }
 
 int StopSignalWatch::pending() {
-  sigset_t waiting;
-  if (sigpending(&waiting) != 0) return 0;
+  sigset_t waiting, blocked;
+  if (sigpending(&waiting) != 0 || sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0) return 0;
   for (const int signal : {SIGINT, SIGTERM}) {
-    if (sigismember(&waiting, signal) == 1) return signal;
+    if (sigismember(&blocked, signal) == 1 && sigismember(&waiting, signal) == 1) return signal;
   }
   return 0;
 }
