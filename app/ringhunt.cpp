@@ -16,13 +16,10 @@
 
 #include "app/ringhunt_options.h"
 #include "app/session.h"
+#include "app/version.h"
 #include "formats/output_file.h"
 #include "formats/script.h"
 #include "hosts/sdl/window_host.h"
-
-#ifndef RINGHUNT_VERSION
-#define RINGHUNT_VERSION "unknown"
-#endif
 
 namespace ringhunt {
 namespace {
@@ -81,27 +78,24 @@ std::variant<SessionFile, int> openSessionFile(const std::string& option, const 
 std::variant<Script, int> readRecording(const std::string& path) {
   const std::string name = path == "-" ? "standard input" : path;
   std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  std::string text;
-  bool readFailed = file == nullptr;
-  if (file != nullptr) {
-    char buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    readFailed = std::ferror(file) != 0;
-    if (file != stdin) std::fclose(file);
-  }
-  if (readFailed) {
+  if (file == nullptr) {
     std::fprintf(stderr, "ringhunt: cannot read recording %s: %s\n", name.c_str(),
                  std::strerror(errno));
     return 2;
   }
-  auto script = parseScript(text);
-  if (const auto* bad = std::get_if<ScriptError>(&script)) {
-    std::fprintf(stderr, "ringhunt: %s:%d: %s\n", name.c_str(), static_cast<int>(bad->line),
-                 bad->message.c_str());
+  auto read = readScript(file);
+  if (file != stdin) std::fclose(file);
+  if (const auto* failure = std::get_if<ScriptReadFailure>(&read)) {
+    std::fprintf(stderr, "ringhunt: cannot read recording %s: %s\n", name.c_str(),
+                 failure->reason.c_str());
     return 2;
   }
-  return std::move(std::get<Script>(script));
+  if (const auto* bad = std::get_if<ScriptError>(&read)) {
+    std::fprintf(stderr, "ringhunt: %s:%llu: %s\n", name.c_str(),
+                 static_cast<unsigned long long>(bad->line), bad->message.c_str());
+    return 2;
+  }
+  return std::move(std::get<Script>(read));
 }
 
 bool statsWanted() {
@@ -118,7 +112,7 @@ int run(const std::vector<std::string>& args) {
   const RinghuntSettings& settings = std::get<RinghuntSettings>(parsed);
   if (settings.version || settings.help) {
     if (settings.version) {
-      std::printf("ringhunt %s\n", RINGHUNT_VERSION);
+      std::printf("ringhunt %.*s\n", static_cast<int>(kVersion.size()), kVersion.data());
     } else {
       std::fputs(ringhuntHelp().c_str(), stdout);
     }

@@ -8,7 +8,11 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-d
 TEST_PACKAGES=(libgtest-dev libgmock-dev clang-16 libclang-rt-16-dev llvm-16
                xvfb xauth xdotool imagemagick openbox x11-utils
                desktop-file-utils appstream groff-base libxml2-utils dpkg-dev file)
-BENCH_PACKAGES=(libbenchmark-dev valgrind)
+# The browser page (emscripten brings Node.js and Python) and its test in Chromium; npm,
+# for the test's driver, only where no npm came with Node.js.
+WEB_PACKAGES=(emscripten)
+WEB_TEST_PACKAGES=(chromium)
+BENCH_PACKAGES=(libbenchmark-dev valgrind time)
 
 # Installs the Debian packages among "$@" that are missing; a no-op when all are there.
 install_packages() {
@@ -28,6 +32,11 @@ install_packages() {
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
+}
+
+# Debian's npm where Node.js came without one.
+install_npm() {
+  command -v npm >/dev/null || install_packages npm
 }
 
 # build DIR [cmake options...]: configures and builds with warnings as errors.

@@ -91,7 +91,7 @@ struct Lines {
   int status = -1;
 };
 
-Lines playLive(Host& host, std::optional<std::vector<ScriptEvent>> playback = std::nullopt) {
+Lines playLive(Host& host, std::optional<ScriptEvents> playback = std::nullopt) {
   Lines lines;
   SessionExtras extras;
   extras.recordingLine = [&](std::string_view l) { lines.recording.emplace_back(l); };
@@ -227,7 +227,7 @@ TEST(Playback, PlaysARecordingAsTheReplayDoesAndRecordsItAgain) {
 TEST(Playback, TheKeyboardIsThePlayersAfterTheLastEvent) {
   // The recording ends the pause and steers right; the player's keys count from then on.
   LiveLikeHost player({{40, 1, "x"}, {41, 1, "esc"}}, 0);
-  const Lines played = playLive(player, std::vector<ScriptEvent>{{5, key("6")}});
+  const Lines played = playLive(player, ScriptEvents{{5, key("6")}});
   EXPECT_EQ(played.status, 0);
   EXPECT_EQ(played.trace.back(), "end 41");
   ASSERT_EQ(played.recording.size(), 4u);
@@ -238,7 +238,7 @@ TEST(Playback, TheKeyboardIsThePlayersAfterTheLastEvent) {
 
 TEST(Playback, EscOfThePlayersEndsTheProgramDuringTheRecording) {
   LiveLikeHost player({{20, 1, "8"}, {20, 1, "esc"}}, 0);
-  const Lines played = playLive(player, std::vector<ScriptEvent>{{5, key("6")}, {900, key("8")}});
+  const Lines played = playLive(player, ScriptEvents{{5, key("6")}, {900, key("8")}});
   EXPECT_EQ(played.status, 0);
   EXPECT_EQ(played.trace.back(), "end 20");
   // The player's keys were never the layer's; the recording ends as a game cut short.

@@ -1,15 +1,20 @@
 // The window host over SDL2: the seam's calls put together from the rooms beside it (the
 // video driver, the event pump, the tick waits, the presenter, the pacing figures), the
-// window's own life, and the end on a close or a signal.
+// window's own life with its icon and screenshots, and the end on a close or a signal.
 #include "hosts/sdl/window_host.h"
 
 #include <SDL.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
+#include "desktop/icon.h"
+#include "hosts/screenshot.h"
 #include "hosts/sdl/event_pump.h"
 #include "hosts/sdl/pacing_stats.h"
 #include "hosts/sdl/presenter.h"
@@ -27,6 +32,33 @@ constexpr std::int64_t kSweepNs = kNsPerSecond * kSweepHundredths / 100;
 
 std::int64_t cpuNs(clockid_t clock) { return readClockNs(clock).value_or(0); }
 
+// The window manager scales the icon to its own sizes; 64 pixels is a whole multiple of the
+// drawing's grid.
+constexpr int kWindowIconSize = 64;
+
+void setWindowIcon(SDL_Window* window) {
+  const std::vector<std::uint8_t> pixels = iconPixels(kWindowIconSize);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kWindowIconSize, kWindowIconSize, 32,
+                                                     SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) return;  // a window without an icon is still a window
+  for (int y = 0; y < kWindowIconSize; ++y) {
+    auto* row = static_cast<std::uint8_t*>(icon->pixels) + y * icon->pitch;
+    for (int x = 0; x < kWindowIconSize; ++x) {
+      const Rgb& rgb = kPalette[pixels[static_cast<std::size_t>(y * kWindowIconSize + x)]];
+      row[4 * x] = rgb.red;
+      row[4 * x + 1] = rgb.green;
+      row[4 * x + 2] = rgb.blue;
+      row[4 * x + 3] = 255;
+    }
+  }
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+void reportScreenshot(std::string_view line) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
 }  // namespace
 
 struct WindowHost::State final : WindowEvents, WaitingWindow {
@@ -38,6 +70,7 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
     redrawWanted = true;
   }
   void toggleFullscreen() override;
+  void screenshotWanted() override;
   void pointerMoved(int x, int y) override;
   void systemEvent(const SDL_Event& event) override {
     if (x11.windowDestroyed(event)) windowDestroyed = true;
@@ -69,9 +102,12 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   SDL_Window* window = nullptr;
   const Screen* screen = nullptr;
   Presenter presenter;
-  EventPump pump{*this, monotonicNs};
+  EventPump pump{*this, monotonicNs,
+                 options.arrowKeysSteer ? ArrowKeys::kSteer : ArrowKeys::kScanCodes};
   X11Connection x11;
   bool windowDestroyed = false;
+  // Started at the first Print Screen; waits for its pictures when the host goes.
+  std::optional<ScreenshotWriter> screenshots;
   PacingFigures figures;
   TickWaits waits{figures};
   bool redrawWanted = false;
@@ -86,6 +122,17 @@ void WindowHost::State::toggleFullscreen() {
   const Uint32 wanted = fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (SDL_SetWindowFullscreen(window, wanted) == 0) fullscreen = !fullscreen;
   windowChanged();
+}
+
+// The picture is copied here, at the key, and encoded on the writer's thread, so the game
+// goes on at its pace whatever the disk does.
+void WindowHost::State::screenshotWanted() {
+  if (screen == nullptr) return;
+  if (!screenshots) screenshots.emplace(PicturesEnvironment::fromProcess(), reportScreenshot);
+  const time_t now = time(nullptr);
+  tm local{};
+  if (localtime_r(&now, &local) == nullptr) local = tm{};
+  screenshots->save(*screen, local);
 }
 
 void WindowHost::State::pointerMoved(int x, int y) {
@@ -161,6 +208,8 @@ std::optional<std::string> WindowHost::openDisplay(const Screen& screen) {
   std::signal(SIGPIPE, SIG_IGN);
   if (std::optional<std::string> reason = startVideo()) return reason;
   s.sdlStarted = true;
+  // Game controllers are listened to whenever SDL can; without them the keyboard plays alone.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
   int scale = s.options.scale;
   if (scale == 0) {
@@ -181,6 +230,7 @@ std::optional<std::string> WindowHost::openDisplay(const Screen& screen) {
     return reason;
   }
   SDL_SetWindowMinimumSize(s.window, 160, 120);
+  setWindowIcon(s.window);
   SDL_StartTextInput();
   s.screen = &screen;
   if (std::optional<std::string> reason = s.presenter.attach(s.window)) {
@@ -228,6 +278,7 @@ void WindowHost::reportFatal(std::string_view report) { reportFatalOnTerminal(re
 void WindowHost::finish() {
   State& s = *state_;
   s.close();
+  s.screenshots.reset();
   if (!s.options.stats) return;
   writePacingLine(s.figures, static_cast<double>(cpuNs(CLOCK_PROCESS_CPUTIME_ID)) / 1e9);
 }

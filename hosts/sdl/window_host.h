@@ -26,7 +26,9 @@ struct WindowOptions {
   // At the end, one line of pacing figures on standard error.
   bool stats = false;
   // The rules clock's tick of day at start (a recording's); by default the local time's.
-  std::optional<std::uint32_t> startTick;
+  std::optional<std::uint32_t> startTick = std::nullopt;
+  // The cursor keys steer as the keypad's 8, 2, 4 and 6 instead of giving their scan codes.
+  bool arrowKeysSteer = false;
 };
 
 inline constexpr int kMaxWindowScale = 16;

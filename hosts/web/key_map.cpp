@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/scan_codes.h"
+
 namespace ringhunt {
 namespace {
 
@@ -41,17 +43,17 @@ struct KeypadKey {
 };
 
 constexpr std::array<KeypadKey, 11> kKeypadKeys{{
-    {"Numpad7", '7', 71},
-    {"Numpad8", '8', 72},
-    {"Numpad9", '9', 73},
-    {"Numpad4", '4', 75},
+    {"Numpad7", '7', scan_code::kHome},
+    {"Numpad8", '8', scan_code::kUp},
+    {"Numpad9", '9', scan_code::kPageUp},
+    {"Numpad4", '4', scan_code::kLeft},
     {"Numpad5", '5', 0},
-    {"Numpad6", '6', 77},
-    {"Numpad1", '1', 79},
-    {"Numpad2", '2', 80},
-    {"Numpad3", '3', 81},
-    {"Numpad0", '0', 82},
-    {"NumpadDecimal", '.', 83},
+    {"Numpad6", '6', scan_code::kRight},
+    {"Numpad1", '1', scan_code::kEnd},
+    {"Numpad2", '2', scan_code::kDown},
+    {"Numpad3", '3', scan_code::kPageDown},
+    {"Numpad0", '0', scan_code::kInsert},
+    {"NumpadDecimal", '.', scan_code::kDelete},
 }};
 
 struct NamedKey {
@@ -61,16 +63,16 @@ struct NamedKey {
 
 // The cursor and editing keys of their own block.
 constexpr std::array<NamedKey, 10> kEditingKeys{{
-    {"Insert", 82},
-    {"Delete", 83},
-    {"Home", 71},
-    {"End", 79},
-    {"PageUp", 73},
-    {"PageDown", 81},
-    {"ArrowUp", 72},
-    {"ArrowDown", 80},
-    {"ArrowLeft", 75},
-    {"ArrowRight", 77},
+    {"Insert", scan_code::kInsert},
+    {"Delete", scan_code::kDelete},
+    {"Home", scan_code::kHome},
+    {"End", scan_code::kEnd},
+    {"PageUp", scan_code::kPageUp},
+    {"PageDown", scan_code::kPageDown},
+    {"ArrowUp", scan_code::kUp},
+    {"ArrowDown", scan_code::kDown},
+    {"ArrowLeft", scan_code::kLeft},
+    {"ArrowRight", scan_code::kRight},
 }};
 
 constexpr std::array<std::pair<std::string_view, char>, 4> kKeypadOperators{{
@@ -113,10 +115,10 @@ std::uint8_t functionKeyCode(int n, const BrowserKey& event) {
   struct Group {
     std::uint8_t f1, f11;
   };
-  Group group{59, 133};  // alone
-  if (event.shift) group = {84, 135};
-  if (event.ctrl) group = {94, 137};
-  if (event.alt) group = {104, 139};
+  Group group{scan_code::kF1, scan_code::kF11};
+  if (event.shift) group = {scan_code::kShiftF1, scan_code::kShiftF11};
+  if (event.ctrl) group = {scan_code::kCtrlF1, scan_code::kCtrlF11};
+  if (event.alt) group = {scan_code::kAltF1, scan_code::kAltF11};
   return static_cast<std::uint8_t>(n <= 10 ? group.f1 + n - 1 : group.f11 + n - 11);
 }
 
@@ -161,9 +163,9 @@ BrowserKeyMapping mainKey(const MainKey& main, const BrowserKey& event) {
     // Scan codes name the key's place on the keyboard, whatever the layout prints on it.
     if (layoutLetter != 0) return reportScan(main.pcScanCode);
     if (main.plain >= '1' && main.plain <= '9') {
-      return reportScan(static_cast<std::uint8_t>(120 + main.plain - '1'));
+      return reportScan(static_cast<std::uint8_t>(scan_code::kAlt1 + main.plain - '1'));
     }
-    if (main.plain == '0') return reportScan(129);
+    if (main.plain == '0') return reportScan(scan_code::kAlt0);
     return nothingQueued();
   }
   if (isPrintableAscii(event.key)) return reportByte(static_cast<std::uint8_t>(event.key[0]));
@@ -176,7 +178,9 @@ BrowserKeyMapping mapKeyDown(const BrowserKey& event) {
   const std::string_view code = event.code;
   const bool ctrl = event.ctrl, alt = event.alt, shift = event.shift;
 
-  if (code == "F11") return {BrowserKeyMapping::Kind::kToggleFullscreen, {}, true};
+  // The browser's fullscreen shows the page alone, which fills the screen just as well; a
+  // page cannot reliably keep F11 from the browser anyway.
+  if (code == "F11") return {BrowserKeyMapping::Kind::kBrowsers, {}, false};
   if (alt && (code == "Enter" || code == "NumpadEnter")) {
     return {BrowserKeyMapping::Kind::kToggleFullscreen, {}, true};
   }
@@ -187,7 +191,7 @@ BrowserKeyMapping mapKeyDown(const BrowserKey& event) {
   if (code == "Backspace") return reportByte(ctrl ? 127 : 8);
   if (code == "Tab") {
     if (ctrl || alt) return nothingQueued();
-    return shift ? reportScan(15) : reportByte(9);
+    return shift ? reportScan(scan_code::kShiftTab) : reportByte(9);
   }
   if (code == "Space") return alt ? nothingQueued() : reportByte(' ');
   if (const NamedKey* editing = find(kEditingKeys, code)) return reportScan(editing->pcScanCode);

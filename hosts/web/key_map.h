@@ -19,7 +19,8 @@ struct BrowserKey {
 struct BrowserKeyMapping {
   enum class Kind {
     kKeyDown,           // report `key`
-    kToggleFullscreen,  // F11 or Alt+Enter: the page's, no key-down at all
+    kToggleFullscreen,  // Alt+Enter: the page's fullscreen, no key-down at all
+    kBrowsers,          // F11: the browser's own fullscreen, no key-down at all
   };
   Kind kind = Kind::kKeyDown;
   KeyDown key;

@@ -1,7 +1,7 @@
-// The page around the game: the picture scaled from the 320 x 200 canvas to the page (a
-// whole multiple first, then a smooth fit to 4:3, centred on black), focus, fullscreen, the
-// touch pad, and the lines the program leaves on the page. The program calls it through
-// page_library.js; everything else about the game is in the WebAssembly.
+// The page around the game: the canvases the program draws on (the exact 320 x 200 buffer,
+// and the picture it scales to the stage's device pixels as the window does), focus,
+// fullscreen, the touch pad, and the lines the program leaves on the page. The program
+// calls it through page_library.js; everything about the game is in the WebAssembly.
 'use strict';
 
 var ringhuntPage = (function() {
@@ -9,56 +9,15 @@ var ringhuntPage = (function() {
   var screen = document.getElementById('screen');
   var picture = document.getElementById('picture');
   var message = document.getElementById('message');
-  var magnified = document.createElement('canvas');
-  var deviceWidth = 0, deviceHeight = 0;
+  var deviceWidth = 1, deviceHeight = 1;
   var playing = false;
 
-  // The largest 4:3 picture that fits, in device pixels, and the whole multiples of the
-  // nearest-neighbour step: at least as large as the picture, so the fit only shrinks and
-  // an edge blends over one row or column at most.
-  function layout(width, height) {
-    width = Math.max(width, 1);
-    height = Math.max(height, 1);
-    var w, h;
-    if (width * 3 <= height * 4) {
-      w = width;
-      h = Math.max(1, Math.floor((width * 3 + 2) / 4));
-    } else {
-      h = height;
-      w = Math.max(1, Math.floor((height * 4 + 1) / 3));
-    }
-    w = Math.min(w, width);
-    h = Math.min(h, height);
-    return {width: w, height: h, factorX: Math.ceil(w / 320), factorY: Math.ceil(h / 200)};
-  }
-
-  function draw() {
-    if (!playing) return;
-    var ratio = window.devicePixelRatio || 1;
-    var size = layout(deviceWidth, deviceHeight);
-    if (picture.width !== size.width || picture.height !== size.height) {
-      picture.width = size.width;
-      picture.height = size.height;
-      magnified.width = 320 * size.factorX;
-      magnified.height = 200 * size.factorY;
-    }
-    picture.style.width = size.width / ratio + 'px';
-    picture.style.height = size.height / ratio + 'px';
-    var step = magnified.getContext('2d');
-    step.imageSmoothingEnabled = false;
-    step.drawImage(screen, 0, 0, magnified.width, magnified.height);
-    var fit = picture.getContext('2d');
-    fit.imageSmoothingEnabled = true;
-    fit.imageSmoothingQuality = 'low';  // bilinear: two source pixels at the most
-    fit.drawImage(magnified, 0, 0, size.width, size.height);
-  }
-
+  // The stage's size in device pixels: the program scales the picture to fit it whole.
   function measure(entry) {
     var ratio = window.devicePixelRatio || 1;
     var box = entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-    deviceWidth = box ? box.inlineSize : Math.round(stage.clientWidth * ratio);
-    deviceHeight = box ? box.blockSize : Math.round(stage.clientHeight * ratio);
-    draw();
+    deviceWidth = Math.max(1, box ? box.inlineSize : Math.round(stage.clientWidth * ratio));
+    deviceHeight = Math.max(1, box ? box.blockSize : Math.round(stage.clientHeight * ratio));
   }
   if (typeof ResizeObserver === 'function') {
     var observer = new ResizeObserver(function(entries) { measure(entries[0]); });
@@ -118,14 +77,27 @@ var ringhuntPage = (function() {
 
   return {
     figures: null,
-    show: function(image) {
+    stageSize: function() { return {width: deviceWidth, height: deviceHeight}; },
+    // The exact buffer on the 320 x 200 canvas, and the changed rows of the scaled picture,
+    // one device pixel each, centred on black by the page's layout.
+    show: function(screenImage, pictureImage, rows) {
       if (!playing) {
         playing = true;
         message.hidden = true;
         stage.focus();
       }
-      screen.getContext('2d').putImageData(image, 0, 0);
-      draw();
+      screen.getContext('2d').putImageData(screenImage, 0, 0);
+      if (picture.width !== pictureImage.width || picture.height !== pictureImage.height) {
+        picture.width = pictureImage.width;
+        picture.height = pictureImage.height;
+      }
+      var ratio = window.devicePixelRatio || 1;
+      picture.style.width = pictureImage.width / ratio + 'px';
+      picture.style.height = pictureImage.height / ratio + 'px';
+      var context = picture.getContext('2d');
+      rows.forEach(function(row) {
+        context.putImageData(pictureImage, 0, 0, 0, row[0], pictureImage.width, row[1] - row[0]);
+      });
     },
     close: function() {
       playing = false;

@@ -34,9 +34,21 @@ mergeInto(LibraryManager.library, {
     queueMicrotask(function() { wait.wakeUp(); });
   },
 
-  ringhunt_page_show: function(rgba) {
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4);
-    ringhuntPage.show(new ImageData(pixels, 320, 200));
+  ringhunt_page_stage_size: function() {
+    var size = ringhuntPage.stageSize();
+    return Math.min(size.width, 65535) * 65536 + Math.min(size.height, 65535);
+  },
+
+  ringhunt_page_show: function(screen, picture, width, height, spans, count) {
+    var rows = [];
+    for (var i = 0; i < count; ++i) {
+      rows.push([HEAP32[(spans >> 2) + 2 * i], HEAP32[(spans >> 2) + 2 * i + 1]]);
+    }
+    ringhuntPage.show(
+        new ImageData(new Uint8ClampedArray(HEAPU8.buffer, screen, 320 * 200 * 4), 320, 200),
+        new ImageData(new Uint8ClampedArray(HEAPU8.buffer, picture, width * height * 4),
+                      width, height),
+        rows);
   },
 
   ringhunt_page_close: function() { ringhuntPage.close(); },

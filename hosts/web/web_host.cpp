@@ -12,12 +12,17 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/pacing_stats.h"
+#include "hosts/sdl/picture.h"
 #include "hosts/sdl/tick_schedule.h"
+#include "hosts/sweep_pictures.h"
 #include "hosts/web/key_map.h"
+#include "platform/layer.h"
 #include "platform/screen.h"
 
 // The page's side, in page_library.js.
@@ -26,8 +31,13 @@ double ringhunt_page_seconds_of_day();
 // Yields to the browser for `ms` milliseconds or until ringhunt_page_wake.
 void ringhunt_page_wait(double ms);
 void ringhunt_page_wake();
-// 320 x 200 pixels of four bytes, red, green, blue, alpha.
-void ringhunt_page_show(const std::uint8_t* rgba);
+// The page's place for the picture in device pixels, width * 65536 + height.
+double ringhunt_page_stage_size();
+// `screen`: 320 x 200 pixels of four bytes, red, green, blue, alpha; `picture`: the scaled
+// picture, `width` x `height` of them, of which the rows in `spans` (`count` pairs of first
+// and end row) changed.
+void ringhunt_page_show(const std::uint8_t* screen, const std::uint8_t* picture, int width,
+                        int height, const int* spans, int count);
 void ringhunt_page_close();
 void ringhunt_page_message(const char* text, int fatal);
 void ringhunt_page_toggle_fullscreen();
@@ -38,12 +48,7 @@ void ringhunt_page_figures(double ticks, double dropped, double pictures, double
 namespace ringhunt {
 namespace {
 
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-// The death sweep runs down the screen in about a second, shown every few rows, as in the
-// window.
-constexpr std::int64_t kSweepNs = kNsPerSecond;
-constexpr int kSweepRowsPerPicture = 8;
-constexpr int kSweepRows = kScreenHeight + 1;
+constexpr std::int64_t kNsPerHundredth = 10'000'000;
 // The figures reach the page about once a second.
 constexpr std::uint64_t kTicksPerFigures = 18;
 
@@ -54,35 +59,6 @@ constexpr std::uint32_t rgba(const Rgb& colour) {
          std::uint32_t{colour.blue} << 16 | 0xFF000000u;
 }
 
-// How late the ticks were noticed, in bins of a tenth of a millisecond up to 100 ms.
-class LateTicks {
- public:
-  void note(std::int64_t lateNs) {
-    const std::int64_t bin = std::clamp<std::int64_t>(lateNs / 100'000, 0, kBins - 1);
-    ++bins_[static_cast<std::size_t>(bin)];
-    ++noted_;
-    worstNs_ = std::max(worstNs_, lateNs);
-  }
-  // The upper edge of the bin that holds the `share` quantile, in ms.
-  double quantileMs(double share) const {
-    if (noted_ == 0) return 0;
-    const auto rank = static_cast<std::uint64_t>(share * static_cast<double>(noted_ - 1)) + 1;
-    std::uint64_t below = 0;
-    for (std::size_t bin = 0; bin < bins_.size(); ++bin) {
-      below += bins_[bin];
-      if (below >= rank) return static_cast<double>(bin + 1) / 10.0;
-    }
-    return worstMs();
-  }
-  double worstMs() const { return static_cast<double>(worstNs_) / 1e6; }
-
- private:
-  static constexpr std::int64_t kBins = 1000;
-  std::array<std::uint64_t, kBins> bins_{};
-  std::uint64_t noted_ = 0;
-  std::int64_t worstNs_ = 0;
-};
-
 }  // namespace
 
 struct WebHost::State {
@@ -92,21 +68,25 @@ struct WebHost::State {
   bool waitUntil(std::int64_t deadline, KeySink* keys, bool endOnKeyDown);
   void countTick(const TickSchedule::Due& due, bool waited);
   void present();
+  void fitPicture();
   void listen(bool on);
 
   std::optional<TickSchedule> schedule;
   const Screen* screen = nullptr;
   Screen shown;
   bool wholePicture = true;
-  std::vector<std::uint32_t> picture = std::vector<std::uint32_t>(kScreenPixels);
+  std::vector<std::uint32_t> screenPixels = std::vector<std::uint32_t>(kScreenPixels);
+  int stageWidth = 0, stageHeight = 0;
+  PictureScaler scaler;
+  std::vector<std::uint32_t> picturePixels;
+  std::vector<int> spans;
   std::deque<KeyDown> arrived;
   bool wakeOnKeyDown = false;
   bool listening = false;
   bool fatalShown = false;
   std::int64_t sweepStartNs = 0;
 
-  std::uint64_t ticks = 0, dropped = 0, pictures = 0;
-  LateTicks lateness;
+  PacingFigures figures;
 };
 
 EM_BOOL WebHost::State::onKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event,
@@ -115,12 +95,17 @@ EM_BOOL WebHost::State::onKeyDown(int /*eventType*/, const EmscriptenKeyboardEve
   const BrowserKeyMapping mapping =
       mapBrowserKey({event->code, event->key, event->shiftKey != 0, event->ctrlKey != 0,
                      event->altKey != 0, event->metaKey != 0});
-  if (mapping.kind == BrowserKeyMapping::Kind::kToggleFullscreen) {
-    // Only here, inside the key's own event, may the page ask for fullscreen.
-    if (event->repeat == 0) ringhunt_page_toggle_fullscreen();
-  } else {
-    s.arrived.push_back(mapping.key);
-    if (s.wakeOnKeyDown) ringhunt_page_wake();
+  switch (mapping.kind) {
+    case BrowserKeyMapping::Kind::kKeyDown:
+      s.arrived.push_back(mapping.key);
+      if (s.wakeOnKeyDown) ringhunt_page_wake();
+      break;
+    case BrowserKeyMapping::Kind::kToggleFullscreen:
+      // Only here, inside the key's own event, may the page ask for fullscreen.
+      if (event->repeat == 0) ringhunt_page_toggle_fullscreen();
+      break;
+    case BrowserKeyMapping::Kind::kBrowsers:
+      break;
   }
   return mapping.keptFromBrowser ? EM_TRUE : EM_FALSE;
 }
@@ -158,35 +143,58 @@ bool WebHost::State::waitUntil(std::int64_t deadline, KeySink* keys, bool endOnK
 }
 
 void WebHost::State::countTick(const TickSchedule::Due& due, bool waited) {
-  if (waited) lateness.note(nowNs() - due.atNs);
-  dropped += due.dropped;
+  if (waited) figures.lateness.add(nowNs() - due.atNs);
+  figures.dropped += due.dropped;
   schedule->count(due);
-  if (++ticks % kTicksPerFigures == 0) {
-    ringhunt_page_figures(static_cast<double>(ticks), static_cast<double>(dropped),
-                          static_cast<double>(pictures), lateness.quantileMs(0.5),
-                          lateness.quantileMs(0.99), lateness.worstMs());
+  if (++figures.ticks % kTicksPerFigures == 0) {
+    ringhunt_page_figures(static_cast<double>(figures.ticks), static_cast<double>(figures.dropped),
+                          static_cast<double>(figures.pictures), figures.lateness.percentileMs(0.5),
+                          figures.lateness.percentileMs(0.99), figures.lateness.maxMs());
   }
+}
+
+// The picture is scaled here as the window scales it; the page's place decides its size.
+void WebHost::State::fitPicture() {
+  const auto size = static_cast<std::int64_t>(ringhunt_page_stage_size());
+  const auto width = static_cast<int>(size / 65536), height = static_cast<int>(size % 65536);
+  if (width == stageWidth && height == stageHeight && !picturePixels.empty()) return;
+  stageWidth = width;
+  stageHeight = height;
+  const PictureLayout layout = layoutPicture(width, height);
+  std::array<std::uint32_t, 16> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = rgba(kPalette[i]);
+  scaler.resize(layout.width, layout.height, palette, rgba({0, 0, 0}));
+  picturePixels.assign(
+      static_cast<std::size_t>(scaler.width()) * static_cast<std::size_t>(scaler.height()), 0);
 }
 
 void WebHost::State::present() {
   if (screen == nullptr) return;
-  bool changed = wholePicture;
+  fitPicture();
   for (int row = 0; row < kScreenHeight; ++row) {
     const std::size_t offset = static_cast<std::size_t>(row) * kScreenWidth;
     if (!wholePicture &&
         std::memcmp(&screen->pixels[offset], &shown.pixels[offset], kScreenWidth) == 0) {
       continue;
     }
-    changed = true;
     std::memcpy(&shown.pixels[offset], &screen->pixels[offset], kScreenWidth);
     for (std::size_t x = offset; x < offset + kScreenWidth; ++x) {
-      picture[x] = rgba(kPalette[shown.pixels[x] & 15]);
+      screenPixels[x] = rgba(kPalette[shown.pixels[x] & 15]);
     }
   }
   wholePicture = false;
-  if (!changed) return;
-  ringhunt_page_show(reinterpret_cast<const std::uint8_t*>(picture.data()));
-  ++pictures;
+  const std::vector<RowSpan>& changed = scaler.draw(
+      *screen, reinterpret_cast<std::uint8_t*>(picturePixels.data()), scaler.width() * 4);
+  if (changed.empty()) return;
+  spans.clear();
+  for (const RowSpan& span : changed) {
+    spans.push_back(span.begin);
+    spans.push_back(span.end);
+  }
+  ringhunt_page_show(reinterpret_cast<const std::uint8_t*>(screenPixels.data()),
+                     reinterpret_cast<const std::uint8_t*>(picturePixels.data()), scaler.width(),
+                     scaler.height(), spans.data(), static_cast<int>(changed.size()));
+  ++figures.pictures;
 }
 
 // ---- The seam ---------------------------------------------------------------------------
@@ -204,6 +212,7 @@ std::optional<std::string> WebHost::openDisplay(const Screen& screen) {
   State& s = *state_;
   s.screen = &screen;
   s.wholePicture = true;
+  s.scaler.invalidate();
   s.listen(true);
   s.present();
   return std::nullopt;
@@ -253,9 +262,9 @@ void WebHost::sweepRowDone(int y) {
   State& s = *state_;
   if (s.screen == nullptr) return;
   if (y == 0) s.sweepStartNs = nowNs();
-  if ((y + 1) % kSweepRowsPerPicture != 0 && y + 1 != kSweepRows) return;
+  if (!sweepPictureAfterRow(y)) return;
   s.present();
-  s.waitUntil(s.sweepStartNs + kSweepNs * (y + 1) / kSweepRows, nullptr, false);
+  s.waitUntil(s.sweepStartNs + kNsPerHundredth * sweepPictureEnds(y), nullptr, false);
 }
 
 void WebHost::finish(int status) {
@@ -267,6 +276,22 @@ void WebHost::finish(int status) {
   } else if (!s.fatalShown) {
     ringhunt_page_message("The game stopped with an error. Reload to play again.", 1);
   }
+}
+
+int runOnPage(void (*program)(Layer& layer)) {
+  WebHost host;
+  int status = 0;
+  try {
+    Layer layer(host);
+    program(layer);
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ringhunt: %s\n", error.what());
+    status = 1;
+  }
+  host.finish(status);
+  return status;
 }
 
 }  // namespace ringhunt

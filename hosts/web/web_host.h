@@ -9,6 +9,8 @@
 
 namespace ringhunt {
 
+struct Layer;
+
 class WebHost final : public Host {
  public:
   WebHost();
@@ -34,5 +36,9 @@ class WebHost final : public Host {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// Builds the layer on a web host and runs `program` on it until the program ends, then
+// leaves the page saying so (finish). Returns the exit status.
+int runOnPage(void (*program)(Layer& layer));
 
 }  // namespace ringhunt
