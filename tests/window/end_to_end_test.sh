@@ -38,18 +38,8 @@ fail() {
   failed=1
   exit 1
 }
-step() { echo "-- $*"; }
-
-# until SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds or time runs out.
-until_ok() {
-  local tries=$(($1 * 10))
-  shift
-  for ((i = 0; i < tries; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=tests/window/x_test_lib.sh
+source "$(dirname "$0")/x_test_lib.sh"
 
 # A display of its own, kept up when its last client leaves (or it forgets Num Lock).
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" \
@@ -57,9 +47,7 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display
 pids+=($!)
 until_ok 5 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$(cat "$work/display")
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER RINGHUNT_STATS
-# Under LeakSanitizer the list of suppressions used would fill standard error at every end.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
+clean_game_environment
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 until_ok 5 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||

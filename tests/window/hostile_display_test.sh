@@ -31,18 +31,9 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
-step() { echo "-- $*"; }
-until_ok() {
-  local tries=$(($1 * 10))
-  shift
-  for ((i = 0; i < tries; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER RINGHUNT_STATS
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
+# shellcheck source=tests/window/x_test_lib.sh
+source "$(dirname "$0")/x_test_lib.sh"
+clean_game_environment
 
 # start_server DEPTH: an Xvfb of that depth; sets xvfb and DISPLAY.
 start_server() {
@@ -96,7 +87,13 @@ ended() {
 for depth in 8 15 16 24 30; do
   step "depth $depth"
   start_server "$depth" || continue
-  start_game
+  if [ "$depth" = 30 ]; then
+    # The renderer's OpenGL driver leaves a few allocations behind and is unloaded before
+    # LeakSanitizer looks, so they cannot even be named to be suppressed.
+    start_game ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  else
+    start_game
+  fi
   if [ "$depth" = 8 ]; then
     # Neither the window's surface nor a renderer can draw on an 8-bit display.
     ended 1
