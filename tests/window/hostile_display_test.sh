@@ -9,14 +9,9 @@ set -uo pipefail
 ringhunt=$1
 probe=$2
 
-missing=()
-for need in Xvfb:xvfb xdotool:xdotool import:imagemagick; do
-  command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "SKIPPED: the display test needs ${missing[*]} (Debian: apt-get install ${missing[*]})"
-  exit 77
-fi
+# shellcheck source=tests/window/x_test_lib.sh
+source "$(dirname "$0")/x_test_lib.sh"
+skip_without "the display test" Xvfb:xvfb xdotool:xdotool import:imagemagick
 
 work=$(mktemp -d)
 pids=()
@@ -31,8 +26,6 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
-# shellcheck source=tests/window/x_test_lib.sh
-source "$(dirname "$0")/x_test_lib.sh"
 clean_game_environment
 
 # start_server DEPTH: an Xvfb of that depth; sets xvfb and DISPLAY.

@@ -2,6 +2,20 @@
 
 step() { echo "-- $*"; }
 
+# skip_without WHAT COMMAND:PACKAGE...: ends the test as skipped (77) when a command is
+# missing, naming the Debian packages that bring them.
+skip_without() {
+  local what=$1 missing=()
+  shift
+  for need in "$@"; do
+    command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "SKIPPED: $what needs ${missing[*]}" \
+    "(Debian: apt-get install ${missing[*]}; ./dev test installs them)"
+  exit 77
+}
+
 # until_ok SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds or time runs out.
 until_ok() {
   local tries=$(($1 * 10))
