@@ -11,15 +11,10 @@ set -uo pipefail
 ringhunt=$1
 probe=$2
 
-missing=()
-for need in Xvfb:xvfb xdotool:xdotool import:imagemagick openbox:openbox xprop:x11-utils; do
-  command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "SKIPPED: the window test needs ${missing[*]}" \
-    "(Debian: apt-get install ${missing[*]}; ./dev test installs them)"
-  exit 77
-fi
+# shellcheck source=tests/window/x_test_lib.sh
+source "$(dirname "$0")/x_test_lib.sh"
+skip_without "the window test" Xvfb:xvfb xdotool:xdotool import:imagemagick openbox:openbox \
+  xprop:x11-utils
 
 work=$(mktemp -d)
 pids=()
@@ -39,18 +34,6 @@ fail() {
   failed=1
   exit 1
 }
-step() { echo "-- $*"; }
-
-# until SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds or time runs out.
-until_ok() {
-  local tries=$(($1 * 10))
-  shift
-  for ((i = 0; i < tries; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # A display of its own, kept up when its last client leaves (or it forgets Num Lock).
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" \
@@ -58,12 +41,10 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display
 pids+=($!)
 until_ok 5 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$(cat "$work/display")
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER RINGHUNT_STATS
+clean_game_environment
 # Screenshots go here, never into the home folder of whoever runs the test.
 export XDG_PICTURES_DIR=$work/pictures
 mkdir -p "$XDG_PICTURES_DIR"
-# Under LeakSanitizer the list of suppressions used would fill standard error at every end.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 # Debian's openbox takes Print Screen for a screenshot tool of its own; the game is to have it.
 openbox_options=()
 if [ -f /etc/xdg/openbox/rc.xml ]; then
