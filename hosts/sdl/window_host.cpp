@@ -1,6 +1,7 @@
 // The window host over SDL2: the seam's calls put together from the rooms beside it (the
-// video driver, the event pump, the tick waits, the presenter, the pacing figures), the
-// window's own life with its icon and screenshots, and the end on a close or a signal.
+// video driver, the event pump, the tick waits, the presenter, the pacing figures, the X
+// server's errors), the window's own life with its icon and screenshots, and its ends: a
+// close, a signal, a window destroyed from outside.
 #include "hosts/sdl/window_host.h"
 
 #include <SDL.h>

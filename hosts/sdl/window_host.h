@@ -6,7 +6,9 @@
 // - POSIX clocks: the waits and the figures read clock_gettime's monotonic and CPU clocks
 //   and sleep with clock_nanosleep, so the host builds on POSIX systems only.
 // - The software surface: pictures are scaled on the CPU into the window's own surface
-//   (or a 32-bit canvas converted into it); no GPU path is used.
+//   (or a 32-bit canvas converted into it); SDL's renderer serves only where the window
+//   has no surface (30-bit displays), and nothing serves an 8-bit display.
+// - Windows larger than 8192 pixels a side are brought back to that size.
 // - Keys that arrive in the last few milliseconds before a tick boundary are not read until
 //   after it, so they reach the game with its next poll, one tick later.
 #pragma once

@@ -4,11 +4,11 @@
 #   command_line_test.sh RINGHUNT
 set -uo pipefail
 ringhunt=$1
+# Under LeakSanitizer the list of suppressions used would add lines to standard error.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
-# Under LeakSanitizer the list of suppressions used would be one more line on standard error.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))

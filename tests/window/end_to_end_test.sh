@@ -11,15 +11,10 @@ set -uo pipefail
 ringhunt=$1
 probe=$2
 
-missing=()
-for need in Xvfb:xvfb xdotool:xdotool import:imagemagick openbox:openbox xprop:x11-utils; do
-  command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "SKIPPED: the window test needs ${missing[*]}" \
-    "(Debian: apt-get install ${missing[*]}; ./dev test installs them)"
-  exit 77
-fi
+# shellcheck source=tests/window/x_test_lib.sh
+source "$(dirname "$0")/x_test_lib.sh"
+skip_without "the window test" Xvfb:xvfb xdotool:xdotool import:imagemagick openbox:openbox \
+  xprop:x11-utils
 
 source "$(dirname "$0")/x_session.sh"
 start_xvfb 1280x1024

@@ -11,14 +11,9 @@ set -uo pipefail
 ringhunt=$1
 replay=$2
 
-missing=()
-for need in Xvfb:xvfb xdotool:xdotool; do
-  command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "SKIPPED: the recording test needs ${missing[*]} (Debian: apt-get install ${missing[*]})"
-  exit 77
-fi
+# shellcheck source=tests/window/x_test_lib.sh
+source "$(dirname "$0")/x_test_lib.sh"
+skip_without "the recording test" Xvfb:xvfb xdotool:xdotool
 
 source "$(dirname "$0")/x_session.sh"
 start_xvfb 1024x768

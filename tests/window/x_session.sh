@@ -1,8 +1,11 @@
-# Shared by the window tests that run the game on a display of their own: a scratch
-# directory, the background jobs ended on exit, failing and step lines, retrying, waiting
+# Shared by the window tests that run the game on a display of their own, over
+# x_test_lib.sh: a scratch directory, the background jobs ended on exit, failing, waiting
 # for the game's end, and Xvfb started on a free display (others may run Xvfb too).
 # Sourced, not run.
 #   source x_session.sh; start_xvfb WIDTHxHEIGHT
+
+# shellcheck source=tests/window/x_test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/x_test_lib.sh"
 
 work=$(mktemp -d)
 pids=()
@@ -21,18 +24,6 @@ fail() {
   echo "FAIL: $*"
   failed=1
   exit 1
-}
-step() { echo "-- $*"; }
-
-# until_ok SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds or time runs out.
-until_ok() {
-  local tries=$(($1 * 10))
-  shift
-  for ((i = 0; i < tries; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
 }
 
 # ends_with_status SECONDS STATUS: the game (the job in $game, its standard error in
@@ -59,7 +50,5 @@ start_xvfb() {
   pids+=($!)
   until_ok 5 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=:$(cat "$work/display")
-  unset WAYLAND_DISPLAY SDL_VIDEODRIVER RINGHUNT_STATS
-  # Under LeakSanitizer the list of suppressions used would fill standard error at every end.
-  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
+  clean_game_environment
 }
