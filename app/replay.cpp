@@ -94,7 +94,7 @@ const std::array kRows{
     Row{valueOption("gif-scale", OptionValue::kNumber, "N",
                     "the GIF's size: 2 (the default) is 640 x 480, 5 is 1600 x 1200"),
         [](Options& o, std::string_view value) {
-          if (value != "2" && value != "5") {
+          if (value.size() != 1 || !GifGeometry::validScale(value[0] - '0')) {
             return std::optional<std::string>("--gif-scale takes 2 or 5, not " + quoted(value));
           }
           o.gifScale = value[0] - '0';

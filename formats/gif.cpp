@@ -119,6 +119,8 @@ GifWriter::GifWriter(int scale, std::unique_ptr<Encoder> encoder)
 GifWriter::~GifWriter() = default;
 
 std::variant<std::unique_ptr<GifWriter>, std::string> GifWriter::start(OutputFile& out, int scale) {
+  if (!GifGeometry::validScale(scale))
+    return "a GIF's scale is 2 or 5, not " + std::to_string(scale);
   std::unique_ptr<GifWriter> writer(new GifWriter(scale, std::make_unique<Encoder>(out)));
   Encoder& e = *writer->encoder_;
   const GifGeometry& geometry = writer->geometry_;

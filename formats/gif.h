@@ -34,7 +34,8 @@ class OutputFile;
 
 class GifWriter {
  public:
-  // Starts the GIF in `out`, which must outlive the writer; the reason when it cannot.
+  // Starts the GIF in `out`, which must outlive the writer, at a valid `scale`; the reason
+  // when it cannot.
   static std::variant<std::unique_ptr<GifWriter>, std::string> start(OutputFile& out, int scale);
   ~GifWriter();
   GifWriter(const GifWriter&) = delete;
@@ -46,8 +47,6 @@ class GifWriter {
   // Writes the last frame and the trailer; the output file is then the owner's to finish.
   // A GIF with no picture at all shows the black screen for one hundredth.
   std::optional<std::string> finish();
-  // Frames written so far (a measure for reports).
-  std::uint64_t framesWritten() const { return framesWritten_; }
 
  private:
   struct Encoder;
