@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -138,15 +139,14 @@ class Reporter {
 std::variant<Script, ScriptError, ScriptReadFailure> readScriptFrom(const std::string& path,
                                                                     std::FILE* in) {
   if (path == "-") return readScript(in);
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return ScriptReadFailure{std::strerror(errno)};
-  auto script = readScript(file);
-  std::fclose(file);
-  return script;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                             std::fclose);
+  if (!file) return ScriptReadFailure{std::strerror(errno)};
+  return readScript(file.get());
 }
 
-// Opens the outputs in an order that destroys nothing when one fails: the picture's is a
-// temporary, the trace's truncates an existing file.
+// The run's outputs. The screen's is opened first, since opening it only makes a temporary
+// file, while opening the trace truncates an existing one.
 struct Outputs {
   std::optional<OutputFile> screen;
   std::optional<OutputFile> trace;
