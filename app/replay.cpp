@@ -139,8 +139,10 @@ class Reporter {
 std::variant<Script, ScriptError, ScriptReadFailure> readScriptFrom(const std::string& path,
                                                                     std::FILE* in) {
   if (path == "-") return readScript(in);
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                             std::fclose);
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
   if (!file) return ScriptReadFailure{std::strerror(errno)};
   return readScript(file.get());
 }
