@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "app/command_line.h"
+#include "app/version.h"
 #include "formats/output_file.h"
 #include "formats/png.h"
 #include "formats/quoted.h"
@@ -36,6 +37,7 @@ struct Options {
   std::optional<std::string> screenPath;
   std::string scriptPath;
   bool help = false;
+  bool version = false;
 };
 
 using Row = OptionRow<Options>;
@@ -83,6 +85,11 @@ const std::array kRows{
           o.help = true;
           return std::optional<std::string>();
         }},
+    Row{finalOption("version", "the version"),
+        [](Options& o, std::string_view) {
+          o.version = true;
+          return std::optional<std::string>();
+        }},
 };
 
 std::string usage() { return usageText("ringhunt-replay", specsOf<Options>(kRows), "SCRIPT"); }
@@ -100,7 +107,7 @@ std::variant<Options, UsageError> parseArguments(const std::vector<std::string>&
   if (auto error = applyCommandLine<Options>(kRows, args, options, operands)) {
     return std::move(*error);
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   if (operands.empty()) return UsageError{"a SCRIPT is required ('-' reads standard input)"};
   if (operands.size() > 1) return UsageError{"more than one SCRIPT (" + quoted(operands[1]) + ")"};
   options.scriptPath = operands.front();
@@ -282,6 +289,11 @@ int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams
     return report.fail(2, usageError->message + " (see ringhunt-replay --help)");
   }
   const Options& options = std::get<Options>(parsed);
+  if (options.version) {
+    std::fprintf(streams.out, "ringhunt-replay %.*s\n", static_cast<int>(kVersion.size()),
+                 kVersion.data());
+    return std::fflush(streams.out) == 0 ? 0 : 1;
+  }
   if (options.help) {
     const std::string text = helpText();
     std::fputs(text.c_str(), streams.out);

@@ -9,13 +9,10 @@
 #include <vector>
 
 #include "app/ringhunt_options.h"
+#include "app/version.h"
 #include "game/program.h"
 #include "hosts/sdl/window_host.h"
 #include "platform/layer.h"
-
-#ifndef RINGHUNT_VERSION
-#define RINGHUNT_VERSION "unknown"
-#endif
 
 namespace ringhunt {
 namespace {
@@ -34,7 +31,7 @@ int run(const std::vector<std::string>& args) {
   const RinghuntSettings& settings = std::get<RinghuntSettings>(parsed);
   if (settings.version || settings.help) {
     if (settings.version) {
-      std::printf("ringhunt %s\n", RINGHUNT_VERSION);
+      std::printf("ringhunt %.*s\n", static_cast<int>(kVersion.size()), kVersion.data());
     } else {
       std::fputs(ringhuntHelp().c_str(), stdout);
     }

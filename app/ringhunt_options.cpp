@@ -14,10 +14,13 @@ constexpr std::string_view kIntroduction =
     "Steer a ring of four dots away from the hunters and lead them into one another.\n"
     "\n"
     "Keys:\n"
-    "  the numeric keypad with Num Lock on, or the digits of the main row on a keyboard\n"
-    "  without one: 4 left, 6 right, 8 up, 2 down, 5 stop\n"
+    "  the numeric keypad with Num Lock on, or the digits of the main row, which always\n"
+    "  work: 4 left, 6 right, 8 up, 2 down, 5 stop (with --arrow-keys the cursor keys too)\n"
     "  Esc                 quit\n"
-    "  F11 or Alt+Enter    fullscreen and back\n";
+    "  F11 or Alt+Enter    fullscreen and back\n"
+    "  Print Screen        save the picture, 1600 x 1200, in the pictures folder\n"
+    "  a game controller   the D-pad or left stick steers, the south button stops, Start\n"
+    "                      is y and Back is Esc\n";
 
 constexpr std::string_view kEnvironment =
     "With RINGHUNT_STATS=1 in the environment, a line of pacing figures goes to standard\n"
@@ -36,6 +39,13 @@ const std::array kRows{
           const auto scale = numberValue("scale", value, 1, kMaxWindowScale);
           if (const auto* error = std::get_if<UsageError>(&scale)) return error->message;
           s.window.scale = static_cast<int>(std::get<std::uint64_t>(scale));
+          return std::nullopt;
+        }},
+    Row{switchOption("arrow-keys",
+                     "the cursor keys steer as the keypad's 8, 2, 4 and 6 do, for keyboards\n"
+                     "without a keypad; the main-row digits work either way"),
+        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+          s.window.arrowKeysSteer = true;
           return std::nullopt;
         }},
     Row{finalOption("help", "this text", 'h'),

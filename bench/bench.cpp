@@ -1,5 +1,5 @@
 // Timings of the hot paths: the hunter pass, a frame's work, the death sweep, a scrolling
-// text line and a whole replayed game with its trace.
+// text line, a whole replayed game with its trace, and a screenshot's encoding.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/replay.h"
+#include "formats/png.h"
 #include "game/frame.h"
 #include "game/hunters.h"
 #include "game/program.h"
@@ -54,7 +55,7 @@ void fillGame(GameState& state, Screen& screen, RandomSource& random, int active
   drawLine(screen, 2, 2, 2, static_cast<std::int16_t>(2 + 2 * state.score), barColour(state.score));
 }
 
-// Step 6 of a frame alone: the turns of slots 0..active-1. Hunters die and slots refill as
+// The hunter pass of a frame alone: the turns of slots 0..active-1. Hunters die and slots refill as
 // in play, so the figure is that of a running game's mix.
 void BM_HunterPass(benchmark::State& bench) {
   const int active = static_cast<int>(bench.range(0));
@@ -124,6 +125,26 @@ void BM_PrintLineScrolling(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_PrintLineScrolling);
+
+// A screenshot's encoding, 1600 x 1200 in 5 x 6 blocks, of a game at 101 hunters: the work
+// the window's screenshot thread does while the game goes on.
+void BM_ScreenshotEncoding(benchmark::State& bench) {
+  GameState state;
+  Screen screen;
+  RandomSource random;
+  fillGame(state, screen, random, 101);
+  std::FILE* file = std::tmpfile();
+  for (auto _ : bench) {
+    std::rewind(file);
+    if (writeScreenPng(screen, file, PixelBlock{5, 6})) {
+      bench.SkipWithError("the encoding failed");
+      break;
+    }
+  }
+  bench.counters["bytes"] = static_cast<double>(std::ftell(file));
+  std::fclose(file);
+}
+BENCHMARK(BM_ScreenshotEncoding)->Unit(benchmark::kMillisecond);
 
 // One game steered round a 100 x 120 rectangle, which lasts about two thousand frames, and
 // "n" at the prompt well after it is lost.

@@ -1,4 +1,5 @@
-// The PNG encoding of the screen through libpng: 4-bit palette indices, 16 entries.
+// The PNG encoding through libpng: 4-bit palette indices, 16 entries, rows packed two
+// pixels a byte as they are written.
 #include "formats/png.h"
 
 #include <png.h>
@@ -12,8 +13,6 @@
 
 namespace ringhunt {
 namespace {
-
-constexpr int kRowBytes = kScreenWidth / 2;
 
 // What the encoder's callbacks leave behind: the first failure's reason.
 struct EncoderState {
@@ -50,8 +49,18 @@ void flushBytes(png_structp png) {
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
+// The picture to encode, one row of colour indices at a time.
+class RowSource {
+ public:
+  virtual void indices(int y, std::uint8_t* row) const = 0;
+
+ protected:
+  ~RowSource() = default;
+};
+
 // Kept apart from any object with a destructor: libpng reports errors by longjmp.
-bool encode(EncoderState& state, const std::uint8_t* packed) {
+bool encode(EncoderState& state, int width, int height, const RowSource& source,
+            std::uint8_t* indexRow, std::uint8_t* packedRow) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, quietError, ignoreWarning);
   if (png == nullptr) {
@@ -64,8 +73,9 @@ bool encode(EncoderState& state, const std::uint8_t* packed) {
     return false;
   }
   png_set_write_fn(png, &state, writeBytes, flushBytes);
-  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 4, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
   for (int i = 0; i < 16; ++i) {
     palette[i] = {kPalette[static_cast<std::size_t>(i)].red,
@@ -74,28 +84,70 @@ bool encode(EncoderState& state, const std::uint8_t* packed) {
   }
   png_set_PLTE(png, info, palette, 16);
   png_write_info(png, info);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    png_write_row(png, packed + y * kRowBytes);
+  for (int y = 0; y < height; ++y) {
+    source.indices(y, indexRow);
+    for (int x = 0; x < width; x += 2) {
+      const int right = x + 1 < width ? indexRow[x + 1] & 15 : 0;
+      packedRow[x / 2] = static_cast<std::uint8_t>(((indexRow[x] & 15) << 4) | right);
+    }
+    png_write_row(png, packedRow);
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
-}  // namespace
-
-std::optional<std::string> writeScreenPng(const Screen& screen, std::FILE* file) {
-  std::vector<std::uint8_t> packed(static_cast<std::size_t>(kRowBytes * kScreenHeight));
-  for (std::size_t i = 0; i < packed.size(); ++i) {
-    packed[i] = static_cast<std::uint8_t>((screen.pixels[2 * i] << 4) | screen.pixels[2 * i + 1]);
-  }
+std::optional<std::string> encodeTo(std::FILE* file, int width, int height,
+                                    const RowSource& source) {
+  std::vector<std::uint8_t> indexRow(static_cast<std::size_t>(width) + 1);
+  std::vector<std::uint8_t> packedRow(static_cast<std::size_t>(width + 1) / 2);
   EncoderState state{file};
-  if (!encode(state, packed.data())) {
+  if (!encode(state, width, height, source, indexRow.data(), packedRow.data())) {
     if (state.writeErrno != 0) return std::string(std::strerror(state.writeErrno));
     return "the PNG encoder failed: " + std::string(state.message);
   }
   if (std::fflush(file) != 0 || std::ferror(file)) return std::string(std::strerror(errno));
   return std::nullopt;
+}
+
+class IndexRows final : public RowSource {
+ public:
+  IndexRows(int width, const std::uint8_t* indices) : width_(width), indices_(indices) {}
+  void indices(int y, std::uint8_t* row) const override {
+    std::memcpy(row, indices_ + static_cast<std::ptrdiff_t>(y) * width_,
+                static_cast<std::size_t>(width_));
+  }
+
+ private:
+  int width_;
+  const std::uint8_t* indices_;
+};
+
+class ScreenRows final : public RowSource {
+ public:
+  ScreenRows(const Screen& screen, PixelBlock block) : screen_(screen), block_(block) {}
+  void indices(int y, std::uint8_t* row) const override {
+    const std::uint8_t* source = screen_.pixels.data() + (y / block_.height) * kScreenWidth;
+    for (int x = 0; x < kScreenWidth; ++x) {
+      std::memset(row + x * block_.width, source[x], static_cast<std::size_t>(block_.width));
+    }
+  }
+
+ private:
+  const Screen& screen_;
+  PixelBlock block_;
+};
+
+}  // namespace
+
+std::optional<std::string> writeIndexedPng(std::FILE* file, int width, int height,
+                                           const std::uint8_t* indices) {
+  return encodeTo(file, width, height, IndexRows(width, indices));
+}
+
+std::optional<std::string> writeScreenPng(const Screen& screen, std::FILE* file, PixelBlock block) {
+  return encodeTo(file, kScreenWidth * block.width, kScreenHeight * block.height,
+                  ScreenRows(screen, block));
 }
 
 }  // namespace ringhunt

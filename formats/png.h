@@ -1,6 +1,8 @@
-// Writes the screen buffer as an indexed PNG whose palette is the 16 colours in index order,
-// so each pixel's stored value is its colour index.
+// Indexed PNGs in the screen's palette: the screen buffer (as it is, or each pixel a block
+// of whole pixels) and any picture of colour indices. The palette is the 16 colours in index
+// order, so each pixel's stored value is its colour index.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -9,8 +11,20 @@ namespace ringhunt {
 
 struct Screen;
 
-// Writes to `file` (which stays open). Returns the system's or the encoder's reason when the
-// picture cannot be written; the encoder itself prints nothing.
-std::optional<std::string> writeScreenPng(const Screen& screen, std::FILE* file);
+// Each screen pixel becomes `width` x `height` pixels of the file.
+struct PixelBlock {
+  int width = 1;
+  int height = 1;
+};
+
+// Writes to `file`, which stays open and is flushed; the caller closes it. Returns the
+// system's or the encoder's reason when the picture cannot be written; the encoder itself
+// prints nothing.
+std::optional<std::string> writeScreenPng(const Screen& screen, std::FILE* file,
+                                          PixelBlock block = {});
+
+// `indices`: width x height colour indices 0 to 15, row by row from the top.
+std::optional<std::string> writeIndexedPng(std::FILE* file, int width, int height,
+                                           const std::uint8_t* indices);
 
 }  // namespace ringhunt

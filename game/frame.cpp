@@ -1,4 +1,6 @@
-// The nine steps of a frame, in their order.
+// One frame in its order: erase and move the ring, draw the score bar (a win ends the frame
+// there), the hunters' turns (a death ends it there), then the paced wait that redraws the
+// ring and reads the keys.
 #include "game/frame.h"
 
 #include <cmath>

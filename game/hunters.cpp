@@ -16,6 +16,12 @@ std::int16_t towards(std::int16_t value, std::int16_t target) {
   return value;
 }
 
+HunterMove drawMove(RandomSource& random) {
+  const int drawn = randomBelow(random, kHunterMoveDraws);
+  return drawn < static_cast<int>(HunterMove::kTowardsRing) ? static_cast<HunterMove>(drawn)
+                                                            : HunterMove::kTowardsRing;
+}
+
 }  // namespace
 
 void updateHunter(GameState& state, int slot, Screen& screen, RandomSource& random) {
@@ -33,20 +39,20 @@ void updateHunter(GameState& state, int slot, Screen& screen, RandomSource& rand
       health = static_cast<std::int16_t>(1 + randomBelow(random, 15));
     }
   } else {
-    switch (randomBelow(random, 8)) {
-      case 0:
+    switch (drawMove(random)) {
+      case HunterMove::kLeft:
         x = step(x, -1);
         break;
-      case 1:
+      case HunterMove::kUp:
         y = step(y, -1);
         break;
-      case 2:
+      case HunterMove::kRight:
         x = step(x, 1);
         break;
-      case 3:
+      case HunterMove::kDown:
         y = step(y, 1);
         break;
-      default:
+      case HunterMove::kTowardsRing:
         x = towards(x, state.ringX);
         y = towards(y, state.ringY);
         break;

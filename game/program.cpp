@@ -51,13 +51,15 @@ FrameReport reportOf(const GameState& state, FrameOutcome outcome) {
           kLetters[static_cast<std::size_t>(outcome)]};
 }
 
-FrameOutcome playGame(GameState& state, Layer& layer) {
+FrameOutcome playGame(GameState& state, Layer& layer, GameObserver& observer) {
   clearScreen(layer);
   startGame(state, layer);
+  observer.gameStarted(state, layer.screen);
   for (;;) {
     layer.host.frameStarting();
     const FrameOutcome outcome = runFrame(state, layer);
     layer.host.frameEnded(reportOf(state, outcome));
+    observer.frameEnded(state, outcome, layer.screen);
     if (outcome != FrameOutcome::kContinue) return outcome;
   }
 }
@@ -65,12 +67,17 @@ FrameOutcome playGame(GameState& state, Layer& layer) {
 }  // namespace
 
 void runProgram(Layer& layer) {
+  GameObserver unobserved;
+  runProgram(layer, unobserved);
+}
+
+void runProgram(Layer& layer, GameObserver& observer) {
   // One record for the whole run: its hunter table starts all zero and outlives each game.
   GameState state;
   openScreen(layer);
   seedRandom(layer.random, clockSeconds(layer));
   showOpening(layer);
-  for (;;) endOfGame(state, playGame(state, layer), layer);
+  for (;;) endOfGame(state, playGame(state, layer, observer), layer);
 }
 
 void showOpening(Layer& layer) {

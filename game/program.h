@@ -7,10 +7,27 @@
 namespace ringhunt {
 
 struct Layer;
+struct Screen;
+
+// Watches the games from outside, as the soak does to check every frame. Each call comes
+// between two steps of the program with no tick passing; an observer sees the state and the
+// screen but changes neither, and it may end the run by throwing.
+class GameObserver {
+ public:
+  virtual ~GameObserver() = default;
+  // A game is set up (the ring placed at full health, the screen cleared) and its first
+  // frame comes next.
+  virtual void gameStarted(const GameState& /*state*/, const Screen& /*screen*/) {}
+  // A frame is over; after a win or a death the end screen comes next.
+  virtual void frameEnded(const GameState& /*state*/, FrameOutcome /*outcome*/,
+                          const Screen& /*screen*/) {}
+};
 
 // Opens the screen, seeds the random source from the clock, shows the opening and plays
 // until the player quits. Leaves only through endProgram (a ProgramExit).
 [[noreturn]] void runProgram(Layer& layer);
+// The same, with every game and frame shown to `observer`.
+[[noreturn]] void runProgram(Layer& layer, GameObserver& observer);
 
 // The seventeen coloured lines, then a pause of up to 50 seconds for a key.
 void showOpening(Layer& layer);

@@ -1,3 +1,4 @@
+// The glyph table, whose drawing is checked for gaps and repeats while it compiles.
 #include "platform/font.h"
 
 namespace ringhunt {
@@ -768,6 +769,21 @@ constexpr std::array<Glyph, kLastGlyph - kFirstGlyph + 1> kGlyphs = {{
      0b00000000},
 }};
 // clang-format on
+
+// A glyph left out at the end of the table would be filled in blank without a word, and one
+// pasted twice would read back as the wrong character: every glyph but the space has ink, and
+// no two are alike.
+constexpr bool everyGlyphDrawnAndDistinct() {
+  for (std::size_t i = 0; i < kGlyphs.size(); ++i) {
+    if ((i == 0) != (kGlyphs[i] == Glyph{})) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kGlyphs[i] == kGlyphs[j]) return false;
+    }
+  }
+  return true;
+}
+static_assert(kGlyphs.size() == 95);
+static_assert(everyGlyphDrawnAndDistinct());
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The seam between the layer and the world: a host keeps the rules clock, reports
 // key-downs, waits, shows the screen buffer and takes the program's end. The layer owns
 // every rule (queue, key strings, time conversion, pause limit); a host only reports what
-// happened and waits. Notifications at the bottom change nothing in the rules.
+// happened and waits. The notifications at the bottom have their own contract.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -58,7 +58,11 @@ class Host {
   // a key before the program ends (hosts/terminal_report.h).
   virtual void reportFatal(std::string_view report) = 0;
 
-  // Notifications.
+  // Notifications: what the game is doing, for a host to show or count. In them the rules
+  // clock never moves and no key-down is handed over. A host may still take its time in
+  // one (the window host shows the death sweep row by row, sleeping between pictures) and
+  // may end the program from one by throwing ProgramExit (the window was closed meanwhile),
+  // so a caller holds nothing across them that the unwinding would lose.
   virtual void keyDownTaken(const KeyDown& /*key*/, KeyFate /*fate*/) {}
   virtual void frameStarting() {}
   virtual void frameEnded(const FrameReport& /*report*/) {}

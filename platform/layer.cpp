@@ -14,7 +14,7 @@ KeyFate Layer::keyDown(const KeyDown& key) {
   return fate;
 }
 
-void openScreen(Layer& layer, std::source_location where) {
+void openScreen(Layer& layer, CallSite where) {
   clearPixels(layer.screen);
   layer.text = TextCursor{};
   if (auto reason = layer.host.openDisplay(layer.screen)) {
@@ -36,8 +36,8 @@ void endProgram(Layer& layer) {
   throw ProgramExit{0};
 }
 
-void fatalError(Layer& layer, std::string_view text, std::source_location where) {
-  std::string file = where.file_name();
+void fatalError(Layer& layer, std::string_view text, CallSite where) {
+  std::string file = where.file;
   if (const auto slash = file.find_last_of('/'); slash != std::string::npos) {
     file.erase(0, slash + 1);
   }
@@ -46,7 +46,7 @@ void fatalError(Layer& layer, std::string_view text, std::source_location where)
   report += " in module ";
   report += kModuleName;
   report += " at address ";
-  report += file + ":" + std::to_string(where.line()) + "\n";
+  report += file + ":" + std::to_string(where.line) + "\n";
   layer.host.reportFatal(report);
   if (layer.displayOpen) layer.host.closeDisplay();
   layer.displayOpen = false;

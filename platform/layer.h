@@ -1,9 +1,9 @@
 // The layer's one record: the screen buffer, the text cursor, the key queue and the random
 // state, over a host. The game passes it explicitly; nothing here is global.
 #pragma once
-#include <source_location>
 #include <string_view>
 
+#include "platform/call_site.h"
 #include "platform/host.h"
 #include "platform/keys.h"
 #include "platform/random.h"
@@ -34,7 +34,7 @@ struct Layer final : KeySink {
 // Selects the screen: every pixel 0, cursor at row 1 column 1, text colour 15. Without a
 // display this is the fatal error "Illegal function call", with the host's reason on
 // standard error.
-void openScreen(Layer& layer, std::source_location where = std::source_location::current());
+void openScreen(Layer& layer, CallSite where = CallSite::here());
 
 // Every pixel 0, cursor to row 1 column 1; the text colour stays.
 void clearScreen(Layer& layer);
@@ -44,6 +44,6 @@ void clearScreen(Layer& layer);
 
 // Reports "<newline><text> in module RINGHUNT at address <file>:<line><newline>" and ends
 // the program with status 1.
-[[noreturn]] void fatalError(Layer& layer, std::string_view text, std::source_location where);
+[[noreturn]] void fatalError(Layer& layer, std::string_view text, CallSite where);
 
 }  // namespace ringhunt

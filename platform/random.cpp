@@ -1,7 +1,7 @@
 // The generator's step and its seeding from a double's bit pattern.
 #include "platform/random.h"
 
-#include <bit>
+#include <cstring>
 
 namespace ringhunt {
 
@@ -17,7 +17,11 @@ int randomBelow(RandomSource& random, int range) {
 }
 
 void seedRandom(RandomSource& random, double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
+  // A copy of the bytes rather than std::bit_cast, which some standard libraries we build
+  // with lack.
+  std::uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof value);
+  std::memcpy(&bits, &value, sizeof bits);
   const auto word = static_cast<std::uint32_t>(((bits >> 48) ^ (bits >> 32)) & 0xFFFFu);
   random.state = (word << 8) | (random.state & 0xFFu);
 }

@@ -47,7 +47,7 @@ void newline(Screen& screen, TextCursor& cursor) {
   cursor.row = kScrollRows;
 }
 
-void setCursor(Layer& layer, std::int16_t row, std::int16_t column, std::source_location where) {
+void setCursor(Layer& layer, std::int16_t row, std::int16_t column, CallSite where) {
   if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) {
     fatalError(layer, "Illegal function call", where);
   }
@@ -55,7 +55,7 @@ void setCursor(Layer& layer, std::int16_t row, std::int16_t column, std::source_
   layer.text.column = column;
 }
 
-void setTextColour(Layer& layer, std::int16_t colour, std::source_location where) {
+void setTextColour(Layer& layer, std::int16_t colour, CallSite where) {
   if (colour < 0 || colour > 15) fatalError(layer, "Illegal function call", where);
   layer.text.colour = colour;
 }

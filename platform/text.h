@@ -3,8 +3,9 @@
 // 1 to 24 that leaves row 25 alone.
 #pragma once
 #include <cstdint>
-#include <source_location>
 #include <string_view>
+
+#include "platform/call_site.h"
 
 namespace ringhunt {
 
@@ -22,10 +23,9 @@ struct TextCursor {
 
 // Row 1..25 and column 1..40, else the fatal error "Illegal function call".
 void setCursor(Layer& layer, std::int16_t row, std::int16_t column,
-               std::source_location where = std::source_location::current());
+               CallSite where = CallSite::here());
 // Colour 0..15, else the fatal error "Illegal function call".
-void setTextColour(Layer& layer, std::int16_t colour,
-                   std::source_location where = std::source_location::current());
+void setTextColour(Layer& layer, std::int16_t colour, CallSite where = CallSite::here());
 
 // Each prints one item: an item that does not fit in what is left of the row starts on the
 // next row, unless the cursor is at column 1. Texts hold the characters 32 to 126.

@@ -46,6 +46,9 @@ awk '
              us["BM_DeathSweep"] / 1000, verdict(us["BM_DeathSweep"] < 1000)
     if ("BM_PrintLineScrolling" in us)
       printf "  printLine, 40 characters, scroll  %8.3f us\n", us["BM_PrintLineScrolling"]
+    if ("BM_ScreenshotEncoding" in us)
+      printf "  screenshot, 1600 x 1200 PNG       %8.3f ms     off the tick path (a tick is 55 ms)\n",
+             us["BM_ScreenshotEncoding"] / 1000
     if ("BM_ReplayGame" in fps)
       printf "  replayed game with its trace      %8.0f frames/s  target > 50000: %s\n",
              fps["BM_ReplayGame"], verdict(fps["BM_ReplayGame"] > 50000)

@@ -1,11 +1,17 @@
 # Shared by the developer scripts: the Debian packages the project needs and the build step.
 
-BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libdeflate-dev)
+BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libdeflate-dev
+                libgif-dev)
 # clang-16: the sanitizer and fuzz build (clang 14 lacks what std::source_location needs);
 # llvm-16 brings its llvm-symbolizer, without which LeakSanitizer cannot match the
 # suppressions of tests/lsan.supp against system libraries.
 TEST_PACKAGES=(libgtest-dev libgmock-dev clang-16 libclang-rt-16-dev llvm-16
-               xvfb xauth xdotool imagemagick openbox x11-utils)
+               xvfb xauth xdotool imagemagick openbox x11-utils
+               desktop-file-utils appstream groff-base libxml2-utils dpkg-dev file)
+# The browser page (emscripten brings Node.js and Python) and its test in Chromium; npm,
+# for the test's driver, only where no npm came with Node.js.
+WEB_PACKAGES=(emscripten)
+WEB_TEST_PACKAGES=(chromium)
 BENCH_PACKAGES=(libbenchmark-dev valgrind time)
 
 # Installs the Debian packages among "$@" that are missing; a no-op when all are there.
@@ -26,6 +32,11 @@ install_packages() {
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
+}
+
+# Debian's npm where Node.js came without one.
+install_npm() {
+  command -v npm >/dev/null || install_packages npm
 }
 
 # build DIR [cmake options...]: configures and builds with warnings as errors.

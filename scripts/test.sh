@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Every test: the suite on a normal build, then again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of each fuzz target on the replay script.
+# Every test: the suite on a normal build, the browser page in headless Chromium, then the
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
+# fuzz target on the replay script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+# The browser page and its test in Chromium; either is skipped (77) for a missing tool.
+web_status=0
+scripts/web.sh build || web_status=$?
+[ "$web_status" -eq 0 ] && { tests/web/end_to_end_test.sh build-web || web_status=$?; }
+[ "$web_status" -eq 0 ] || [ "$web_status" -eq 77 ] || exit "$web_status"
 
 # Any finding ends the process with a non-zero status, which fails its test or fuzz run.
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1
@@ -45,11 +52,12 @@ build build-asan "${asan_options[@]}"
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 
 [ -n "$fuzz_clang" ] || exit 0
-# A minute for the two targets side by side. Each grows its own corpus in the build
+# A minute for the targets side by side. Each grows its own corpus in the build
 # directory from the one in fuzz/corpus; an input running over 10 s counts as a hang.
 seconds=${RINGHUNT_FUZZ_SECONDS:-60}
+targets=(script replay user_dirs)
 pids=()
-for target in script replay; do
+for target in "${targets[@]}"; do
   corpus=build-asan/fuzz-corpus/$target
   findings=build-asan/fuzz-findings/$target
   mkdir -p "$corpus" "$findings"
@@ -60,8 +68,8 @@ for target in script replay; do
   pids+=($!)
 done
 failed=0
-for i in 0 1; do
-  target=$([ "$i" -eq 0 ] && echo script || echo replay)
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
   if wait "${pids[$i]}"; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-asan/fuzz-$target.log")
     echo "fuzz $target: $runs inputs in $seconds s, no finding"

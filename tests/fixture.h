@@ -9,8 +9,8 @@
 
 #include "formats/script.h"
 #include "hosts/scripted/scripted_host.h"
-#include "platform/font.h"
 #include "platform/layer.h"
+#include "support/text_reading.h"
 
 namespace ringhunt::testing {
 
@@ -63,7 +63,9 @@ class LayerFixture : public ::testing::Test {
   }
   // The characters shown from (row, column) on, read back from the pixels: '?' for a cell
   // that holds no glyph in a single colour on black.
-  std::string textAt(int row, int column, int count);
+  std::string textAt(int row, int column, int count) {
+    return readText(pixelsOf(layer().screen), row, column, count);
+  }
   int litPixels() {
     int lit = 0;
     for (auto p : layer().screen.pixels) lit += p != 0;
@@ -76,33 +78,5 @@ class LayerFixture : public ::testing::Test {
   std::unique_ptr<ScriptedHost> host_;
   std::unique_ptr<Layer> layer_;
 };
-
-inline std::string LayerFixture::textAt(int row, int column, int count) {
-  std::string text;
-  for (int c = column; c < column + count; ++c) {
-    char found = '?';
-    for (int code = kFirstGlyph; code <= kLastGlyph && found == '?'; ++code) {
-      const Glyph& glyph = glyphFor(static_cast<unsigned char>(code));
-      int ink = -1;
-      bool matches = true;
-      for (int dy = 0; dy < 8 && matches; ++dy) {
-        for (int dx = 0; dx < 8 && matches; ++dx) {
-          const int p = pixel(8 * (c - 1) + dx, 8 * (row - 1) + dy);
-          const bool set = glyph[static_cast<std::size_t>(dy)] & (0x80 >> dx);
-          if (!set) {
-            matches = p == 0;
-          } else if (ink < 0) {
-            ink = p;
-          } else {
-            matches = p == ink;
-          }
-        }
-      }
-      if (matches) found = static_cast<char>(code);
-    }
-    text += found;
-  }
-  return text;
-}
 
 }  // namespace ringhunt::testing

@@ -172,7 +172,8 @@ TEST_F(Frame, DiedSkipsTheWait) {
   auto& hunters = game().hunters;
   hunters.hunterX[0] = 100;
   hunters.hunterY[0] = 100;
-  layer().random.state = stateDrawing(4, 8);  // slot 0 chases and stays on the centre
+  // Slot 0 chases the ring and stays on its centre.
+  layer().random.state = stateDrawing(static_cast<int>(HunterMove::kTowardsRing), kHunterMoveDraws);
   EXPECT_EQ(frame(), FrameOutcome::kDied);
   EXPECT_EQ(game().health, 0);
   EXPECT_EQ(host().ticks(), 0u);

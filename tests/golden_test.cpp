@@ -1,14 +1,18 @@
-// Golden replays: a script in, a trace out, compared whole with the trace kept beside it.
-// A mismatch names the first line that differs and its first differing field.
+// Golden replays: a script in, a trace and a final screen out, compared whole with those kept
+// beside it. A trace mismatch names the first line that differs and its first differing field.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/replay.h"
+#include "formats/trace.h"
+#include "support/captured_replay.h"
+#include "support/screen_png.h"
 
 namespace ringhunt {
 namespace {
@@ -48,27 +52,31 @@ std::string readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::string replayTrace(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  EXPECT_EQ(runReplay(args, {stdin, out, err}), 0);
-  std::rewind(out);
-  std::string text;
-  char buffer[65536];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-  std::fclose(out);
-  std::fclose(err);
-  return text;
-}
-
 class Golden : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(Golden, TraceMatchesTheKeptOne) {
+// Beside each trace, NAME.screen holds "screen CRC": the checksum of the final screen, the
+// end screen the trace itself does not show. The screen comes through the replay tool's PNG.
+TEST_P(Golden, TraceAndFinalScreenMatchTheKeptOnes) {
   const std::string base = std::string(RINGHUNT_TEST_DATA) + "/" + GetParam();
   const auto want = splitLines(readFile(base + ".trace"));
   ASSERT_FALSE(want.empty()) << "missing " << base << ".trace";
-  const auto got = splitLines(replayTrace({base + ".script"}));
-  EXPECT_EQ(firstDifference(want, got), "");
+  const std::string picture =
+      (std::filesystem::temp_directory_path() /
+       ("ringhunt-golden-" + std::to_string(getpid()) + "-" + GetParam() + ".png"))
+          .string();
+  const testing::ReplayRun run =
+      testing::runReplayCaptured({"--screen", picture, base + ".script"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(firstDifference(want, run.lines()), "");
+
+  const auto screen = testing::readPng(picture);
+  std::filesystem::remove(picture);
+  ASSERT_TRUE(screen) << picture;
+  const auto shown = testing::screenOf(*screen);
+  ASSERT_TRUE(shown);
+  char got[32];
+  std::snprintf(got, sizeof got, "screen %08x", screenCrc(*shown));
+  EXPECT_EQ(splitLines(readFile(base + ".screen")), std::vector<std::string>{got});
 }
 
 // A game across midnight (one tick per frame on both sides), several hunters draining the

@@ -13,7 +13,7 @@ namespace {
 
 using testing::stateDrawing;
 
-enum Move { kLeft = 0, kUp = 1, kRight = 2, kDown = 3, kChase = 4 };
+using enum HunterMove;
 
 class Hunters : public ::testing::Test {
  protected:
@@ -31,8 +31,8 @@ class Hunters : public ::testing::Test {
              static_cast<std::int16_t>(health));
   }
   // Gives a living hunter its turn with the move chosen.
-  void turn(int slot, Move move) {
-    random.state = stateDrawing(move, 8);
+  void turn(int slot, HunterMove move) {
+    random.state = stateDrawing(static_cast<int>(move), kHunterMoveDraws);
     updateHunter(state, slot, screen, random);
   }
   std::int16_t healthOf(int slot) {
@@ -53,25 +53,27 @@ class Hunters : public ::testing::Test {
 
 TEST_F(Hunters, MovesAndChase) {
   struct Case {
-    Move move;
+    HunterMove move;
     int x, y, endX, endY;
   };
   for (const Case& c :
        {Case{kLeft, 50, 60, 49, 60}, Case{kUp, 50, 60, 50, 59}, Case{kRight, 50, 60, 51, 60},
-        Case{kDown, 50, 60, 50, 61}, Case{kChase, 50, 60, 51, 61}, Case{kChase, 150, 160, 149, 159},
-        Case{kChase, 100, 160, 100, 159}, Case{kChase, 30, 100, 31, 100}}) {
+        Case{kDown, 50, 60, 50, 61}, Case{kTowardsRing, 50, 60, 51, 61},
+        Case{kTowardsRing, 150, 160, 149, 159}, Case{kTowardsRing, 100, 160, 100, 159},
+        Case{kTowardsRing, 30, 100, 31, 100}}) {
     Screen blank;
     screen = blank;
     place(0, c.x, c.y, 9);
     turn(0, c.move);
-    EXPECT_EQ(at(0), std::pair(c.endX, c.endY)) << c.move << " from " << c.x << "," << c.y;
+    EXPECT_EQ(at(0), std::pair(c.endX, c.endY))
+        << static_cast<int>(c.move) << " from " << c.x << "," << c.y;
     EXPECT_EQ(pixel(c.x, c.y), 0);
     EXPECT_EQ(pixel(c.endX, c.endY), 9);
     EXPECT_EQ(healthOf(0), 9);
   }
-  for (int value = 5; value < 8; ++value) {  // every value from 4 up chases
+  for (int value = 5; value < kHunterMoveDraws; ++value) {  // every value from 4 up chases
     place(0, 10, 10, 9);
-    random.state = stateDrawing(value, 8);
+    random.state = stateDrawing(value, kHunterMoveDraws);
     updateHunter(state, 0, screen, random);
     EXPECT_EQ(at(0), std::pair(11, 11));
   }
@@ -87,8 +89,8 @@ TEST_F(Hunters, SteppingOntoTheScoreBarCostsAPoint) {
 
 TEST_F(Hunters, OnTheCentreAChaseStaysAndDrainsTheRingEachTurn) {
   place(0, 100, 100, 4);
-  turn(0, kChase);
-  turn(0, kChase);
+  turn(0, kTowardsRing);
+  turn(0, kTowardsRing);
   EXPECT_EQ(at(0), std::pair(100, 100));
   EXPECT_EQ(healthOf(0), 4);  // its own pixel was erased first
   EXPECT_EQ(state.health, 43);
@@ -98,9 +100,9 @@ TEST_F(Hunters, SeveralHuntersOnTheCentreEachTakeAPoint) {
   place(0, 99, 99, 5);
   place(1, 101, 100, 5);
   place(2, 100, 101, 5);
-  turn(0, kChase);  // arrives first: the later ones find its pixel lit
-  turn(1, kChase);
-  turn(2, kChase);
+  turn(0, kTowardsRing);  // arrives first: the later ones find its pixel lit
+  turn(1, kTowardsRing);
+  turn(2, kTowardsRing);
   EXPECT_EQ(state.health, 42);
   EXPECT_EQ(healthOf(0), 5);
   EXPECT_EQ(healthOf(1), 4);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "platform/scan_codes.h"
 
 namespace ringhunt {
 namespace {
@@ -57,7 +58,7 @@ TEST_F(Keyboard, KeyStringsAreWholeStrings) {
   pressAt(0, "byte:52");
   pressAt(0, "ctrl-c");
   const KeyString extended = pollKey(layer());
-  EXPECT_EQ(extended, KeyString::extended(75));
+  EXPECT_EQ(extended, KeyString::extended(scan_code::kLeft));
   EXPECT_FALSE(extended.is('4'));
   EXPECT_TRUE(pollKey(layer()).is('4'));
   EXPECT_TRUE(pollKey(layer()).is(3));

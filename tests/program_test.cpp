@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fixture.h"
+#include "formats/trace.h"
 #include "game/frame.h"
 #include "game/hunters.h"
 #include "platform/keyboard.h"
+#include "platform/text.h"
 
 namespace ringhunt {
 namespace {
@@ -19,26 +23,50 @@ using testing::LayerFixture;
 
 class Program : public LayerFixture {
  protected:
-  // The colour of the first lit pixel in text row `row`, or 0.
-  int rowColour(int row) {
-    for (int y = 8 * (row - 1); y < 8 * row; ++y) {
-      for (int x = 0; x < kScreenWidth; ++x) {
-        if (pixel(x, y) != 0) return pixel(x, y);
-      }
-    }
-    return 0;
-  }
   GameState state;
 };
 
+// The whole opening screen read back, cell by cell: each line's text from column 1 of its
+// own row, in its colour, and nothing else anywhere.
 TEST_F(Program, OpeningShowsSeventeenColouredLinesAndPausesFor910Ticks) {
+  struct Line {
+    int colour;
+    std::string text;
+  };
+  const Line kOpening[] = {
+      {9, "You are the four dots that form a"},
+      {9, "  circle."},
+      {6, "Your goal is to evade the hunters,"},
+      {6, "  small dots, and destroy them"},
+      {6, "  by making them hit each other"},
+      {6, "  instead of you."},
+      {7, "Your health is displayed by the"},
+      {7, "  color of your ring. The enemies"},
+      {7, "  health is displayed by their color."},
+      {7, "  A darker color means less health."},
+      {7, "  Dark blue is the last color before"},
+      {7, "  death."},
+      {12, "You control your ring with the"},
+      {12, "  numpad keys (with numlock):"},
+      {12, "   -2, 4, 6 and 8 makes it move"},
+      {12, "   -5 makes it stop"},
+      {7, "   Esc ends the game"},
+  };
   showOpening(layer());
   EXPECT_EQ(host().ticks(), 910u);
-  EXPECT_EQ(textAt(1, 1, 34), "You are the four dots that form a ");
-  EXPECT_EQ(textAt(9, 1, 38), "  health is displayed by their color. ");
-  EXPECT_EQ(textAt(17, 1, 22), "   Esc ends the game  ");
-  const int colours[] = {9, 9, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 12, 12, 12, 12, 7, 0};
-  for (int row = 1; row <= 18; ++row) EXPECT_EQ(rowColour(row), colours[row - 1]) << row;
+  const testing::PixelAt pixels = testing::pixelsOf(layer().screen);
+  for (int row = 1; row <= kTextRows; ++row) {
+    const Line line = row <= 17 ? kOpening[row - 1] : Line{0, ""};
+    std::string text;
+    std::set<int> colours;
+    for (int column = 1; column <= kTextColumns; ++column) {
+      const testing::ReadCell cell = testing::readCell(pixels, row, column);
+      text += cell.character;
+      if (cell.character != ' ') colours.insert(cell.colour);
+    }
+    EXPECT_EQ(text, line.text + std::string(kTextColumns - line.text.size(), ' ')) << row;
+    EXPECT_EQ(colours, row <= 17 ? std::set{line.colour} : std::set<int>{}) << row;
+  }
   EXPECT_EQ(layer().text.colour, 7);
   EXPECT_EQ(layer().text.row, 18);
 }
@@ -173,6 +201,40 @@ TEST(WholeGame, PlayAgainStartsANewGameAndFramesCountOn) {
   EXPECT_TRUE(firstOfSecondGame.find(" 3000 ") != std::string::npos) << firstOfSecondGame;
   EXPECT_NE(firstOfSecondGame.find(" 45 0 0 C "), std::string::npos) << firstOfSecondGame;
   EXPECT_EQ(lines.back(), "end 6000");
+}
+
+// The observer sees every game's start and every frame the host reports, in the same state.
+TEST(WholeGame, ObserverSeesEachGameAndEachFrameTheTraceHolds) {
+  // A trace line from its ring position on: the frame's number and tick are the host's own.
+  const auto fromRing = [](std::string_view line) {
+    for (int field = 0; field < 3; ++field) line.remove_prefix(line.find(' ') + 1);
+    return std::string(line);
+  };
+  struct Watcher final : GameObserver {
+    void gameStarted(const GameState& state, const Screen& screen) override {
+      gameStarts.push_back({state.health, state.score, screenCrc(screen)});
+    }
+    void frameEnded(const GameState& s, FrameOutcome outcome, const Screen& screen) override {
+      const char kLetters[] = {'C', 'W', 'D'};
+      frames.push_back(frameTraceLine(
+          0, 0,
+          {s.ringX, s.ringY, s.health, s.score, static_cast<std::int16_t>(s.direction),
+           kLetters[static_cast<int>(outcome)]},
+          screenCrc(screen)));
+    }
+    std::vector<std::tuple<int, int, std::uint32_t>> gameStarts;
+    std::vector<std::string> frames;
+  } watcher;
+  ScriptedHost host(eventsOf("1 mod\n3000 Y\n6000 esc\n"), 12345);
+  std::vector<std::string> traced;
+  host.onTraceLine([&](std::string_view line) { traced.push_back(fromRing(line)); });
+  Layer layer(host);
+  EXPECT_THROW(runProgram(layer, watcher), ProgramExit);
+  const std::tuple<int, int, std::uint32_t> fresh{kStartingHealth, 0, screenCrc(Screen{})};
+  EXPECT_EQ(watcher.gameStarts, (std::vector{fresh, fresh}));
+  std::vector<std::string> observed;
+  for (const std::string& line : watcher.frames) observed.push_back(fromRing(line));
+  EXPECT_EQ(observed, traced);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "app/replay.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,49 +10,24 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "folder_fixture.h"
+#include "support/captured_replay.h"
+#include "support/screen_png.h"
 
 namespace ringhunt {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ReplayRun {
-  int status;
-  std::string out, err;
-  std::vector<std::string> lines() const {
-    std::vector<std::string> result;
-    std::istringstream stream(out);
-    for (std::string line; std::getline(stream, line);) result.push_back(line);
-    return result;
-  }
-};
-
-std::string readStream(std::FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
+using testing::ReplayRun;
 
 class Replay : public testing::FolderFixture {
  protected:
-  ReplayRun run(std::vector<std::string> args, const std::string& stdinText = "",
+  ReplayRun run(const std::vector<std::string>& args, const std::string& stdinText = "",
                 StopSignals* signals = nullptr) {
-    std::FILE* in = std::tmpfile();
-    std::fwrite(stdinText.data(), 1, stdinText.size(), in);
-    std::rewind(in);
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    const int status = runReplay(args, {in, out, err, signals});
-    std::fclose(in);
-    return {status, readStream(out), readStream(err)};
+    return testing::runReplayCaptured(args, stdinText, signals);
   }
 };
 
@@ -94,33 +68,25 @@ TEST_F(Replay, MaxTicksZeroRunsNothingAndWritesABlackPicture) {
   const ReplayRun r = run({"--max-ticks", "0", "--screen", screen, "-"}, "0 esc\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "limit 0\n");
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, screen.c_str()));
-  EXPECT_EQ(image.width, 320u);
-  EXPECT_EQ(image.height, 200u);
-  image.format = PNG_FORMAT_GRAY;
-  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-  for (auto p : pixels) ASSERT_EQ(p, 0);
+  const auto picture = testing::readPng(screen);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 320);
+  EXPECT_EQ(picture->height, 200);
+  for (auto p : picture->rgb) ASSERT_EQ(p, 0);
 }
 
 TEST_F(Replay, ScreenHoldsPaletteIndicesOfTheOpeningText) {
   const std::string screen = path("opening.png");
   const ReplayRun r = run({"--max-ticks", "5", "--screen", screen, "-"});
   EXPECT_EQ(r.out, "limit 5\n");
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, screen.c_str()));
-  EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_COLORMAP);
-  image.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
-  // Each text row's cells hold only black and that row's colour.
+  const auto picture = testing::readPng(screen);
+  ASSERT_TRUE(picture);
+  EXPECT_TRUE(picture->colourMapped);
+  // Each text row's cells hold only black and that row's colour, in the palette's values.
   const auto colourInRow = [&](int textRow) {
     for (int y = 8 * (textRow - 1); y < 8 * textRow; ++y) {
       for (int x = 0; x < 320; ++x) {
-        const png_byte* p = &rgb[static_cast<std::size_t>((y * 320 + x) * 3)];
+        const std::uint8_t* p = picture->at(x, y);
         if (p[0] || p[1] || p[2]) return std::vector<int>{p[0], p[1], p[2]};
       }
     }

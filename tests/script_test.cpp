@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scan_codes.h"
+
 namespace ringhunt {
 namespace {
 
@@ -30,7 +32,7 @@ TEST(Script, KeyTokensGiveTheirKeyStrings) {
       {"ctrl-z", KeyDown::of(KeyString::byte(26))},
       {"byte:1", KeyDown::of(KeyString::byte(1))},
       {"byte:0255", KeyDown::of(KeyString::byte(255))},
-      {"ext:75", KeyDown::of(KeyString::extended(75))},
+      {"ext:75", KeyDown::of(KeyString::extended(scan_code::kLeft))},
       {"dead", KeyDown::dead()},
       {"mod", KeyDown::modifier()},
   };

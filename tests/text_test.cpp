@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "fixture.h"
+#include "formats/trace.h"
 #include "platform/font.h"
 
 namespace ringhunt {
@@ -20,16 +22,10 @@ class Text : public LayerFixture {
     EXPECT_EQ(layer().text.row, row);
     EXPECT_EQ(layer().text.column, column);
   }
-  // True when the cell at (row, column) shows `c` in `colour` on black.
+  // True when the cell at (row, column) shows `c` in `colour` on black (a space has no ink).
   bool cellShows(int row, int column, char c, int colour) {
-    const Glyph& glyph = glyphFor(static_cast<unsigned char>(c));
-    for (int dy = 0; dy < 8; ++dy) {
-      for (int dx = 0; dx < 8; ++dx) {
-        const int expected = (glyph[static_cast<std::size_t>(dy)] & (0x80 >> dx)) ? colour : 0;
-        if (pixel(8 * (column - 1) + dx, 8 * (row - 1) + dy) != expected) return false;
-      }
-    }
-    return true;
+    return testing::readCell(testing::pixelsOf(layer().screen), row, column) ==
+           testing::ReadCell{c, c == ' ' ? 0 : colour};
   }
 };
 
@@ -145,12 +141,27 @@ TEST_F(Text, ClearScreenHomesTheCursorAndKeepsTheColour) {
   EXPECT_EQ(litPixels(), 0);
 }
 
-TEST(Font, EveryPrintableCharacterHasAGlyphAndTheSpaceIsBlank) {
-  EXPECT_EQ(glyphFor(' '), Glyph{});
-  for (int c = kFirstGlyph + 1; c <= kLastGlyph; ++c) {
-    EXPECT_NE(glyphFor(static_cast<unsigned char>(c)), Glyph{}) << c;
+TEST(Font, NinetyFiveDistinctGlyphsAndOnlyTheSpaceBlank) {
+  static_assert(kLastGlyph - kFirstGlyph + 1 == 95);
+  std::set<Glyph> distinct;
+  for (int c = kFirstGlyph; c <= kLastGlyph; ++c) {
+    const Glyph& glyph = glyphFor(static_cast<unsigned char>(c));
+    EXPECT_EQ(glyph == Glyph{}, c == ' ') << c;
+    distinct.insert(glyph);
   }
+  EXPECT_EQ(distinct.size(), 95u);
   EXPECT_EQ(glyphFor(127), Glyph{});
+  EXPECT_EQ(glyphFor(31), Glyph{});
+}
+
+// The drawing itself is pinned: every glyph printed once, the screen's checksum kept here. A
+// glyph redrawn on purpose changes this figure, and the golden screens that show it, with it.
+TEST_F(Text, EveryGlyphPrintedMatchesTheKeptDrawing) {
+  std::string all;
+  for (int c = kFirstGlyph; c <= kLastGlyph; ++c) all += static_cast<char>(c);
+  printText(layer(), all);
+  EXPECT_EQ(textAt(3, 1, 15), all.substr(80));
+  EXPECT_EQ(screenCrc(layer().screen), 0x69821e76u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Virtual time: the clock, the delivery of scripted key-downs and the frame trace lines.
+// Virtual time: the clock, the delivery of key-downs as it reaches their ticks and the frame
+// trace lines.
 #include "hosts/scripted/scripted_host.h"
 
 #include "formats/trace.h"
@@ -6,12 +7,28 @@
 
 namespace ringhunt {
 
+bool ScriptKeys::deliver(std::uint64_t tick, KeySink& keys) {
+  bool any = false;
+  while (next_ < events_.size() && events_[next_].tick <= tick) {
+    keys.keyDown(events_[next_].key);
+    ++next_;
+    any = true;
+  }
+  return any;
+}
+
 ScriptedHost::ScriptedHost(ScriptEvents events, std::uint32_t startTick, std::uint64_t maxTicks)
-    : events_(std::move(events)), startTick_(startTick), maxTicks_(maxTicks) {}
+    : script_(std::in_place, std::move(events)),
+      keys_(*script_),
+      startTick_(startTick),
+      maxTicks_(maxTicks) {}
+
+ScriptedHost::ScriptedHost(KeySupply& keys, std::uint32_t startTick, std::uint64_t maxTicks)
+    : keys_(keys), startTick_(startTick), maxTicks_(maxTicks) {}
 
 void ScriptedHost::programStarting(KeySink& keys) {
   if (maxTicks_ == 0) throw TickLimitReached{0};
-  deliverDue(keys);
+  keys_.deliver(0, keys);
 }
 
 std::optional<std::string> ScriptedHost::openDisplay(const Screen& screen) {
@@ -34,17 +51,7 @@ bool ScriptedHost::advance(KeySink& keys) {
   if (ticks_ + 1 >= maxTicks_) throw TickLimitReached{ticks_ + 1};
   ++ticks_;
   if (tickWatcher_) tickWatcher_(ticks_);
-  return deliverDue(keys);
-}
-
-bool ScriptedHost::deliverDue(KeySink& keys) {
-  bool any = false;
-  while (nextEvent_ < events_.size() && events_[nextEvent_].tick <= ticks_) {
-    keys.keyDown(events_[nextEvent_].key);
-    ++nextEvent_;
-    any = true;
-  }
-  return any;
+  return keys_.deliver(ticks_, keys);
 }
 
 void ScriptedHost::frameStarting() {

@@ -1,10 +1,12 @@
-// A host in virtual time, for the replay tool and the tests. Its limits: there is no
-// display (the screen is only kept), no wall clock (the clock stands still while the program
-// computes and advances one tick per empty poll or pause tick), and key-downs arrive only
-// when the clock reaches their tick, in script order.
+// A host in virtual time, for the replay tool, the soak and the tests. Its limits: there is
+// no display (the screen is only kept), no wall clock (the clock stands still while the
+// program computes and advances one tick per empty poll or pause tick), and key-downs arrive
+// only when the clock reaches a new tick: a script's in script order, or those a key supply
+// makes up as the run goes.
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,12 +20,36 @@ struct TickLimitReached {
   std::uint64_t tick;
 };
 
+// Where a scripted host's key-downs come from. Asked once at program start (tick 0) and
+// once each time the clock reaches a new tick, with the ticks since program start.
+class KeySupply {
+ public:
+  virtual ~KeySupply() = default;
+  // Hands over the key-downs due at `tick`; true when it handed over any.
+  virtual bool deliver(std::uint64_t tick, KeySink& keys) = 0;
+};
+
+// A script's key-downs, each once the clock has reached its tick.
+class ScriptKeys final : public KeySupply {
+ public:
+  explicit ScriptKeys(ScriptEvents events) : events_(std::move(events)) {}
+  bool deliver(std::uint64_t tick, KeySink& keys) override;
+
+ private:
+  ScriptEvents events_;
+  std::size_t next_ = 0;
+};
+
 class ScriptedHost : public Host {
  public:
   static constexpr std::uint64_t kDefaultMaxTicks = 1000000;
 
   ScriptedHost(ScriptEvents events, std::uint32_t startTick,
                std::uint64_t maxTicks = kDefaultMaxTicks);
+  // Key-downs from `keys`, which outlives the host.
+  ScriptedHost(KeySupply& keys, std::uint32_t startTick, std::uint64_t maxTicks = kDefaultMaxTicks);
+  ScriptedHost(const ScriptedHost&) = delete;
+  ScriptedHost& operator=(const ScriptedHost&) = delete;
 
   // Ticks since program start, T.
   std::uint64_t ticks() const { return ticks_; }
@@ -50,10 +76,11 @@ class ScriptedHost : public Host {
  private:
   // Moves the clock one tick and delivers that tick's events; true when any was delivered.
   bool advance(KeySink& keys);
-  bool deliverDue(KeySink& keys);
 
-  ScriptEvents events_;
-  std::size_t nextEvent_ = 0;
+  // Only a host made from a script has one: an empty deque still allocates, which a host made
+  // for a key supply (the soak, measuring the heap) does not want.
+  std::optional<ScriptKeys> script_;
+  KeySupply& keys_;  // *script_ unless a supply was given
   std::uint32_t startTick_;
   std::uint64_t maxTicks_;
   std::uint64_t ticks_ = 0;

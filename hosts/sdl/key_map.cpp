@@ -1,8 +1,11 @@
-// The key table. PC scan codes are those of the PC keyboard's scan code set 1, which the
-// BIOS hands over as the second byte for keys without a character.
+// The key table: the main block's character keys, and the keys with a rule of their own
+// (cursor, keypad, function and editing keys), each found by its SDL scancode.
 #include "hosts/sdl/key_map.h"
 
 #include <array>
+#include <optional>
+
+#include "platform/scan_codes.h"
 
 namespace ringhunt {
 namespace {
@@ -73,15 +76,14 @@ const MainKey* findMainKey(SDL_Scancode scancode) {
   return nullptr;
 }
 
-// F1..F10 are contiguous in each group; F11 and F12 came later and sit elsewhere.
 std::uint8_t functionKeyCode(int n, Uint16 modifiers) {  // n = 1..12
   struct Group {
     std::uint8_t f1, f11;
   };
-  Group group{59, 133};  // alone
-  if (modifiers & KMOD_SHIFT) group = {84, 135};
-  if (modifiers & KMOD_CTRL) group = {94, 137};
-  if (modifiers & KMOD_ALT) group = {104, 139};
+  Group group{scan_code::kF1, scan_code::kF11};
+  if (modifiers & KMOD_SHIFT) group = {scan_code::kShiftF1, scan_code::kShiftF11};
+  if (modifiers & KMOD_CTRL) group = {scan_code::kCtrlF1, scan_code::kCtrlF11};
+  if (modifiers & KMOD_ALT) group = {scan_code::kAltF1, scan_code::kAltF11};
   return static_cast<std::uint8_t>(n <= 10 ? group.f1 + n - 1 : group.f11 + n - 11);
 }
 
@@ -90,19 +92,116 @@ KeyMapping reportByte(std::uint8_t byte) { return report(KeyDown::of(KeyString::
 KeyMapping reportScan(std::uint8_t code) { return report(KeyDown::of(KeyString::extended(code))); }
 KeyMapping nothingQueued() { return report(KeyDown::modifier()); }
 
+struct Modifiers {
+  bool ctrl, alt, shift, numLock;
+};
+
+// The keys outside the main block's characters, each by the rule that maps it.
+struct FixedKey {
+  enum class Rule : std::uint8_t {
+    kByte,    // the byte `code`, or `other` (when not 0) with Ctrl held
+    kScan,    // the scan code `code`
+    kKeypad,  // the digit `other` with Num Lock, the cursor key's scan code `code` without
+    kTab,     // Tab, Shift+Tab's scan code; nothing with Ctrl or Alt
+    kSpace,   // the space; nothing with Alt
+    kBreak,   // Ctrl+Break takes a place that yields nothing; Pause alone queues nothing
+  };
+  SDL_Scancode scancode;
+  Rule rule;
+  std::uint8_t code;
+  std::uint8_t other = 0;
+};
+
+using Rule = FixedKey::Rule;
+
+constexpr std::array<FixedKey, 32> kFixedKeys{{
+    {SDL_SCANCODE_ESCAPE, Rule::kByte, kEscape},
+    {SDL_SCANCODE_RETURN, Rule::kByte, 13, 10},
+    {SDL_SCANCODE_KP_ENTER, Rule::kByte, 13, 10},
+    {SDL_SCANCODE_BACKSPACE, Rule::kByte, 8, 127},
+    {SDL_SCANCODE_TAB, Rule::kTab, 9},
+    {SDL_SCANCODE_SPACE, Rule::kSpace, ' '},
+    {SDL_SCANCODE_INSERT, Rule::kScan, scan_code::kInsert},
+    {SDL_SCANCODE_DELETE, Rule::kScan, scan_code::kDelete},
+    {SDL_SCANCODE_HOME, Rule::kScan, scan_code::kHome},
+    {SDL_SCANCODE_END, Rule::kScan, scan_code::kEnd},
+    {SDL_SCANCODE_PAGEUP, Rule::kScan, scan_code::kPageUp},
+    {SDL_SCANCODE_PAGEDOWN, Rule::kScan, scan_code::kPageDown},
+    {SDL_SCANCODE_UP, Rule::kScan, scan_code::kUp},
+    {SDL_SCANCODE_DOWN, Rule::kScan, scan_code::kDown},
+    {SDL_SCANCODE_LEFT, Rule::kScan, scan_code::kLeft},
+    {SDL_SCANCODE_RIGHT, Rule::kScan, scan_code::kRight},
+    {SDL_SCANCODE_KP_7, Rule::kKeypad, scan_code::kHome, '7'},
+    {SDL_SCANCODE_KP_8, Rule::kKeypad, scan_code::kUp, '8'},
+    {SDL_SCANCODE_KP_9, Rule::kKeypad, scan_code::kPageUp, '9'},
+    {SDL_SCANCODE_KP_4, Rule::kKeypad, scan_code::kLeft, '4'},
+    {SDL_SCANCODE_KP_5, Rule::kKeypad, 0, '5'},  // no cursor key: a place yielding nothing
+    {SDL_SCANCODE_KP_6, Rule::kKeypad, scan_code::kRight, '6'},
+    {SDL_SCANCODE_KP_1, Rule::kKeypad, scan_code::kEnd, '1'},
+    {SDL_SCANCODE_KP_2, Rule::kKeypad, scan_code::kDown, '2'},
+    {SDL_SCANCODE_KP_3, Rule::kKeypad, scan_code::kPageDown, '3'},
+    {SDL_SCANCODE_KP_0, Rule::kKeypad, scan_code::kInsert, '0'},
+    {SDL_SCANCODE_KP_PERIOD, Rule::kKeypad, scan_code::kDelete, '.'},
+    {SDL_SCANCODE_KP_DIVIDE, Rule::kByte, '/'},
+    {SDL_SCANCODE_KP_MULTIPLY, Rule::kByte, '*'},
+    {SDL_SCANCODE_KP_MINUS, Rule::kByte, '-'},
+    {SDL_SCANCODE_KP_PLUS, Rule::kByte, '+'},
+    {SDL_SCANCODE_PAUSE, Rule::kBreak, 0},
+}};
+
 // The keypad's digit keys: the character with Num Lock on, the cursor key's scan code with
 // it off. Shift turns Num Lock round for the key, as on the PC and under X.
-KeyMapping keypadKey(char digit, std::uint8_t cursorCode, Uint16 modifiers) {
-  const bool numLock = (modifiers & KMOD_NUM) != 0;
-  const bool shift = (modifiers & KMOD_SHIFT) != 0;
-  if (numLock != shift) return reportByte(static_cast<std::uint8_t>(digit));
-  if (cursorCode == 0) return report(KeyDown::dead());  // keypad 5 is no cursor key
-  return reportScan(cursorCode);
+KeyMapping keypadKey(const FixedKey& key, Modifiers held) {
+  if (held.numLock != held.shift) return reportByte(key.other);
+  if (key.code == 0) return report(KeyDown::dead());
+  return reportScan(key.code);
+}
+
+KeyMapping mapFixedKey(const FixedKey& key, Modifiers held) {
+  switch (key.rule) {
+    case Rule::kByte:
+      return reportByte(held.ctrl && key.other != 0 ? key.other : key.code);
+    case Rule::kScan:
+      return reportScan(key.code);
+    case Rule::kKeypad:
+      return keypadKey(key, held);
+    case Rule::kTab:
+      if (held.ctrl || held.alt) return nothingQueued();
+      return held.shift ? reportScan(scan_code::kShiftTab) : reportByte(key.code);
+    case Rule::kSpace:
+      return held.alt ? nothingQueued() : reportByte(key.code);
+    case Rule::kBreak:
+      return held.ctrl ? report(KeyDown::dead()) : nothingQueued();
+  }
+  return nothingQueued();
+}
+
+const FixedKey* findFixedKey(SDL_Scancode scancode) {
+  for (const FixedKey& key : kFixedKeys) {
+    if (key.scancode == scancode) return &key;
+  }
+  return nullptr;
+}
+
+// The cursor keys as the keypad digits they stand for under --arrow-keys.
+std::optional<std::uint8_t> steeringDigit(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_UP:
+      return '8';
+    case SDL_SCANCODE_DOWN:
+      return '2';
+    case SDL_SCANCODE_LEFT:
+      return '4';
+    case SDL_SCANCODE_RIGHT:
+      return '6';
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
 
-KeyMapping mapKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers) {
+KeyMapping mapKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers, ArrowKeys arrows) {
   const bool ctrl = (modifiers & KMOD_CTRL) != 0;
   const bool alt = (modifiers & KMOD_ALT) != 0 && (modifiers & KMOD_MODE) == 0;
   const bool shift = (modifiers & KMOD_SHIFT) != 0;
@@ -114,77 +213,14 @@ KeyMapping mapKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers) 
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
     return reportScan(functionKeyCode(scancode - SDL_SCANCODE_F1 + 1, modifiers));
   }
-
-  switch (scancode) {
-    case SDL_SCANCODE_ESCAPE:
-      return reportByte(kEscape);
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-      return reportByte(ctrl ? 10 : 13);
-    case SDL_SCANCODE_BACKSPACE:
-      return reportByte(ctrl ? 127 : 8);
-    case SDL_SCANCODE_TAB:
-      if (ctrl || alt) return nothingQueued();
-      return shift ? reportScan(15) : reportByte(9);
-    case SDL_SCANCODE_SPACE:
-      return alt ? nothingQueued() : reportByte(' ');
-    // The cursor and editing keys of their own block.
-    case SDL_SCANCODE_INSERT:
-      return reportScan(82);
-    case SDL_SCANCODE_DELETE:
-      return reportScan(83);
-    case SDL_SCANCODE_HOME:
-      return reportScan(71);
-    case SDL_SCANCODE_END:
-      return reportScan(79);
-    case SDL_SCANCODE_PAGEUP:
-      return reportScan(73);
-    case SDL_SCANCODE_PAGEDOWN:
-      return reportScan(81);
-    case SDL_SCANCODE_UP:
-      return reportScan(72);
-    case SDL_SCANCODE_DOWN:
-      return reportScan(80);
-    case SDL_SCANCODE_LEFT:
-      return reportScan(75);
-    case SDL_SCANCODE_RIGHT:
-      return reportScan(77);
-    // The keypad.
-    case SDL_SCANCODE_KP_7:
-      return keypadKey('7', 71, modifiers);
-    case SDL_SCANCODE_KP_8:
-      return keypadKey('8', 72, modifiers);
-    case SDL_SCANCODE_KP_9:
-      return keypadKey('9', 73, modifiers);
-    case SDL_SCANCODE_KP_4:
-      return keypadKey('4', 75, modifiers);
-    case SDL_SCANCODE_KP_5:
-      return keypadKey('5', 0, modifiers);
-    case SDL_SCANCODE_KP_6:
-      return keypadKey('6', 77, modifiers);
-    case SDL_SCANCODE_KP_1:
-      return keypadKey('1', 79, modifiers);
-    case SDL_SCANCODE_KP_2:
-      return keypadKey('2', 80, modifiers);
-    case SDL_SCANCODE_KP_3:
-      return keypadKey('3', 81, modifiers);
-    case SDL_SCANCODE_KP_0:
-      return keypadKey('0', 82, modifiers);
-    case SDL_SCANCODE_KP_PERIOD:
-      return keypadKey('.', 83, modifiers);
-    case SDL_SCANCODE_KP_DIVIDE:
-      return reportByte('/');
-    case SDL_SCANCODE_KP_MULTIPLY:
-      return reportByte('*');
-    case SDL_SCANCODE_KP_MINUS:
-      return reportByte('-');
-    case SDL_SCANCODE_KP_PLUS:
-      return reportByte('+');
-    // Ctrl+Break: a place in the queue that yields nothing.
-    case SDL_SCANCODE_PAUSE:
-      return ctrl ? report(KeyDown::dead()) : nothingQueued();
-    default:
-      break;
+  // A key the PC's keyboard handler kept for itself: it never reached a program's queue.
+  if (scancode == SDL_SCANCODE_PRINTSCREEN)
+    return {KeyMapping::Kind::kScreenshot, KeyDown::modifier()};
+  if (arrows == ArrowKeys::kSteer) {
+    if (const auto digit = steeringDigit(scancode)) return reportByte(*digit);
+  }
+  if (const FixedKey* fixed = findFixedKey(scancode)) {
+    return mapFixedKey(*fixed, {ctrl, alt, shift, (modifiers & KMOD_NUM) != 0});
   }
 
   const MainKey* main = findMainKey(scancode);
@@ -201,9 +237,9 @@ KeyMapping mapKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers) 
     // Scan codes name the key's place on the keyboard, whatever the layout prints on it.
     if (layoutLetter != 0) return reportScan(main->pcScanCode);
     if (main->plain >= '1' && main->plain <= '9') {
-      return reportScan(static_cast<std::uint8_t>(120 + main->plain - '1'));
+      return reportScan(static_cast<std::uint8_t>(scan_code::kAlt1 + main->plain - '1'));
     }
-    if (main->plain == '0') return reportScan(129);
+    if (main->plain == '0') return reportScan(scan_code::kAlt0);
     return nothingQueued();
   }
   char typed = shift ? main->shifted : main->plain;

@@ -1,6 +1,14 @@
 // The host a player runs: the screen buffer in a window, the keyboard, and the rules clock
 // on the PC timer's tick boundaries of the real monotonic clock. A poll of an empty queue
 // sleeps until the next tick or key-down, so the program idles instead of spinning.
+//
+// Limitations:
+// - POSIX clocks: the waits and the figures read clock_gettime's monotonic and CPU clocks
+//   and sleep with clock_nanosleep, so the host builds on POSIX systems only.
+// - The software surface: pictures are scaled on the CPU into the window's own surface
+//   (or a 32-bit canvas converted into it); no GPU path is used.
+// - Keys that arrive in the last few milliseconds before a tick boundary are not read until
+//   after it, so they reach the game with its next poll, one tick later.
 #pragma once
 #include <memory>
 
@@ -15,6 +23,8 @@ struct WindowOptions {
   int scale = 0;
   // At the end, one line of pacing figures on standard error.
   bool stats = false;
+  // The cursor keys steer as the keypad's 8, 2, 4 and 6 instead of giving their scan codes.
+  bool arrowKeysSteer = false;
 };
 
 inline constexpr int kMaxWindowScale = 16;

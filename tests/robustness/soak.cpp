@@ -1,6 +1,5 @@
-// The soak host and driver. The host keeps virtual time like the scripted host but makes up
-// its key-downs as the clock reaches each tick, so a run of any length needs no script and no
-// memory that grows with it.
+// The soak's player and frame checker around the real program on the scripted host: one
+// program after another until the tick budget is used up or an invariant breaks.
 #include "soak.h"
 
 #include <malloc.h>
@@ -15,8 +14,9 @@
 #include "formats/script.h"
 #include "game/frame.h"
 #include "game/program.h"
-#include "platform/clock.h"
+#include "hosts/scripted/scripted_host.h"
 #include "platform/layer.h"
+#include "platform/scan_codes.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -74,23 +74,22 @@ std::vector<KeyDown> everyKeyToken() {
   return keys;
 }
 
-struct Stop {};  // the soak's tick budget is used up
+struct Stop {};  // an invariant broke: the run ends where it is
 
 enum class Phase { kOpening, kPlaying, kPrompt };
 
-// Virtual time as in the scripted host: the clock stands still while the program computes and
-// moves one tick per empty poll or pause tick. Each new tick brings its key-downs: now and
-// then a steering key, rarely any key of the script format, and storms of 16 to 40 key-downs
-// at once, more than the queue holds. At the prompt an answer comes soon, mostly "y".
-class SoakHost final : public Host {
+// The player, as the scripted host's key supply: each new tick brings its key-downs, so a run
+// of any length needs no script and no memory that grows with it. Now and then a steering
+// key, rarely any key of the script format, and storms of 16 to 40 key-downs at once, more
+// than the queue holds. At the prompt an answer comes soon, mostly "y".
+class SoakPlayer final : public KeySupply {
  public:
-  SoakHost(Figures& figures, std::uint64_t budget, std::uint64_t seed)
-      : figures_(figures), budget_(budget), random_(seed), keys_(everyKeyToken()) {}
+  SoakPlayer(Figures& figures, std::uint64_t seed)
+      : figures_(figures), random_(seed), keys_(everyKeyToken()) {}
 
-  // A new program: its clock starts at `startTick` and the tick count since start at 0.
+  // A new program whose clock starts at `startTick`.
   void startProgram(std::uint32_t startTick) {
     startTick_ = startTick;
-    ticks_ = 0;
     phase = Phase::kOpening;
   }
 
@@ -107,37 +106,11 @@ class SoakHost final : public Host {
 
   Phase phase = Phase::kOpening;
 
-  void programStarting(KeySink& keys) override { deliver(keys); }
-  std::optional<std::string> openDisplay(const Screen&) override { return std::nullopt; }
-  std::uint32_t tickOfDay() const override {
-    return static_cast<std::uint32_t>((startTick_ + ticks_) % kTicksPerDay);
-  }
-  void collectKeyDowns(KeySink&) override {}
-  void holdEmptyPoll(KeySink& keys) override { advance(keys); }
-  bool waitOneTick(KeySink& keys) override { return advance(keys); }
-  void closeDisplay() override {}
-  void reportFatal(std::string_view report) override {
-    figures_.violation = "fatal error report: " + std::string(report);
-  }
-  void keyDownTaken(const KeyDown&, KeyFate fate) override {
-    ++figures_.keyDowns;
-    if (fate == KeyFate::kLost) ++figures_.keysLost;
-  }
-
-  std::uint64_t draw(std::uint64_t below) {
-    return std::uniform_int_distribution<std::uint64_t>(0, below - 1)(random_);
-  }
-
- private:
-  bool advance(KeySink& keys) {
-    if (figures_.ticks + 1 >= budget_) throw Stop{};
-    ++figures_.ticks;
-    ++ticks_;
-    if (tickOfDay() == 0) ++figures_.midnights;
-    return deliver(keys);
-  }
-
-  bool deliver(KeySink& keys) {
+  bool deliver(std::uint64_t tick, KeySink& keys) override {
+    if (tick > 0) {
+      ++figures_.ticks;
+      if ((startTick_ + tick) % kTicksPerDay == 0) ++figures_.midnights;
+    }
     if (quiet_ > 0) {
       --quiet_;
       return false;
@@ -153,15 +126,25 @@ class SoakHost final : public Host {
       count = 1;
     }
     if (count > figures_.largestBurst) figures_.largestBurst = count;
-    for (std::uint64_t i = 0; i < count; ++i) keys.keyDown(nextKey());
+    for (std::uint64_t i = 0; i < count; ++i) press(keys, nextKey());
     if (circling() && --sideLeft_ == 0) {
       static constexpr std::string_view kRound = "6248";
-      keys.keyDown(KeyDown::of(KeyString::byte(static_cast<std::uint8_t>(kRound[side_ % 4]))));
+      press(keys, KeyDown::of(KeyString::byte(static_cast<std::uint8_t>(kRound[side_ % 4]))));
       sideLeft_ = side_ % 2 == 0 ? width_ : height_;
       ++side_;
       return true;
     }
     return count > 0;
+  }
+
+  std::uint64_t draw(std::uint64_t below) {
+    return std::uniform_int_distribution<std::uint64_t>(0, below - 1)(random_);
+  }
+
+ private:
+  void press(KeySink& keys, const KeyDown& key) {
+    ++figures_.keyDowns;
+    if (keys.keyDown(key) == KeyFate::kLost) ++figures_.keysLost;
   }
 
   bool circling() const { return phase == Phase::kPlaying && circling_; }
@@ -178,19 +161,18 @@ class SoakHost final : public Host {
     // A circling player's storms are keys that do not steer (arrow keys without Num Lock,
     // Shift and the like), so the round goes on.
     if (circling()) {
-      return draw(2) == 0
-                 ? KeyDown::modifier()
-                 : KeyDown::of(KeyString::extended(static_cast<std::uint8_t>(72 + draw(9))));
+      constexpr std::uint64_t kCursorCodes = scan_code::kDown - scan_code::kUp + 1;
+      return draw(2) == 0 ? KeyDown::modifier()
+                          : KeyDown::of(KeyString::extended(
+                                static_cast<std::uint8_t>(scan_code::kUp + draw(kCursorCodes))));
     }
     return KeyDown::of(KeyString::byte(static_cast<std::uint8_t>(kSteering[draw(5)])));
   }
 
   Figures& figures_;
-  std::uint64_t budget_;
   std::mt19937_64 random_;
   std::vector<KeyDown> keys_;
   std::uint32_t startTick_ = 0;
-  std::uint64_t ticks_ = 0;
   std::uint64_t quiet_ = 0;
   bool circling_ = false;
   std::uint64_t side_ = 0, width_ = 0, height_ = 0, sideLeft_ = 0;
@@ -211,40 +193,57 @@ void noteHeap(Figures& figures, std::uint64_t from, std::string_view span) {
   }
 }
 
-// One program in the order of runProgram, the game loop opened up so that each frame can be
-// checked against the state it started from.
-void playProgram(SoakHost& host, Figures& figures) {
-  Layer layer(host);
-  GameState state;
-  openScreen(layer);
-  seedRandom(layer.random, clockSeconds(layer));
-  showOpening(layer);
-  for (bool first = true;; first = false) {
-    if (!first) ++figures.playAgains;
-    const std::uint64_t heapAtStart = heapInUse();
-    host.startGame();
-    clearScreen(layer);
-    startGame(state, layer);
-    ++figures.games;
-    FrameOutcome outcome = FrameOutcome::kContinue;
-    while (outcome == FrameOutcome::kContinue) {
-      const FrameStart before = frameStartOf(state);
-      outcome = runFrame(state, layer);
-      ++figures.frames;
-      if (auto broken = checkFrame(before, state, layer.screen)) {
-        figures.violation = where(figures, *broken);
-        throw Stop{};
-      }
-    }
-    noteHeap(figures, heapAtStart, "a game");
-    if (figures.violation) throw Stop{};
-    if (static_cast<std::uint64_t>(state.score) > figures.highestScore) {
-      figures.highestScore = static_cast<std::uint64_t>(state.score);
-    }
-    ++(outcome == FrameOutcome::kWon ? figures.wins : figures.losses);
-    host.phase = Phase::kPrompt;
-    endOfGame(state, outcome, layer);
+// Checks each frame of the program against the state it started from, measures the heap over
+// each game and tells the player which part of the program it is in.
+class FrameChecker final : public GameObserver {
+ public:
+  FrameChecker(Figures& figures, SoakPlayer& player) : figures_(figures), player_(player) {}
+
+  void gameStarted(const GameState& state, const Screen&) override {
+    if (gamesInProgram_++ > 0) ++figures_.playAgains;
+    heapAtStart_ = heapInUse();
+    player_.startGame();
+    ++figures_.games;
+    before_ = frameStartOf(state);
   }
+
+  void frameEnded(const GameState& state, FrameOutcome outcome, const Screen& screen) override {
+    ++figures_.frames;
+    if (auto broken = checkFrame(before_, state, screen)) {
+      figures_.violation = where(figures_, *broken);
+      throw Stop{};
+    }
+    before_ = frameStartOf(state);
+    if (outcome == FrameOutcome::kContinue) return;
+    noteHeap(figures_, heapAtStart_, "a game");
+    if (figures_.violation) throw Stop{};
+    if (static_cast<std::uint64_t>(state.score) > figures_.highestScore) {
+      figures_.highestScore = static_cast<std::uint64_t>(state.score);
+    }
+    ++(outcome == FrameOutcome::kWon ? figures_.wins : figures_.losses);
+    player_.phase = Phase::kPrompt;
+  }
+
+ private:
+  Figures& figures_;
+  SoakPlayer& player_;
+  std::uint64_t gamesInProgram_ = 0;
+  std::uint64_t heapAtStart_ = 0;
+  FrameStart before_;
+};
+
+// One whole program on the scripted host, as the replay tool runs it; the ticks it may use
+// are what is left of the soak's budget.
+void playProgram(SoakPlayer& player, Figures& figures, std::uint64_t budget) {
+  // Some programs start in the last minute before midnight, so frames span it.
+  const auto startTick = static_cast<std::uint32_t>(
+      player.draw(4) == 0 ? kTicksPerDay - 1 - player.draw(1100) : player.draw(kTicksPerDay));
+  player.startProgram(startTick);
+  ++figures.programs;
+  ScriptedHost host(player, startTick, budget - figures.ticks);
+  FrameChecker checker(figures, player);
+  Layer layer(host);
+  runProgram(layer, checker);
 }
 
 }  // namespace
@@ -294,32 +293,28 @@ Figures run(const Options& options) {
   Figures figures;
   figures.rssBefore = residentKilobytes();
   {
-    SoakHost host(figures, options.ticks, options.seed);
-    // Measured with the host alive: glibc keeps freed chunks in per-thread caches that its
-    // statistics count as in use, so the host's own frees would show as a difference.
-    const std::uint64_t heapWithHost = heapInUse();
-    figures.heapBefore = heapWithHost;
+    SoakPlayer player(figures, options.seed);
+    // Measured with the player alive: glibc keeps freed chunks in per-thread caches that its
+    // statistics count as in use, so the player's own frees would show as a difference.
+    const std::uint64_t heapWithPlayer = heapInUse();
+    figures.heapBefore = heapWithPlayer;
     try {
       for (;;) {
-        // Some programs start in the last minute before midnight, so frames span it.
-        const auto startTick = static_cast<std::uint32_t>(
-            host.draw(4) == 0 ? kTicksPerDay - 1 - host.draw(1100) : host.draw(kTicksPerDay));
-        host.startProgram(startTick);
-        ++figures.programs;
         try {
-          playProgram(host, figures);
+          playProgram(player, figures, options.ticks);
         } catch (const ProgramExit& exit) {
-          ++(host.phase == Phase::kPrompt ? figures.endedAtPrompt : figures.endedInPlay);
+          ++(player.phase == Phase::kPrompt ? figures.endedAtPrompt : figures.endedInPlay);
           if (exit.status != 0 && !figures.violation) {
             figures.violation = where(figures, "exit status " + std::to_string(exit.status));
           }
           if (figures.violation) break;
         }
-        noteHeap(figures, heapWithHost, "a program");
+        noteHeap(figures, heapWithPlayer, "a program");
         if (figures.violation) break;
         if (figures.programs == 1) figures.rssAfterFirst = residentKilobytes();
       }
     } catch (const Stop&) {
+    } catch (const TickLimitReached&) {
     }
     figures.heapAfter = heapInUse();
   }

@@ -59,6 +59,14 @@ run "no display, scaled" 1 --scale 2 --fullscreen
 check_no_display "no display, scaled"
 run "no display, --scale=N" 1 --scale=3 --
 check_no_display "no display, --scale=N"
+# A display named that no server serves: the report names it.
+env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u RINGHUNT_STATS DISPLAY=:9876 \
+  timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 1 ] || fail "DISPLAY with no server: exit status $status"
+check_no_display "DISPLAY with no server"
+grep -q "X display ':9876' could not be opened" "$work/err" ||
+  fail "DISPLAY with no server: reason: $(cat "$work/err")"
 # A driver that does not exist, named by the player.
 SDL_VIDEODRIVER=nothing-here timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
 status=$?

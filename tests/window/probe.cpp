@@ -1,64 +1,38 @@
-// ringhunt_window_probe SHOT.png colours ROW | ring | size
+// ringhunt_window_probe SHOT.png colours ROW | ring | size | off-palette
 // Reads a screenshot of the window back into the buffer's colour indices, sampling each
 // buffer pixel at its centre in the picture's layout, and reports on them:
 //   colours ROW  the colour indices found in text row ROW (1 to 25), ascending
 //   ring         "X Y" for each place where four lit pixels of one colour stand around a
 //                centre like the ring, one per line
 //   size         the screenshot's width and height
+//   off-palette  how many of the screenshot's pixels (all of them) are no palette colour
 // Exit status 2 on a bad command line or an unreadable file.
-#include <png.h>
-
-#include <array>
 #include <cstdio>
-#include <cstring>
-#include <set>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "hosts/sdl/picture.h"
 #include "platform/screen.h"
+#include "support/screen_png.h"
+#include "support/text_reading.h"
 
 namespace {
 
-using ringhunt::kPalette;
 using ringhunt::kScreenHeight;
 using ringhunt::kScreenWidth;
-
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-};
-
-bool readShot(const char* path, Shot& shot) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path) == 0) return false;
-  image.format = PNG_FORMAT_RGB;
-  shot.width = static_cast<int>(image.width);
-  shot.height = static_cast<int>(image.height);
-  shot.rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, shot.rgb.data(), 0, nullptr) != 0;
-}
+using ringhunt::testing::RgbPicture;
 
 // Colour indices 0..15, or -1 where the window shows no palette colour (a blended edge).
-std::vector<int> sampleBuffer(const Shot& shot) {
+std::vector<int> sampleBuffer(const RgbPicture& shot) {
   const ringhunt::PictureLayout picture = ringhunt::layoutPicture(shot.width, shot.height);
   std::vector<int> buffer(ringhunt::kScreenPixels, -1);
   for (int y = 0; y < kScreenHeight; ++y) {
     const int wy = picture.y + (2 * y + 1) * picture.height / (2 * kScreenHeight);
     for (int x = 0; x < kScreenWidth; ++x) {
       const int wx = picture.x + (2 * x + 1) * picture.width / (2 * kScreenWidth);
-      const std::uint8_t* p =
-          &shot.rgb[(static_cast<std::size_t>(wy) * static_cast<std::size_t>(shot.width) +
-                     static_cast<std::size_t>(wx)) *
-                    3];
-      for (std::size_t i = 0; i < kPalette.size(); ++i) {
-        if (kPalette[i].red == p[0] && kPalette[i].green == p[1] && kPalette[i].blue == p[2]) {
-          buffer[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<int>(i);
-          break;
-        }
-      }
+      buffer[static_cast<std::size_t>(y * kScreenWidth + x)] =
+          ringhunt::testing::paletteIndexOf(shot.at(wx, wy));
     }
   }
   return buffer;
@@ -68,20 +42,30 @@ std::vector<int> sampleBuffer(const Shot& shot) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: ringhunt_window_probe SHOT.png colours ROW | ring | size\n");
+    std::fprintf(stderr,
+                 "usage: ringhunt_window_probe SHOT.png colours ROW | ring | size | off-palette\n");
     return 2;
   }
-  Shot shot;
-  if (!readShot(argv[1], shot)) {
+  const auto shot = ringhunt::testing::readPng(argv[1]);
+  if (!shot) {
     std::fprintf(stderr, "ringhunt_window_probe: cannot read %s\n", argv[1]);
     return 2;
   }
   const std::string command = argv[2];
   if (command == "size") {
-    std::printf("%d %d\n", shot.width, shot.height);
+    std::printf("%d %d\n", shot->width, shot->height);
     return 0;
   }
-  const std::vector<int> buffer = sampleBuffer(shot);
+  if (command == "off-palette") {
+    long off = 0;
+    for (int y = 0; y < shot->height; ++y) {
+      for (int x = 0; x < shot->width; ++x)
+        off += ringhunt::testing::paletteIndexOf(shot->at(x, y)) < 0;
+    }
+    std::printf("%ld\n", off);
+    return 0;
+  }
+  const std::vector<int> buffer = sampleBuffer(*shot);
   const auto at = [&](int x, int y) {
     if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return -2;
     return buffer[static_cast<std::size_t>(y * kScreenWidth + x)];
@@ -89,11 +73,7 @@ int main(int argc, char** argv) {
   if (command == "colours" && argc == 4) {
     const int row = std::atoi(argv[3]);
     if (row < 1 || row > 25) return 2;
-    std::set<int> found;
-    for (int y = 8 * (row - 1); y < 8 * row; ++y) {
-      for (int x = 0; x < kScreenWidth; ++x) found.insert(at(x, y));
-    }
-    for (const int c : found) std::printf("%d ", c);
+    for (const int c : ringhunt::testing::coloursInRow(at, row)) std::printf("%d ", c);
     std::printf("\n");
     return 0;
   }

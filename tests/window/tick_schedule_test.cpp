@@ -83,6 +83,23 @@ TEST(TickSchedule, AStallIsDroppedNotCaughtUp) {
   EXPECT_NEAR(static_cast<double>(due.atNs - counted), 5 * kTickNs, 1);
 }
 
+TEST(TickSchedule, ABoundaryIsReachedAtItsExactNanosecond) {
+  TickSchedule schedule(kStart, 0.0);
+  schedule.count(schedule.nextDue(kStart));
+  for (const std::uint64_t index : {2ull, 3ull, 1000ull, 596591ull}) {
+    const std::int64_t boundary = schedule.boundaryNs(index);
+    TickSchedule waiting = schedule;
+    if (index > 2) waiting.count(waiting.nextDue(schedule.boundaryNs(index - 1)));
+    const TickSchedule::Due before = waiting.nextDue(boundary - 1);
+    EXPECT_FALSE(before.passed) << index;
+    EXPECT_EQ(before.atNs, boundary) << index;
+    const TickSchedule::Due at = waiting.nextDue(boundary);
+    EXPECT_TRUE(at.passed) << index;
+    EXPECT_EQ(at.index, index) << index;
+    EXPECT_EQ(at.dropped, 0u) << index;
+  }
+}
+
 TEST(TickSchedule, FallsBackToZeroAtMidnight) {
   TickSchedule schedule(kStart, 86399.85);  // tick 1573039
   ASSERT_EQ(schedule.tickOfDay(), kTicksPerDay - 1);

@@ -1,0 +1,247 @@
+// The GIF encoding through giflib: one global 16-colour table, an endless loop, and per
+// frame a graphics control block (its delay, "leave in place") and the changed rectangle.
+#include "formats/gif.h"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace ringhunt {
+
+int GifGeometry::rowStart(int y) const {
+  if (scale == 5) return 6 * y;
+  // Screen rows 0..4 start at picture rows 0, 2, 5, 7, 10; five rows make twelve.
+  constexpr std::array<int, 5> kWithinFive{0, 2, 5, 7, 10};
+  return (y / 5) * 12 + kWithinFive[static_cast<std::size_t>(y % 5)];
+}
+
+namespace {
+
+// The changed part of the screen, in screen pixels, ends exclusive.
+struct ScreenRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool empty() const { return right <= left; }
+};
+
+ScreenRect changedRect(const Screen& before, const Screen& after) {
+  ScreenRect rect{kScreenWidth, kScreenHeight, 0, 0};
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const std::uint8_t* a = before.pixels.data() + y * kScreenWidth;
+    const std::uint8_t* b = after.pixels.data() + y * kScreenWidth;
+    if (std::memcmp(a, b, kScreenWidth) == 0) continue;
+    int first = 0;
+    while (a[first] == b[first]) ++first;
+    int last = kScreenWidth - 1;
+    while (a[last] == b[last]) --last;
+    rect.left = std::min(rect.left, first);
+    rect.right = std::max(rect.right, last + 1);
+    rect.top = std::min(rect.top, y);
+    rect.bottom = y + 1;
+  }
+  if (rect.right == 0) return {};
+  return rect;
+}
+
+std::string temporaryNameFor(const std::string& path, int attempt) {
+  return path + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".part";
+}
+
+}  // namespace
+
+struct GifWriter::Encoder {
+  int fd = -1;
+  GifFileType* gif = nullptr;
+  int writeErrno = 0;  // the system's reason when the last write failed
+  std::vector<int> sourceRow;
+  std::vector<GifPixelType> line;
+
+  ~Encoder() {
+    if (gif != nullptr) EGifCloseFile(gif, nullptr);
+    if (fd >= 0) close(fd);
+  }
+
+  static int output(GifFileType* gif, const GifByteType* bytes, int length) {
+    auto* self = static_cast<Encoder*>(gif->UserData);
+    int done = 0;
+    while (done < length) {
+      const ssize_t wrote = write(self->fd, bytes + done, static_cast<std::size_t>(length - done));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        self->writeErrno = wrote < 0 ? errno : ENOSPC;
+        return done;
+      }
+      done += static_cast<int>(wrote);
+    }
+    return done;
+  }
+
+  std::string reason(int gifError) const {
+    if (writeErrno != 0) return std::strerror(writeErrno);
+    return std::string("the GIF encoder failed: ") + GifErrorString(gifError);
+  }
+  std::string reason() const { return reason(gif != nullptr ? gif->Error : 0); }
+
+  bool putFrame(const Screen& screen, const ScreenRect& rect, const GifGeometry& geometry,
+                std::uint32_t delay) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = static_cast<int>(delay);
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    const auto size = static_cast<int>(EGifGCBToExtension(&control, extension));
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, size, extension) != GIF_OK) return false;
+    const int left = rect.left * geometry.scale;
+    const int width = (rect.right - rect.left) * geometry.scale;
+    const int top = geometry.rowStart(rect.top);
+    const int bottom = geometry.rowStart(rect.bottom);
+    if (EGifPutImageDesc(gif, left, top, width, bottom - top, false, nullptr) != GIF_OK) {
+      return false;
+    }
+    line.resize(static_cast<std::size_t>(width));
+    int builtFor = -1;
+    for (int row = top; row < bottom; ++row) {
+      const int y = sourceRow[static_cast<std::size_t>(row)];
+      if (y != builtFor) {
+        const std::uint8_t* pixels = screen.pixels.data() + y * kScreenWidth;
+        auto out = line.begin();
+        for (int x = rect.left; x < rect.right; ++x) {
+          out = std::fill_n(out, geometry.scale, pixels[x]);
+        }
+        builtFor = y;
+      }
+      if (EGifPutLine(gif, line.data(), width) != GIF_OK) return false;
+    }
+    return true;
+  }
+};
+
+GifWriter::GifWriter(std::string path, std::string temporaryPath, int scale,
+                     std::unique_ptr<Encoder> e)
+    : path_(std::move(path)),
+      temporaryPath_(std::move(temporaryPath)),
+      geometry_{scale},
+      encoder_(std::move(e)),
+      pending_(std::make_unique<Screen>()),
+      shown_(std::make_unique<Screen>()) {}
+
+GifWriter::~GifWriter() {
+  if (finished_) return;
+  encoder_.reset();
+  unlink(temporaryPath_.c_str());
+}
+
+std::variant<std::unique_ptr<GifWriter>, std::string> GifWriter::create(const std::string& path,
+                                                                        int scale) {
+  auto encoder = std::make_unique<Encoder>();
+  std::string temporary;
+  for (int attempt = 0; encoder->fd < 0; ++attempt) {
+    temporary = temporaryNameFor(path, attempt);
+    // The mode less the umask, as any file the user creates.
+    encoder->fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (encoder->fd < 0 && (errno != EEXIST || attempt == 99)) return std::string(strerror(errno));
+  }
+  std::unique_ptr<GifWriter> writer(new GifWriter(path, temporary, scale, std::move(encoder)));
+  Encoder& e = *writer->encoder_;
+  const GifGeometry& geometry = writer->geometry_;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    e.sourceRow.insert(e.sourceRow.end(),
+                       static_cast<std::size_t>(geometry.rowStart(y + 1) - geometry.rowStart(y)),
+                       y);
+  }
+  int error = 0;
+  e.gif = EGifOpen(&e, &Encoder::output, &error);
+  if (e.gif == nullptr) return e.reason(error);
+  EGifSetGifVersion(e.gif, true);
+  std::array<GifColorType, 16> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = {kPalette[i].red, kPalette[i].green, kPalette[i].blue};
+  }
+  ColorMapObject* map = GifMakeMapObject(16, colours.data());
+  if (map == nullptr) return e.reason(E_GIF_ERR_NOT_ENOUGH_MEM);
+  const bool described =
+      EGifPutScreenDesc(e.gif, geometry.width(), geometry.height(), 8, 0, map) == GIF_OK;
+  GifFreeMapObject(map);
+  // The application block that makes viewers loop the animation: loop count 0, for ever.
+  constexpr std::array<GifByteType, 3> kLoopForever{1, 0, 0};
+  if (!described || EGifPutExtensionLeader(e.gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+      EGifPutExtensionBlock(e.gif, 11, "NETSCAPE2.0") != GIF_OK ||
+      EGifPutExtensionBlock(e.gif, 3, kLoopForever.data()) != GIF_OK ||
+      EGifPutExtensionTrailer(e.gif) != GIF_OK) {
+    return e.reason();
+  }
+  return writer;
+}
+
+std::optional<std::string> GifWriter::fail(std::string reason) {
+  failure_ = std::move(reason);
+  return failure_;
+}
+
+std::optional<std::string> GifWriter::add(const Screen& screen, std::uint32_t hundredths) {
+  if (failure_) return failure_;
+  if (hundredths == 0) return std::nullopt;
+  if (anyPending_ && pending_->pixels == screen.pixels) {
+    pendingHundredths_ += hundredths;
+    return std::nullopt;
+  }
+  if (anyPending_) {
+    if (auto failure = writePending()) return failure;
+  }
+  *pending_ = screen;
+  pendingHundredths_ = hundredths;
+  anyPending_ = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> GifWriter::writePending() {
+  // The first frame covers the whole picture: a viewer's canvas starts in no known state.
+  ScreenRect rect = framesWritten_ == 0 ? ScreenRect{0, 0, kScreenWidth, kScreenHeight}
+                                        : changedRect(*shown_, *pending_);
+  std::uint64_t left = pendingHundredths_;
+  while (left > 0) {
+    // A stand too long for one frame goes on in frames that change nothing but one pixel's
+    // worth of the picture, drawn as it already is.
+    if (rect.empty()) rect = {0, 0, 1, 1};
+    const auto delay = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kLongestGifDelay));
+    if (!encoder_->putFrame(*pending_, rect, geometry_, delay)) return fail(encoder_->reason());
+    ++framesWritten_;
+    left -= delay;
+    rect = {};
+  }
+  std::swap(shown_, pending_);
+  anyPending_ = false;
+  return std::nullopt;
+}
+
+std::optional<std::string> GifWriter::finish() {
+  if (failure_) return failure_;
+  if (!anyPending_ && framesWritten_ == 0) {
+    pending_->pixels.fill(0);
+    pendingHundredths_ = 1;
+    anyPending_ = true;
+  }
+  if (anyPending_) {
+    if (auto failure = writePending()) return failure;
+  }
+  GifFileType* gif = encoder_->gif;
+  encoder_->gif = nullptr;
+  int error = 0;
+  if (EGifCloseFile(gif, &error) != GIF_OK) return fail(encoder_->reason(error));
+  // A GIF opened on an output function leaves the descriptor to its owner.
+  const int fd = std::exchange(encoder_->fd, -1);
+  if (close(fd) != 0) return fail(std::strerror(errno));
+  if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) return fail(std::strerror(errno));
+  finished_ = true;
+  return std::nullopt;
+}
+
+}  // namespace ringhunt

@@ -1,0 +1,73 @@
+// A host that passes every call on to another host: the base of the pieces that watch or
+// feed a session (recording, live trace, playback, moving pictures) while the host beneath
+// keeps the clock, the display and the keyboard.
+#pragma once
+#include <cstdint>
+
+#include "platform/host.h"
+
+namespace ringhunt {
+
+// Ticks since program start, counted from the rules clock: a wait counts at most one tick,
+// so each change of the tick of day, midnight's fall back to 0 included, is one tick.
+class TickCount {
+ public:
+  void start(std::uint32_t tickOfDay) { last_ = tickOfDay; }
+  // Called after every wait with the rules clock as it then stands.
+  void observe(std::uint32_t tickOfDay) {
+    ticks_ += (tickOfDay + kTicksPerDay - last_) % kTicksPerDay;
+    last_ = tickOfDay;
+  }
+  std::uint64_t ticks() const { return ticks_; }
+
+ private:
+  std::uint32_t last_ = 0;
+  std::uint64_t ticks_ = 0;
+};
+
+// Passes every call on, and counts the ticks since program start as the waits beneath go
+// by, also when a wait ends the program.
+class RelayHost : public Host {
+ public:
+  explicit RelayHost(Host& inner) : inner_(inner) {}
+
+  void programStarting(KeySink& keys) override {
+    inner_.programStarting(keys);
+    count_.start(inner_.tickOfDay());
+  }
+  std::optional<std::string> openDisplay(const Screen& screen) override {
+    return inner_.openDisplay(screen);
+  }
+  std::uint32_t tickOfDay() const override { return inner_.tickOfDay(); }
+  void collectKeyDowns(KeySink& keys) override { inner_.collectKeyDowns(keys); }
+  void holdEmptyPoll(KeySink& keys) override {
+    const Observer observer{*this};
+    inner_.holdEmptyPoll(keys);
+  }
+  bool waitOneTick(KeySink& keys) override {
+    const Observer observer{*this};
+    return inner_.waitOneTick(keys);
+  }
+  void closeDisplay() override { inner_.closeDisplay(); }
+  void reportFatal(std::string_view report) override { inner_.reportFatal(report); }
+  void keyDownTaken(const KeyDown& key, KeyFate fate) override { inner_.keyDownTaken(key, fate); }
+  void frameStarting() override { inner_.frameStarting(); }
+  void frameEnded(const FrameReport& report) override { inner_.frameEnded(report); }
+  void sweepRowDone(int y) override { inner_.sweepRowDone(y); }
+
+ protected:
+  Host& inner() const { return inner_; }
+  // Ticks since program start by the rules clock, as it stood when the last wait returned.
+  std::uint64_t ticks() const { return count_.ticks(); }
+
+ private:
+  struct Observer {
+    RelayHost& relay;
+    ~Observer() { relay.count_.observe(relay.inner_.tickOfDay()); }
+  };
+
+  Host& inner_;
+  TickCount count_;
+};
+
+}  // namespace ringhunt

@@ -1,0 +1,106 @@
+// The video driver's choice and the no-display report, from SDL's list of drivers and the
+// environment.
+#include "hosts/sdl/video_driver.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace ringhunt {
+namespace {
+
+constexpr std::string_view kNoWindowSystem =
+    "no display: no window system found (is DISPLAY or WAYLAND_DISPLAY set?)";
+
+// Wayland's library complains on standard error when it has nowhere to look for a display.
+bool waylandReachable() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (display != nullptr && display[0] == '/') return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime != nullptr && *runtime != '\0';
+}
+
+std::vector<std::string> availableDrivers() {
+  std::vector<std::string> drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    if (const char* driver = SDL_GetVideoDriver(i)) drivers.emplace_back(driver);
+  }
+  return drivers;
+}
+
+}  // namespace
+
+bool driverListNames(std::string_view list, std::string_view driver) {
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    const std::string_view name = list.substr(0, comma);
+    if (name.size() == driver.size() &&
+        std::equal(name.begin(), name.end(), driver.begin(),
+                   [](char a, char b) { return (a | 0x20) == (b | 0x20); })) {
+      return true;
+    }
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+bool showsWindow(std::string_view driver) {
+  return driver != "offscreen" && driver != "dummy" && driver != "evdev";
+}
+
+std::string visibleDriverList(const std::vector<std::string>& available, bool wayland) {
+  std::string list;
+  for (const std::string& driver : available) {
+    if (!showsWindow(driver) || (driver == "wayland" && !wayland)) continue;
+    if (!list.empty()) list += ',';
+    list += driver;
+  }
+  return list;
+}
+
+std::string noDisplayReport(std::string_view xDisplay, std::string_view waylandDisplay, bool named,
+                            std::string_view sdlError) {
+  std::string report;
+  if (named) {
+    report = "no display";
+  } else if (!xDisplay.empty() && !waylandDisplay.empty()) {
+    report = "no display: neither the X display '" + std::string(xDisplay) +
+             "' nor the Wayland display '" + std::string(waylandDisplay) + "' could be opened";
+  } else if (!xDisplay.empty()) {
+    report = "no display: the X display '" + std::string(xDisplay) + "' could not be opened";
+  } else if (!waylandDisplay.empty()) {
+    report =
+        "no display: the Wayland display '" + std::string(waylandDisplay) + "' could not be opened";
+  } else {
+    report = kNoWindowSystem;
+  }
+  return report + " (" + std::string(sdlError) + ")";
+}
+
+std::optional<std::string> startVideo() {
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  const bool named = requested != nullptr && *requested != '\0';
+  if (!named) {
+    const std::string drivers = visibleDriverList(availableDrivers(), waylandReachable());
+    if (drivers.empty()) return std::string(kNoWindowSystem);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    const auto variable = [](const char* name) {
+      const char* value = std::getenv(name);
+      return std::string_view(value != nullptr ? value : "");
+    };
+    return noDisplayReport(variable("DISPLAY"), variable("WAYLAND_DISPLAY"), named, SDL_GetError());
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string_view name = driver != nullptr ? driver : "";
+  if (!showsWindow(name) && !(named && driverListNames(requested, name))) {
+    SDL_Quit();
+    return std::string(kNoWindowSystem);
+  }
+  return std::nullopt;
+}
+
+}  // namespace ringhunt

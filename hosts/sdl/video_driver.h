@@ -1,0 +1,31 @@
+// Choosing SDL's video driver: unless the player names one, only the drivers that show a
+// window are tried, so a game nobody can see never runs; and the report when none finds a
+// display.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ringhunt {
+
+// Whether `list`, comma-separated as SDL_VIDEODRIVER holds it, names `driver` (in any case).
+bool driverListNames(std::string_view list, std::string_view driver);
+
+// Whether a driver shows a window: offscreen, dummy and evdev do not.
+bool showsWindow(std::string_view driver);
+
+// Of `available`, in their order, those that show a window and may find a display here,
+// comma-separated; Wayland only when `waylandReachable`.
+std::string visibleDriverList(const std::vector<std::string>& available, bool waylandReachable);
+
+// The no-display report when SDL's video could not start: the displays that were asked for
+// (DISPLAY and WAYLAND_DISPLAY, empty when unset) and could not be opened, and SDL's reason.
+// `named` is true when the player chose the driver (SDL_VIDEODRIVER).
+std::string noDisplayReport(std::string_view xDisplay, std::string_view waylandDisplay, bool named,
+                            std::string_view sdlError);
+
+// Starts SDL's video on a driver that shows a window. The no-display report when none can.
+std::optional<std::string> startVideo();
+
+}  // namespace ringhunt

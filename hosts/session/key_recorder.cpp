@@ -1,0 +1,57 @@
+// The recording's lines as the session goes.
+#include "hosts/session/key_recorder.h"
+
+#include "formats/recording.h"
+
+namespace ringhunt {
+
+KeyRecorder::KeyRecorder(Host& inner, std::function<void(std::string_view)> line)
+    : RelayHost(inner), line_(std::move(line)) {}
+
+void KeyRecorder::programStarting(KeySink& keys) {
+  // The header needs the start tick, which the host knows once it has started; key-downs
+  // waiting at the start follow it.
+  holding_ = true;
+  RelayHost::programStarting(keys);
+  line_(recordingHeader(tickOfDay()));
+  writeHeld();
+}
+
+void KeyRecorder::collectKeyDowns(KeySink& keys) {
+  const HandOver handOver(*this);
+  RelayHost::collectKeyDowns(keys);
+}
+
+void KeyRecorder::holdEmptyPoll(KeySink& keys) {
+  const HandOver handOver(*this);
+  RelayHost::holdEmptyPoll(keys);
+}
+
+bool KeyRecorder::waitOneTick(KeySink& keys) {
+  const HandOver handOver(*this);
+  return RelayHost::waitOneTick(keys);
+}
+
+void KeyRecorder::keyDownTaken(const KeyDown& key, KeyFate fate) {
+  // Written whatever its fate: the replay works the fate out again.
+  if (holding_) {
+    held_.push_back(key);
+  } else {
+    line_(recordingEvent(ticks(), key));
+  }
+  RelayHost::keyDownTaken(key, fate);
+}
+
+void KeyRecorder::writeHeld() {
+  holding_ = false;
+  for (const KeyDown& key : held_) line_(recordingEvent(ticks(), key));
+  held_.clear();
+}
+
+void KeyRecorder::cutShort() {
+  // The frame in progress at the last tick never ended; a replay that stops on reaching
+  // the next tick ends it neither, and ends every frame before it.
+  line_(recordingCutShort(ticks() + 1));
+}
+
+}  // namespace ringhunt

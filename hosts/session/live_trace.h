@@ -1,0 +1,33 @@
+// The trace of a session played on any host: a frame line after each frame and the closing
+// "end T", ticks counted by the rules clock, so a live game's trace and its replay's can be
+// compared whole.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "hosts/relay_host.h"
+
+namespace ringhunt {
+
+class LiveTrace final : public RelayHost {
+ public:
+  // `line` receives each trace line, without its line feed, as it happens.
+  LiveTrace(Host& inner, std::function<void(std::string_view)> line);
+
+  // "end T" at the tick the session ended, whether through the program's end, a closed
+  // window or a signal.
+  void end();
+
+  std::optional<std::string> openDisplay(const Screen& screen) override;
+  void frameStarting() override;
+  void frameEnded(const FrameReport& report) override;
+
+ private:
+  std::function<void(std::string_view)> line_;
+  const Screen* screen_ = nullptr;
+  std::uint64_t frameNumber_ = 0;
+  std::uint64_t frameStartTick_ = 0;
+};
+
+}  // namespace ringhunt

@@ -1,0 +1,62 @@
+// Delivering a recording's events on the live host's ticks, and the player's keys around it.
+#include "hosts/session/playback.h"
+
+namespace ringhunt {
+
+Playback::Playback(Host& inner, ScriptEvents events)
+    : RelayHost(inner), events_(std::move(events)) {}
+
+KeyFate Playback::PlayerKeys::keyDown(const KeyDown& key) {
+  if (playback_.finished()) {
+    passed_ = true;
+    return layer_.keyDown(key);
+  }
+  if (key.kind == KeyDown::Kind::kKey && key.key.is(kEscape)) playback_.escapePressed_ = true;
+  return KeyFate::kNotQueued;
+}
+
+void Playback::programStarting(KeySink& keys) {
+  PlayerKeys player(*this, keys);
+  RelayHost::programStarting(player);
+  deliverDue(keys);
+}
+
+void Playback::collectKeyDowns(KeySink& keys) {
+  PlayerKeys player(*this, keys);
+  RelayHost::collectKeyDowns(player);
+  endOnEscape();
+}
+
+void Playback::holdEmptyPoll(KeySink& keys) {
+  PlayerKeys player(*this, keys);
+  const std::uint64_t before = ticks();
+  RelayHost::holdEmptyPoll(player);
+  endOnEscape();
+  if (ticks() != before) deliverDue(keys);
+}
+
+bool Playback::waitOneTick(KeySink& keys) {
+  PlayerKeys player(*this, keys);
+  RelayHost::waitOneTick(player);
+  endOnEscape();
+  const bool delivered = deliverDue(keys);
+  return delivered || player.passed();
+}
+
+bool Playback::deliverDue(KeySink& keys) {
+  bool any = false;
+  while (next_ < events_.size() && events_[next_].tick <= ticks()) {
+    keys.keyDown(events_[next_].key);
+    ++next_;
+    any = true;
+  }
+  return any;
+}
+
+void Playback::endOnEscape() {
+  if (!escapePressed_) return;
+  inner().closeDisplay();
+  throw ProgramExit{0};
+}
+
+}  // namespace ringhunt

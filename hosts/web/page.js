@@ -1,0 +1,120 @@
+// The page around the game: the canvases the program draws on (the exact 320 x 200 buffer,
+// and the picture it scales to the stage's device pixels as the window does), focus,
+// fullscreen, the touch pad, and the lines the program leaves on the page. The program
+// calls it through page_library.js; everything about the game is in the WebAssembly.
+'use strict';
+
+var ringhuntPage = (function() {
+  var stage = document.getElementById('stage');
+  var screen = document.getElementById('screen');
+  var picture = document.getElementById('picture');
+  var message = document.getElementById('message');
+  var deviceWidth = 1, deviceHeight = 1;
+  var playing = false;
+
+  // The stage's size in device pixels: the program scales the picture to fit it whole.
+  function measure(entry) {
+    var ratio = window.devicePixelRatio || 1;
+    var box = entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+    deviceWidth = Math.max(1, box ? box.inlineSize : Math.round(stage.clientWidth * ratio));
+    deviceHeight = Math.max(1, box ? box.blockSize : Math.round(stage.clientHeight * ratio));
+  }
+  if (typeof ResizeObserver === 'function') {
+    var observer = new ResizeObserver(function(entries) { measure(entries[0]); });
+    try {
+      observer.observe(stage, {box: 'device-pixel-content-box'});
+    } catch (e) {
+      observer.observe(stage);
+    }
+  } else {
+    window.addEventListener('resize', function() { measure(null); });
+  }
+  measure(null);
+
+  function isFullscreen() {
+    return !!(document.fullscreenElement || document.webkitFullscreenElement);
+  }
+  function toggleFullscreen() {
+    var page = document.documentElement;
+    if (isFullscreen()) {
+      (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+    } else if (page.requestFullscreen) {
+      page.requestFullscreen().catch(function() {});
+    } else if (page.webkitRequestFullscreen) {
+      page.webkitRequestFullscreen();
+    }
+  }
+  document.getElementById('fullscreen').addEventListener('click', function() {
+    toggleFullscreen();
+    if (playing) stage.focus();
+  });
+
+  // A click or a key gives the game focus, so the keys it keeps from the page reach it.
+  document.addEventListener('pointerdown', function() {
+    if (playing) stage.focus();
+  });
+  document.addEventListener('keydown', function() {
+    if (playing && document.activeElement !== stage) stage.focus();
+  }, true);
+
+  // The touch pad sends the keys a keyboard would, through the same key events.
+  Array.prototype.forEach.call(document.querySelectorAll('#pad button'), function(button) {
+    button.addEventListener('pointerdown', function(event) {
+      event.preventDefault();
+      if (!playing) return;
+      stage.focus();
+      document.dispatchEvent(new KeyboardEvent('keydown', {
+        code: button.dataset.code, key: button.dataset.key, bubbles: true, cancelable: true,
+      }));
+    });
+  });
+
+  function say(text, fatal) {
+    message.textContent = text;
+    message.classList.toggle('fatal', fatal);
+    message.hidden = false;
+  }
+
+  return {
+    figures: null,
+    stageSize: function() { return {width: deviceWidth, height: deviceHeight}; },
+    // The exact buffer on the 320 x 200 canvas, and the changed rows of the scaled picture,
+    // one device pixel each, centred on black by the page's layout.
+    show: function(screenImage, pictureImage, rows) {
+      if (!playing) {
+        playing = true;
+        message.hidden = true;
+        stage.focus();
+      }
+      screen.getContext('2d').putImageData(screenImage, 0, 0);
+      if (picture.width !== pictureImage.width || picture.height !== pictureImage.height) {
+        picture.width = pictureImage.width;
+        picture.height = pictureImage.height;
+      }
+      var ratio = window.devicePixelRatio || 1;
+      picture.style.width = pictureImage.width / ratio + 'px';
+      picture.style.height = pictureImage.height / ratio + 'px';
+      var context = picture.getContext('2d');
+      rows.forEach(function(row) {
+        context.putImageData(pictureImage, 0, 0, 0, row[0], pictureImage.width, row[1] - row[0]);
+      });
+    },
+    close: function() {
+      playing = false;
+      picture.getContext('2d').clearRect(0, 0, picture.width, picture.height);
+      picture.hidden = true;
+      document.body.classList.add('ended');
+    },
+    message: say,
+    toggleFullscreen: toggleFullscreen,
+  };
+})();
+
+var Module = {
+  print: function(text) { console.log(text); },
+  printErr: function(text) { console.warn(text); },
+  onAbort: function(what) {
+    ringhuntPage.close();
+    ringhuntPage.message('The game stopped: ' + what + '\nReload to try again.', true);
+  },
+};

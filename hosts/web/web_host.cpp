@@ -1,0 +1,297 @@
+// The web host over emscripten's html5.h and the page's own functions (page_library.js):
+// key events, the waits on the tick grid, the picture handed to the canvas, the end, and
+// the pacing figures the page can read.
+#include "hosts/web/web_host.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/sdl/pacing_stats.h"
+#include "hosts/sdl/picture.h"
+#include "hosts/sdl/tick_schedule.h"
+#include "hosts/sweep_pictures.h"
+#include "hosts/web/key_map.h"
+#include "platform/layer.h"
+#include "platform/screen.h"
+
+// The page's side, in page_library.js.
+extern "C" {
+double ringhunt_page_seconds_of_day();
+// Yields to the browser for `ms` milliseconds or until ringhunt_page_wake.
+void ringhunt_page_wait(double ms);
+void ringhunt_page_wake();
+// The page's place for the picture in device pixels, width * 65536 + height.
+double ringhunt_page_stage_size();
+// `screen`: 320 x 200 pixels of four bytes, red, green, blue, alpha; `picture`: the scaled
+// picture, `width` x `height` of them, of which the rows in `spans` (`count` pairs of first
+// and end row) changed.
+void ringhunt_page_show(const std::uint8_t* screen, const std::uint8_t* picture, int width,
+                        int height, const int* spans, int count);
+void ringhunt_page_close();
+void ringhunt_page_message(const char* text, int fatal);
+void ringhunt_page_toggle_fullscreen();
+void ringhunt_page_figures(double ticks, double dropped, double pictures, double p50Ms,
+                           double p99Ms, double maxMs);
+}
+
+namespace ringhunt {
+namespace {
+
+constexpr std::int64_t kNsPerHundredth = 10'000'000;
+// The figures reach the page about once a second.
+constexpr std::uint64_t kTicksPerFigures = 18;
+
+std::int64_t nowNs() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
+
+constexpr std::uint32_t rgba(const Rgb& colour) {
+  return std::uint32_t{colour.red} | std::uint32_t{colour.green} << 8 |
+         std::uint32_t{colour.blue} << 16 | 0xFF000000u;
+}
+
+}  // namespace
+
+struct WebHost::State {
+  static EM_BOOL onKeyDown(int eventType, const EmscriptenKeyboardEvent* event, void* state);
+
+  bool deliver(KeySink& keys);
+  bool waitUntil(std::int64_t deadline, KeySink* keys, bool endOnKeyDown);
+  void countTick(const TickSchedule::Due& due, bool waited);
+  void present();
+  void fitPicture();
+  void listen(bool on);
+
+  std::optional<TickSchedule> schedule;
+  const Screen* screen = nullptr;
+  Screen shown;
+  bool wholePicture = true;
+  std::vector<std::uint32_t> screenPixels = std::vector<std::uint32_t>(kScreenPixels);
+  int stageWidth = 0, stageHeight = 0;
+  PictureScaler scaler;
+  std::vector<std::uint32_t> picturePixels;
+  std::vector<int> spans;
+  std::deque<KeyDown> arrived;
+  bool wakeOnKeyDown = false;
+  bool listening = false;
+  bool fatalShown = false;
+  std::int64_t sweepStartNs = 0;
+
+  PacingFigures figures;
+};
+
+EM_BOOL WebHost::State::onKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event,
+                                  void* state) {
+  State& s = *static_cast<State*>(state);
+  const BrowserKeyMapping mapping =
+      mapBrowserKey({event->code, event->key, event->shiftKey != 0, event->ctrlKey != 0,
+                     event->altKey != 0, event->metaKey != 0});
+  switch (mapping.kind) {
+    case BrowserKeyMapping::Kind::kKeyDown:
+      s.arrived.push_back(mapping.key);
+      if (s.wakeOnKeyDown) ringhunt_page_wake();
+      break;
+    case BrowserKeyMapping::Kind::kToggleFullscreen:
+      // Only here, inside the key's own event, may the page ask for fullscreen.
+      if (event->repeat == 0) ringhunt_page_toggle_fullscreen();
+      break;
+    case BrowserKeyMapping::Kind::kBrowsers:
+      break;
+  }
+  return mapping.keptFromBrowser ? EM_TRUE : EM_FALSE;
+}
+
+void WebHost::State::listen(bool on) {
+  if (on == listening) return;
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, on ? this : nullptr, EM_TRUE,
+                                  on ? &State::onKeyDown : nullptr);
+  listening = on;
+}
+
+bool WebHost::State::deliver(KeySink& keys) {
+  const bool any = !arrived.empty();
+  while (!arrived.empty()) {
+    keys.keyDown(arrived.front());
+    arrived.pop_front();
+  }
+  return any;
+}
+
+// Yields to the browser until `deadline`; key-downs that arrive meanwhile go to `keys`
+// (with `endOnKeyDown` the first of them ends the wait), or stay for the next poll when
+// `keys` is null.
+bool WebHost::State::waitUntil(std::int64_t deadline, KeySink* keys, bool endOnKeyDown) {
+  bool delivered = false;
+  for (;;) {
+    if (keys != nullptr) delivered |= deliver(*keys);
+    if (delivered && endOnKeyDown) return true;
+    const std::int64_t left = deadline - nowNs();
+    if (left <= 0) return delivered;
+    wakeOnKeyDown = keys != nullptr && endOnKeyDown;
+    ringhunt_page_wait(static_cast<double>(left) / 1e6);
+    wakeOnKeyDown = false;
+  }
+}
+
+void WebHost::State::countTick(const TickSchedule::Due& due, bool waited) {
+  if (waited) figures.lateness.add(nowNs() - due.atNs);
+  figures.dropped += due.dropped;
+  schedule->count(due);
+  if (++figures.ticks % kTicksPerFigures == 0) {
+    ringhunt_page_figures(static_cast<double>(figures.ticks), static_cast<double>(figures.dropped),
+                          static_cast<double>(figures.pictures), figures.lateness.percentileMs(0.5),
+                          figures.lateness.percentileMs(0.99), figures.lateness.maxMs());
+  }
+}
+
+// The picture is scaled here as the window scales it; the page's place decides its size.
+void WebHost::State::fitPicture() {
+  const auto size = static_cast<std::int64_t>(ringhunt_page_stage_size());
+  const auto width = static_cast<int>(size / 65536), height = static_cast<int>(size % 65536);
+  if (width == stageWidth && height == stageHeight && !picturePixels.empty()) return;
+  stageWidth = width;
+  stageHeight = height;
+  const PictureLayout layout = layoutPicture(width, height);
+  std::array<std::uint32_t, 16> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = rgba(kPalette[i]);
+  scaler.resize(layout.width, layout.height, palette, rgba({0, 0, 0}));
+  picturePixels.assign(
+      static_cast<std::size_t>(scaler.width()) * static_cast<std::size_t>(scaler.height()), 0);
+}
+
+void WebHost::State::present() {
+  if (screen == nullptr) return;
+  fitPicture();
+  for (int row = 0; row < kScreenHeight; ++row) {
+    const std::size_t offset = static_cast<std::size_t>(row) * kScreenWidth;
+    if (!wholePicture &&
+        std::memcmp(&screen->pixels[offset], &shown.pixels[offset], kScreenWidth) == 0) {
+      continue;
+    }
+    std::memcpy(&shown.pixels[offset], &screen->pixels[offset], kScreenWidth);
+    for (std::size_t x = offset; x < offset + kScreenWidth; ++x) {
+      screenPixels[x] = rgba(kPalette[shown.pixels[x] & 15]);
+    }
+  }
+  wholePicture = false;
+  const std::vector<RowSpan>& changed = scaler.draw(
+      *screen, reinterpret_cast<std::uint8_t*>(picturePixels.data()), scaler.width() * 4);
+  if (changed.empty()) return;
+  spans.clear();
+  for (const RowSpan& span : changed) {
+    spans.push_back(span.begin);
+    spans.push_back(span.end);
+  }
+  ringhunt_page_show(reinterpret_cast<const std::uint8_t*>(screenPixels.data()),
+                     reinterpret_cast<const std::uint8_t*>(picturePixels.data()), scaler.width(),
+                     scaler.height(), spans.data(), static_cast<int>(changed.size()));
+  ++figures.pictures;
+}
+
+// ---- The seam ---------------------------------------------------------------------------
+
+WebHost::WebHost() : state_(std::make_unique<State>()) {}
+
+WebHost::~WebHost() { state_->listen(false); }
+
+void WebHost::programStarting(KeySink& /*keys*/) {
+  const double secondsOfDay = ringhunt_page_seconds_of_day();
+  state_->schedule.emplace(nowNs(), secondsOfDay);
+}
+
+std::optional<std::string> WebHost::openDisplay(const Screen& screen) {
+  State& s = *state_;
+  s.screen = &screen;
+  s.wholePicture = true;
+  s.scaler.invalidate();
+  s.listen(true);
+  s.present();
+  return std::nullopt;
+}
+
+std::uint32_t WebHost::tickOfDay() const {
+  return state_->schedule ? state_->schedule->tickOfDay() : 0;
+}
+
+void WebHost::collectKeyDowns(KeySink& keys) { state_->deliver(keys); }
+
+void WebHost::holdEmptyPoll(KeySink& keys) {
+  State& s = *state_;
+  const TickSchedule::Due due = s.schedule->nextDue(nowNs());
+  s.present();
+  if (due.passed) {
+    s.countTick(due, false);
+  } else if (!s.waitUntil(due.atNs, &keys, true)) {
+    s.countTick(due, true);
+  }
+}
+
+bool WebHost::waitOneTick(KeySink& keys) {
+  State& s = *state_;
+  const TickSchedule::Due due = s.schedule->nextDue(nowNs());
+  s.present();
+  const bool delivered = due.passed ? s.deliver(keys) : s.waitUntil(due.atNs, &keys, false);
+  s.countTick(due, !due.passed);
+  return delivered;
+}
+
+void WebHost::closeDisplay() {
+  State& s = *state_;
+  s.listen(false);
+  s.screen = nullptr;
+  ringhunt_page_close();
+}
+
+void WebHost::reportFatal(std::string_view report) {
+  const std::string text(report);
+  std::fputs(text.c_str(), stderr);  // the browser's console keeps it too
+  ringhunt_page_message(text.c_str(), 1);
+  state_->fatalShown = true;
+}
+
+void WebHost::sweepRowDone(int y) {
+  State& s = *state_;
+  if (s.screen == nullptr) return;
+  if (y == 0) s.sweepStartNs = nowNs();
+  if (!sweepPictureAfterRow(y)) return;
+  s.present();
+  s.waitUntil(s.sweepStartNs + kNsPerHundredth * sweepPictureEnds(y), nullptr, false);
+}
+
+void WebHost::finish(int status) {
+  State& s = *state_;
+  s.listen(false);
+  if (s.screen != nullptr) closeDisplay();
+  if (status == 0) {
+    ringhunt_page_message("Game over. Reload to play again.", 0);
+  } else if (!s.fatalShown) {
+    ringhunt_page_message("The game stopped with an error. Reload to play again.", 1);
+  }
+}
+
+int runOnPage(void (*program)(Layer& layer)) {
+  WebHost host;
+  int status = 0;
+  try {
+    Layer layer(host);
+    program(layer);
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ringhunt: %s\n", error.what());
+    status = 1;
+  }
+  host.finish(status);
+  return status;
+}
+
+}  // namespace ringhunt

@@ -1,0 +1,249 @@
+// Recordings, live traces and playback over a host that hands key-downs over the way the
+// window does, checked against the replay of what was recorded.
+#include "app/session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "fixture.h"
+#include "formats/recording.h"
+#include "formats/script.h"
+#include "formats/trace.h"
+#include "game/program.h"
+#include "hosts/relay_host.h"
+#include "hosts/scripted/scripted_host.h"
+#include "platform/layer.h"
+
+namespace ringhunt::testing {
+namespace {
+
+// A key-down that reaches the host during tick `tick`, in time for the host's `call`-th
+// call (0 first) of that tick that can hand keys over.
+struct Arrival {
+  std::uint32_t tick;
+  int call;
+  std::string_view token;
+};
+
+// Hands key-downs over in the window host's order: a poll takes what has arrived; a hold
+// with keys arrived ends early without counting; a wait hands its tick's keys over, then
+// counts the tick. The window closes in the first hold or wait of tick `closeAt`.
+class LiveLikeHost final : public Host {
+ public:
+  LiveLikeHost(std::vector<Arrival> arrivals, std::uint32_t startTick,
+               std::uint64_t closeAt = UINT64_MAX)
+      : arrivals_(std::move(arrivals)), startTick_(startTick), closeAt_(closeAt) {}
+
+  std::vector<std::string_view> ignoredByPlayback;  // arrivals the layer never took
+
+  void programStarting(KeySink&) override {}
+  std::optional<std::string> openDisplay(const Screen&) override { return std::nullopt; }
+  std::uint32_t tickOfDay() const override {
+    return static_cast<std::uint32_t>((startTick_ + ticks_) % kTicksPerDay);
+  }
+  void collectKeyDowns(KeySink& keys) override { handArrived(keys); }
+  void holdEmptyPoll(KeySink& keys) override {
+    if (handArrived(keys)) return;
+    closeIfDue();
+    ++ticks_;
+  }
+  bool waitOneTick(KeySink& keys) override {
+    const bool any = handArrived(keys);
+    closeIfDue();
+    ++ticks_;
+    return any;
+  }
+  void closeDisplay() override {}
+  void reportFatal(std::string_view) override {}
+
+ private:
+  bool handArrived(KeySink& keys) {
+    bool any = false;
+    while (next_ < arrivals_.size() && arrivals_[next_].tick <= ticks_ &&
+           (arrivals_[next_].tick < ticks_ || arrivals_[next_].call <= callsThisTick_)) {
+      any = true;
+      keys.keyDown(key(arrivals_[next_++].token));
+    }
+    if (ticks_ != callTick_) callTick_ = ticks_, callsThisTick_ = 0;
+    ++callsThisTick_;
+    return any;
+  }
+  void closeIfDue() {
+    if (ticks_ >= closeAt_) throw ProgramExit{0};
+  }
+
+  std::vector<Arrival> arrivals_;
+  std::size_t next_ = 0;
+  std::uint32_t startTick_;
+  std::uint64_t closeAt_;
+  std::uint64_t ticks_ = 0;
+  std::uint64_t callTick_ = 0;
+  int callsThisTick_ = 0;
+};
+
+struct Lines {
+  std::vector<std::string> recording, trace;
+  int status = -1;
+};
+
+Lines playLive(Host& host, std::optional<ScriptEvents> playback = std::nullopt) {
+  Lines lines;
+  SessionExtras extras;
+  extras.recordingLine = [&](std::string_view l) { lines.recording.emplace_back(l); };
+  extras.traceLine = [&](std::string_view l) { lines.trace.emplace_back(l); };
+  extras.playback = std::move(playback);
+  lines.status = runSession(host, std::move(extras));
+  return lines;
+}
+
+Script parsed(const std::vector<std::string>& recording) {
+  std::string text;
+  for (const std::string& line : recording) text += line + "\n";
+  auto script = parseScript(text);
+  if (const auto* error = std::get_if<ScriptError>(&script)) {
+    ADD_FAILURE() << "line " << error->line << ": " << error->message;
+    return {};
+  }
+  return std::get<Script>(script);
+}
+
+std::vector<std::string> replayTrace(const Script& script,
+                                     std::uint64_t maxTicks = ScriptedHost::kDefaultMaxTicks) {
+  ScriptedHost host(script.events, script.startTick.value_or(0), maxTicks);
+  std::vector<std::string> trace;
+  host.onTraceLine([&](std::string_view l) { trace.emplace_back(l); });
+  try {
+    Layer layer(host);
+    runProgram(layer);
+  } catch (const ProgramExit&) {
+    trace.push_back(closingTraceLine("end", host.ticks()));
+  } catch (const TickLimitReached& limit) {
+    trace.push_back(closingTraceLine("limit", limit.tick));
+  }
+  return trace;
+}
+
+// Compared whole, with the first difference named.
+void expectSameTrace(const std::vector<std::string>& live, const std::vector<std::string>& replay) {
+  for (std::size_t i = 0; i < std::min(live.size(), replay.size()); ++i) {
+    ASSERT_EQ(live[i], replay[i]) << "first difference at line " << i + 1;
+  }
+  ASSERT_EQ(live.size(), replay.size());
+}
+
+// A game across midnight: a key that ends the pause arrives during the pause's wait, every
+// token kind, a burst of 17 in one poll, the death, "y", a second game and Esc.
+const std::vector<Arrival> kWholeSession{
+    {3, 0, "mod"},    {6, 0, "6"},        {6, 2, "6"},    {40, 1, "2"},      {41, 1, "dead"},
+    {80, 1, "4"},     {80, 1, "ext:75"},  {90, 1, "x"},   {90, 2, "ext:63"}, {91, 1, "ctrl-c"},
+    {92, 1, "space"}, {93, 1, "byte:28"}, {120, 1, "8"},  {160, 1, "6"},     {161, 1, "byte:52"},
+    {200, 1, "2"},    {260, 1, "5"},      {300, 1, "4"},  {330, 1, "6"},     {360, 1, "2"},
+    {400, 1, "8"},    {1000, 1, "Y"},     {1100, 1, "8"}, {1200, 1, "esc"},
+};
+constexpr std::uint32_t kBeforeMidnight = kTicksPerDay - 150;
+
+std::vector<Arrival> withBurst(std::vector<Arrival> arrivals, std::uint32_t tick) {
+  for (int i = 0; i < 17; ++i) arrivals.push_back({tick, 1, i % 2 == 0 ? "4" : "6"});
+  std::stable_sort(arrivals.begin(), arrivals.end(),
+                   [](const Arrival& a, const Arrival& b) { return a.tick < b.tick; });
+  return arrivals;
+}
+
+TEST(Recording, ReplayOfAWholeLiveSessionGivesItsTraceLineForLine) {
+  LiveLikeHost host(withBurst(kWholeSession, 150), kBeforeMidnight);
+  const Lines live = playLive(host);
+  ASSERT_EQ(live.status, 0);
+  ASSERT_FALSE(live.recording.empty());
+  EXPECT_EQ(live.recording[0], "# ringhunt recording, start tick " +
+                                   std::to_string(kBeforeMidnight) + ", version " +
+                                   std::string(programVersion()));
+  // Every key-down the layer took, lost ones included, in order: the session's arrivals
+  // up to the Esc that ended it.
+  EXPECT_EQ(live.recording.size(), 1 + kWholeSession.size() + 17);
+  EXPECT_EQ(live.recording.back().substr(live.recording.back().find(' ')), " esc");
+  const Script script = parsed(live.recording);
+  EXPECT_EQ(script.startTick, kBeforeMidnight);
+  // The pause's key came in its wait and belongs to the tick that wait counted.
+  EXPECT_EQ(live.recording[1], "4 mod");
+  EXPECT_TRUE(
+      std::count_if(live.trace.begin(), live.trace.end(),
+                    [](const std::string& l) { return l.find(" D ") != std::string::npos; }) == 1)
+      << "the session holds one death";
+  expectSameTrace(live.trace, replayTrace(script));
+}
+
+TEST(Recording, AKeyInThePausesFirstTickEndsTheReplaysPauseAtTheSameTick) {
+  LiveLikeHost host({{0, 1, "6"}, {30, 1, "esc"}}, 0);
+  const Lines live = playLive(host);
+  ASSERT_EQ(live.recording.size(), 3u);
+  EXPECT_EQ(live.recording[1], "1 6");
+  ASSERT_FALSE(live.trace.empty());
+  EXPECT_EQ(live.trace[0].substr(0, 10), "frame 1 1 ");
+  expectSameTrace(live.trace, replayTrace(parsed(live.recording)));
+}
+
+TEST(Recording, AGameCutShortReplaysToItsLastFrameAtTheTickItNames) {
+  LiveLikeHost host(kWholeSession, kBeforeMidnight, 250);
+  const Lines live = playLive(host);
+  EXPECT_EQ(live.status, 0);
+  EXPECT_EQ(live.recording.back(), "# cut short at tick 251");
+  EXPECT_EQ(live.trace.back(), "end 250");
+  std::vector<std::string> replay = replayTrace(parsed(live.recording), 251);
+  EXPECT_EQ(replay.back(), "limit 251");
+  replay.back() = live.trace.back();
+  expectSameTrace(live.trace, replay);
+}
+
+TEST(Recording, TheProgramsOwnEndLeavesNoCutShortLine) {
+  LiveLikeHost host({{0, 1, "6"}, {30, 1, "esc"}}, 0);
+  const Lines live = playLive(host);
+  EXPECT_EQ(live.recording.back(), "30 esc");
+  EXPECT_EQ(live.trace.back(), "end 30");
+}
+
+TEST(Playback, PlaysARecordingAsTheReplayDoesAndRecordsItAgain) {
+  LiveLikeHost recorded(withBurst(kWholeSession, 150), kBeforeMidnight);
+  const Lines original = playLive(recorded);
+  Script script = parsed(original.recording);
+  // The player's own keys during the playback change nothing.
+  LiveLikeHost player({{2, 0, "6"}, {50, 1, "8"}, {700, 0, "x"}}, kBeforeMidnight);
+  const Lines played = playLive(player, script.events);
+  expectSameTrace(original.trace, played.trace);
+  EXPECT_EQ(played.recording, original.recording);
+}
+
+TEST(Playback, TheKeyboardIsThePlayersAfterTheLastEvent) {
+  // The recording ends the pause and steers right; the player's keys count from then on.
+  LiveLikeHost player({{40, 1, "x"}, {41, 1, "esc"}}, 0);
+  const Lines played = playLive(player, ScriptEvents{{5, key("6")}});
+  EXPECT_EQ(played.status, 0);
+  EXPECT_EQ(played.trace.back(), "end 41");
+  ASSERT_EQ(played.recording.size(), 4u);
+  EXPECT_EQ(played.recording[2], "40 x");
+  EXPECT_EQ(played.recording[3], "41 esc");
+  EXPECT_EQ(played.recording[1], "5 6");
+}
+
+TEST(Playback, EscOfThePlayersEndsTheProgramDuringTheRecording) {
+  LiveLikeHost player({{20, 1, "8"}, {20, 1, "esc"}}, 0);
+  const Lines played = playLive(player, ScriptEvents{{5, key("6")}, {900, key("8")}});
+  EXPECT_EQ(played.status, 0);
+  EXPECT_EQ(played.trace.back(), "end 20");
+  // The player's keys were never the layer's; the recording ends as a game cut short.
+  ASSERT_EQ(played.recording.size(), 3u);
+  EXPECT_EQ(played.recording[2], "# cut short at tick 21");
+}
+
+TEST(TickCount, CountsOneTickPerChangeAcrossMidnight) {
+  TickCount count;
+  count.start(kTicksPerDay - 2);
+  for (std::uint32_t tick : {kTicksPerDay - 2, kTicksPerDay - 1, 0u, 0u, 1u}) count.observe(tick);
+  EXPECT_EQ(count.ticks(), 3u);
+}
+
+}  // namespace
+}  // namespace ringhunt::testing

@@ -1,0 +1,353 @@
+// The page in headless Chromium, as a player meets it: served on 127.0.0.1, the opening
+// text in its colours, the pause ended by a key, the ring steered with the main-row digits
+// and with the keypad under Num Lock (keypad keys without it are cursor keys and steer
+// nothing), the keys kept from the page, the picture's shape, and the end on Esc; on a touch
+// screen the pad; and a fatal error's report on the page.
+//   node end_to_end.js BUILD MODULES [--measure SECONDS] [--screenshot FILE]
+// BUILD is the web build folder (its site/ and fatal/ pages), MODULES the folder that holds
+// playwright-core. --measure plays for SECONDS and prints the page's pacing figures and the
+// browser's CPU share; --screenshot saves the page in play (FILE) and on a touch screen
+// (FILE with -touch before its ending).
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+
+const [build, modules, ...options] = process.argv.slice(2);
+const option = (name) => {
+  const at = options.indexOf(name);
+  return at >= 0 ? options[at + 1] : undefined;
+};
+const measureSeconds = Number(option('--measure') || 0);
+const screenshotFile = option('--screenshot');
+const {chromium} = require(path.resolve(modules, 'playwright-core'));
+
+const kPalette = [
+  [0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170], [170, 0, 0], [170, 0, 170],
+  [170, 85, 0], [170, 170, 170], [85, 85, 85], [85, 85, 255], [85, 255, 85], [85, 255, 255],
+  [255, 85, 85], [255, 85, 255], [255, 255, 85], [255, 255, 255],
+];
+
+function fail(message) {
+  throw new Error(message);
+}
+function step(message) {
+  console.log('-- ' + message);
+}
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The site's files and nothing else, each with its type.
+function serve(root) {
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.resolve(root, '.' + (name.endsWith('/') ? name + 'index.html' : name));
+    if (!file.startsWith(path.resolve(root) + path.sep) || !fs.existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    const type = types[path.extname(file)] || 'application/octet-stream';
+    response.writeHead(200, {'Content-Type': type, 'Cache-Control': 'no-store'});
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function findChromium() {
+  if (process.env.RINGHUNT_CHROMIUM) return process.env.RINGHUNT_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch (e) {
+        // not here
+      }
+    }
+  }
+  return null;
+}
+
+// The 320 x 200 canvas back as colour indices (-1 for a colour outside the palette).
+async function readScreen(page) {
+  const rgba = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    return Array.from(canvas.getContext('2d').getImageData(0, 0, 320, 200).data);
+  });
+  const indices = new Int8Array(320 * 200);
+  for (let i = 0; i < indices.length; ++i) {
+    const [r, g, b] = rgba.slice(4 * i, 4 * i + 3);
+    indices[i] = kPalette.findIndex(([pr, pg, pb]) => pr === r && pg === g && pb === b);
+  }
+  return indices;
+}
+
+// The colours in text row `row` (1..25, eight pixel rows each).
+function coloursInRow(screen, row) {
+  const found = new Set();
+  for (let y = 8 * (row - 1); y < 8 * row; ++y) {
+    for (let x = 0; x < 320; ++x) found.add(screen[y * 320 + x]);
+  }
+  return [...found].sort((a, b) => a - b);
+}
+
+// Each place where four lit pixels of one colour stand around a centre like the ring, with
+// nothing lit on the diagonals between them.
+function ringCandidates(screen) {
+  const at = (x, y) => (x < 0 || x >= 320 || y < 0 || y >= 200 ? 0 : screen[y * 320 + x]);
+  const found = [];
+  for (let y = 1; y < 199; ++y) {
+    for (let x = 1; x < 319; ++x) {
+      const c = at(x + 1, y);
+      if (c <= 0 || at(x - 1, y) !== c || at(x, y - 1) !== c || at(x, y + 1) !== c) continue;
+      if (at(x - 1, y - 1) || at(x + 1, y - 1) || at(x - 1, y + 1) || at(x + 1, y + 1)) continue;
+      found.push({x, y});
+    }
+  }
+  return found;
+}
+
+// A candidate in `after` stands in the row of one in `before`, at least 3 pixels further
+// that way (sign 1 right, -1 left).
+function movedBy(before, after, sign) {
+  return after.some((a) => before.some((b) => a.y === b.y && sign * (a.x - b.x) >= 3));
+}
+
+async function until(seconds, check, what) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    if (await check()) return;
+    if (Date.now() > deadline) fail(what);
+    await sleep(100);
+  }
+}
+
+// The key "6" of the keypad with Num Lock on, as the browser reports it.
+async function keypadDigit(session, digit) {
+  const event = {key: digit, code: 'Numpad' + digit, windowsVirtualKeyCode: 96 + Number(digit),
+                 isKeypad: true};
+  await session.send('Input.dispatchKeyEvent', {type: 'keyDown', text: digit, ...event});
+  await session.send('Input.dispatchKeyEvent', {type: 'keyUp', ...event});
+}
+
+// CPU seconds of every process of this browser (its user data folder is on each command line).
+function browserCpuSeconds(profile) {
+  let ticks = 0;
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes(profile)) continue;
+      const fields = fs.readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1].split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  return ticks / 100;  // USER_HZ
+}
+
+async function play(page, session) {
+  step('the page loads and shows the opening text in its colours');
+  await until(10, async () => coloursInRow(await readScreen(page), 1).includes(9),
+              'the opening text did not appear');
+  let screen = await readScreen(page);
+  for (const [row, colour] of [[1, 9], [3, 6], [13, 12]]) {
+    const found = coloursInRow(screen, row);
+    if (found.join() !== [0, colour].join()) {
+      fail(`text row ${row} shows colours ${found}, expected 0 and ${colour}`);
+    }
+  }
+  const shape = await page.evaluate(() => {
+    const picture = document.getElementById('picture').getBoundingClientRect();
+    const stage = document.getElementById('stage').getBoundingClientRect();
+    return {picture: picture.toJSON(), stage: stage.toJSON(),
+            focused: document.activeElement && document.activeElement.id};
+  });
+  const {picture, stage} = shape;
+  if (Math.abs(picture.width / picture.height - 4 / 3) > 0.01) {
+    fail(`the picture is ${picture.width} x ${picture.height}, not 4:3`);
+  }
+  if (Math.abs(picture.left + picture.width / 2 - (stage.left + stage.width / 2)) > 1 ||
+      Math.abs(picture.top + picture.height / 2 - (stage.top + stage.height / 2)) > 1 ||
+      (picture.width < stage.width - 1 && picture.height < stage.height - 1)) {
+    fail('the picture does not fill its place, centred: ' + JSON.stringify(shape));
+  }
+  if (shape.focused !== 'stage') fail(`the game has no focus (${shape.focused})`);
+
+  step('Shift alone ends the pause');
+  await page.keyboard.press('Shift');
+  await until(3, async () => !coloursInRow(await readScreen(page), 1).includes(9),
+              'the opening stayed after Shift');
+
+  step('main-row 6 moves the ring right');
+  await sleep(300);
+  let before = ringCandidates(await readScreen(page));
+  const x = before.length ? Math.min(...before.map((c) => c.x)) : 160;
+  if (x < 60 || x > 250) {  // room to move both ways
+    await page.keyboard.press(x < 60 ? '6' : '4');
+    await sleep(3000);
+    await page.keyboard.press('5');
+    await sleep(200);
+    before = ringCandidates(await readScreen(page));
+  }
+  await page.keyboard.press('6');
+  await sleep(600);
+  if (!movedBy(before, ringCandidates(await readScreen(page)), 1)) {
+    fail('the ring did not move right on 6');
+  }
+
+  step('keypad 4 under Num Lock moves the ring left; keypad 6 without it does not turn it');
+  await page.keyboard.press('5');
+  await sleep(200);
+  before = ringCandidates(await readScreen(page));
+  await keypadDigit(session, '4');
+  await page.keyboard.press('Numpad6');  // key "ArrowRight": a cursor key, no digit
+  await sleep(600);
+  if (!movedBy(before, ringCandidates(await readScreen(page)), -1)) {
+    fail('the ring did not move left on keypad 4, or turned on keypad 6 without Num Lock');
+  }
+
+  step('keys the page would act on are kept from it');
+  await page.evaluate(() => {
+    window.keysSeen = [];
+    window.addEventListener('keydown', (e) => window.keysSeen.push([e.code, e.defaultPrevented]));
+  });
+  for (const key of ['ArrowDown', 'PageDown', 'Space', 'Tab', 'Backspace', 'End']) {
+    await page.keyboard.press(key);
+  }
+  await page.keyboard.press('6');
+  const kept = await page.evaluate(() => ({
+    keys: window.keysSeen, scroll: [window.scrollX, window.scrollY,
+                                    document.scrollingElement.scrollTop],
+    focused: document.activeElement && document.activeElement.id,
+  }));
+  for (const [code, prevented] of kept.keys) {
+    if (!prevented) fail(`${code} reached the page`);
+  }
+  if (kept.scroll.some((offset) => offset !== 0)) fail(`the page scrolled: ${kept.scroll}`);
+  if (kept.focused !== 'stage') fail(`focus moved to ${kept.focused}`);
+}
+
+async function measure(page, profile, seconds) {
+  step(`playing for ${seconds} s`);
+  const keys = ['4', '8', '6', '2'];
+  const cpuStart = browserCpuSeconds(profile);
+  const start = Date.now();
+  for (let i = 0; Date.now() - start < seconds * 1000; ++i) {
+    // A turn now and then, and "y" for the prompt after a game (the game ignores it).
+    await page.keyboard.press(i % 2 ? 'y' : keys[(i >> 1) % keys.length]);
+    await sleep(700);
+  }
+  const wall = (Date.now() - start) / 1000;
+  const cpu = browserCpuSeconds(profile) - cpuStart;
+  const figures = await page.evaluate(() => ringhuntPage.figures);
+  console.log(`figures: ${JSON.stringify(figures)}`);
+  console.log(`browser CPU: ${cpu.toFixed(2)} s in ${wall.toFixed(1)} s, ` +
+              `${(100 * cpu / wall).toFixed(1)}% of one core`);
+}
+
+// Runs `use(page, session, profile)` on a page of its own browser, at `folder` of the build.
+async function withPage(folder, contextOptions, use) {
+  const executable = findChromium();
+  if (!executable) fail('no chromium on PATH (set RINGHUNT_CHROMIUM)');
+  const server = await serve(path.join(build, folder));
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-chromium-'));
+  const root = typeof process.getuid === 'function' && process.getuid() === 0;
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: executable,
+    headless: true,
+    chromiumSandbox: !root,  // Chromium will not start as root with its sandbox
+    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    ...contextOptions,
+  });
+  const errors = [];
+  try {
+    const page = context.pages()[0] || await context.newPage();
+    page.on('pageerror', (error) => errors.push(String(error)));
+    page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await use(page, await context.newCDPSession(page), profile);
+    if (errors.length) fail('errors on the page: ' + errors.join('; '));
+  } finally {
+    await context.close();
+    server.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+}
+
+async function pageSays(page, text, fatal) {
+  await until(5, () => page.evaluate(([text, fatal]) => {
+    const message = document.getElementById('message');
+    return !message.hidden && message.textContent.includes(text) &&
+        message.classList.contains('fatal') === fatal &&
+        document.getElementById('picture').hidden;
+  }, [text, fatal]), `the page does not say "${text.trim()}" in place of the picture`);
+}
+
+async function main() {
+  await withPage('site', {viewport: {width: 1024, height: 800}}, async (page, session, profile) => {
+    await play(page, session);
+    if (measureSeconds > 0) await measure(page, profile, measureSeconds);
+    if (screenshotFile) {
+      await page.screenshot({path: screenshotFile});
+      console.log(`screenshot: ${screenshotFile}`);
+    }
+    step('Esc ends the game and the page says so');
+    await page.keyboard.press('Escape');
+    await pageSays(page, 'Game over. Reload to play again.', false);
+    const kept = await page.evaluate(() => {
+      const e = new KeyboardEvent('keydown', {code: 'Space', key: ' ', cancelable: true});
+      document.dispatchEvent(e);
+      return e.defaultPrevented;
+    });
+    if (kept) fail('the page still keeps keys after the end');
+  });
+
+  await withPage('site', {viewport: {width: 480, height: 800}, hasTouch: true}, async (page) => {
+    step('on a touch screen the pad plays the game');
+    await until(10, async () => coloursInRow(await readScreen(page), 1).includes(9),
+                'the opening text did not appear');
+    const pad = await page.evaluate(() => {
+      const box = document.getElementById('pad').getBoundingClientRect();
+      const picture = document.getElementById('picture').getBoundingClientRect();
+      return {padTop: box.top, height: box.height, pictureBottom: picture.bottom};
+    });
+    if (pad.height === 0 || pad.padTop < pad.pictureBottom) {
+      fail('no pad under the picture: ' + JSON.stringify(pad));
+    }
+    await page.tap('#pad button[data-key="5"]');  // ends the pause, then stops the ring
+    await until(3, async () => !coloursInRow(await readScreen(page), 1).includes(9),
+                'the opening stayed after a tap on 5');
+    await sleep(300);
+    const before = ringCandidates(await readScreen(page));
+    const x = before.length ? Math.min(...before.map((c) => c.x)) : 160;
+    const [key, sign] = x > 250 ? ['4', -1] : ['6', 1];
+    await page.tap(`#pad button[data-key="${key}"]`);
+    await sleep(600);
+    if (!movedBy(before, ringCandidates(await readScreen(page)), sign)) {
+      fail(`the ring did not move on a tap on ${key}`);
+    }
+    if (screenshotFile) {
+      const file = screenshotFile.replace(/(\.[^.]*)?$/, '-touch$1');
+      await page.screenshot({path: file});
+      console.log(`screenshot: ${file}`);
+    }
+    await page.tap('#pad button[data-key="Escape"]');
+    await pageSays(page, 'Game over. Reload to play again.', false);
+  });
+
+  await withPage('fatal', {viewport: {width: 640, height: 480}}, async (page) => {
+    step('a fatal error shows its report on the page');
+    await pageSays(page, '\nIllegal function call in module RINGHUNT at address fatal_page.cpp:',
+                   true);
+  });
+  console.log('PASS');
+}
+
+main().catch((error) => {
+  console.log('FAIL: ' + (error && error.message ? error.message : error));
+  process.exit(1);
+});
