@@ -170,11 +170,12 @@ class Reporter {
 std::variant<Script, ScriptError, ScriptReadFailure> readScriptFrom(const std::string& path,
                                                                     std::FILE* in) {
   if (path == "-") return readScript(in);
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return ScriptReadFailure{std::strerror(errno)};
-  auto script = readScript(file);
-  std::fclose(file);
-  return script;
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return ScriptReadFailure{std::strerror(errno)};
+  return readScript(file.get());
 }
 
 // Opens the outputs in an order that destroys nothing when one fails: the pictures' are

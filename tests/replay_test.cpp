@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_fixture.h"
 #include "support/captured_replay.h"
 #include "support/screen_png.h"
 
@@ -22,34 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReplayRun;
 
-class Replay : public ::testing::Test {
+class Replay : public testing::FolderFixture {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("ringhunt-replay-test-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string file(const std::string& name, const std::string& text) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
-  }
-  std::string path(const std::string& name) { return (dir_ / name).string(); }
-
   ReplayRun run(const std::vector<std::string>& args, const std::string& stdinText = "",
                 StopSignals* signals = nullptr) {
     return testing::runReplayCaptured(args, stdinText, signals);
   }
-
-  std::string contents(const std::string& name) {
-    std::ifstream in(path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
-  fs::path dir_;
 };
 
 // Counts how often the run asks, and answers with `signal` from the `after`-th time on.
@@ -260,7 +239,7 @@ TEST_F(Replay, OutputsOpenBeforeTheRunAndAFailedWriteStopsIt) {
   EXPECT_EQ(full.err, "ringhunt-replay: cannot write trace '/dev/full': No space left on device\n");
   EXPECT_LT(never.asked, 10);  // the run would ask about 1000 times on its way to the limit
   EXPECT_FALSE(fs::exists(path("p.png")));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);  // no temporary left
+  EXPECT_EQ(entries(), 1u);  // no temporary left
 }
 
 TEST_F(Replay, AStopSignalKeepsTheTraceWrittenSoFarWhole) {

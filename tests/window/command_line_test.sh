@@ -4,7 +4,8 @@
 #   command_line_test.sh RINGHUNT
 set -uo pipefail
 ringhunt=$1
-# Under LeakSanitizer the list of suppressions used would add lines to standard error.
+# Under the sanitizers, LeakSanitizer's list of the suppressions it used (the D-Bus start-up
+# leak of a display attempt) would join the one line of standard error checked below.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
