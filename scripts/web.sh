@@ -6,6 +6,11 @@
 # Exits with 77 when emscripten is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+command=${1:-build}
+if [ "$command" != build ] && [ "$command" != serve ]; then
+  echo "usage: scripts/web.sh build|serve" >&2
+  exit 2
+fi
 
 if ! command -v em-config >/dev/null || ! command -v emcc >/dev/null; then
   echo "SKIPPED: the web page needs emscripten (Debian: apt-get install emscripten;" \
@@ -20,14 +25,7 @@ cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=M
   -DRINGHUNT_WERROR=ON >/dev/null
 cmake --build build-web -j "$(nproc)"
 
-case "${1:-build}" in
-  build) ;;
-  serve)
-    echo "ringhunt: the page is at http://127.0.0.1:8000/ (Ctrl+C stops the server)"
-    exec python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
-    ;;
-  *)
-    echo "usage: scripts/web.sh build|serve" >&2
-    exit 2
-    ;;
-esac
+if [ "$command" = serve ]; then
+  echo "ringhunt: the page is at http://127.0.0.1:8000/ (Ctrl+C stops the server)"
+  exec python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
+fi

@@ -116,6 +116,18 @@ function movedBy(before, after, sign) {
   return after.some((a) => before.some((b) => a.y === b.y && sign * (a.x - b.x) >= 3));
 }
 
+// The ring moves that way (sign 1 right, -1 left) within a few frames of `press`; three
+// tries, since a hunter beside the ring can hide it from one reading.
+async function steers(page, sign, press) {
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    const before = ringCandidates(await readScreen(page));
+    await press();
+    await sleep(600);
+    if (movedBy(before, ringCandidates(await readScreen(page)), sign)) return true;
+  }
+  return false;
+}
+
 async function until(seconds, check, what) {
   const deadline = Date.now() + seconds * 1000;
   for (;;) {
@@ -183,29 +195,24 @@ async function play(page, session) {
 
   step('main-row 6 moves the ring right');
   await sleep(300);
-  let before = ringCandidates(await readScreen(page));
-  const x = before.length ? Math.min(...before.map((c) => c.x)) : 160;
+  const start = ringCandidates(await readScreen(page));
+  const x = start.length ? Math.min(...start.map((c) => c.x)) : 160;
   if (x < 60 || x > 250) {  // room to move both ways
     await page.keyboard.press(x < 60 ? '6' : '4');
     await sleep(3000);
-    await page.keyboard.press('5');
-    await sleep(200);
-    before = ringCandidates(await readScreen(page));
   }
-  await page.keyboard.press('6');
-  await sleep(600);
-  if (!movedBy(before, ringCandidates(await readScreen(page)), 1)) {
+  await page.keyboard.press('5');
+  await sleep(200);
+  if (!await steers(page, 1, () => page.keyboard.press('6'))) {
     fail('the ring did not move right on 6');
   }
 
   step('keypad 4 under Num Lock moves the ring left; keypad 6 without it does not turn it');
-  await page.keyboard.press('5');
-  await sleep(200);
-  before = ringCandidates(await readScreen(page));
-  await keypadDigit(session, '4');
-  await page.keyboard.press('Numpad6');  // key "ArrowRight": a cursor key, no digit
-  await sleep(600);
-  if (!movedBy(before, ringCandidates(await readScreen(page)), -1)) {
+  const keypad = async () => {
+    await keypadDigit(session, '4');
+    await page.keyboard.press('Numpad6');  // key "ArrowRight": a cursor key, no digit
+  };
+  if (!await steers(page, -1, keypad)) {
     fail('the ring did not move left on keypad 4, or turned on keypad 6 without Num Lock');
   }
 
@@ -322,12 +329,10 @@ async function main() {
     await until(3, async () => !coloursInRow(await readScreen(page), 1).includes(9),
                 'the opening stayed after a tap on 5');
     await sleep(300);
-    const before = ringCandidates(await readScreen(page));
-    const x = before.length ? Math.min(...before.map((c) => c.x)) : 160;
+    const start = ringCandidates(await readScreen(page));
+    const x = start.length ? Math.min(...start.map((c) => c.x)) : 160;
     const [key, sign] = x > 250 ? ['4', -1] : ['6', 1];
-    await page.tap(`#pad button[data-key="${key}"]`);
-    await sleep(600);
-    if (!movedBy(before, ringCandidates(await readScreen(page)), sign)) {
+    if (!await steers(page, sign, () => page.tap(`#pad button[data-key="${key}"]`))) {
       fail(`the ring did not move on a tap on ${key}`);
     }
     if (screenshotFile) {
