@@ -1,20 +1,31 @@
-// ringhunt-replay: reads the whole script first, then runs the program on the scripted host
-// and writes the trace and, if asked, the screen.
+// ringhunt-replay: checks the command line and its outputs, reads the whole script, opens the
+// outputs, then runs the program on the scripted host, writing the trace and the GIF as it
+// goes and the screen at the end; every way out leaves the outputs whole or gone.
 #include "app/replay.h"
+
+#include <signal.h>
 
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <variant>
 
 #include "app/command_line.h"
+#include "app/version.h"
+#include "formats/gif.h"
+#include "formats/output_file.h"
 #include "formats/png.h"
 #include "formats/quoted.h"
 #include "formats/script.h"
 #include "formats/trace.h"
 #include "game/program.h"
+#include "hosts/scripted/gif_capture.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/layer.h"
 
@@ -26,8 +37,11 @@ struct Options {
   std::uint64_t maxTicks = ScriptedHost::kDefaultMaxTicks;
   std::string tracePath = "-";
   std::optional<std::string> screenPath;
+  std::optional<std::string> gifPath;
+  std::optional<int> gifScale;
   std::string scriptPath;
   bool help = false;
+  bool version = false;
 };
 
 using Row = OptionRow<Options>;
@@ -70,9 +84,30 @@ const std::array kRows{
           o.screenPath = std::string(value);
           return std::optional<std::string>();
         }},
+    Row{valueOption("gif", OptionValue::kFile, "FILE",
+                    "write the run to FILE as an animated GIF at the game's own pace;\n"
+                    "- is standard output"),
+        [](Options& o, std::string_view value) {
+          o.gifPath = std::string(value);
+          return std::optional<std::string>();
+        }},
+    Row{valueOption("gif-scale", OptionValue::kNumber, "N",
+                    "the GIF's size: 2 (the default) is 640 x 480, 5 is 1600 x 1200"),
+        [](Options& o, std::string_view value) {
+          if (value.size() != 1 || !GifGeometry::validScale(value[0] - '0')) {
+            return std::optional<std::string>("--gif-scale takes 2 or 5, not " + quoted(value));
+          }
+          o.gifScale = value[0] - '0';
+          return std::optional<std::string>();
+        }},
     Row{finalOption("help", "this text", 'h'),
         [](Options& o, std::string_view) {
           o.help = true;
+          return std::optional<std::string>();
+        }},
+    Row{finalOption("version", "the version"),
+        [](Options& o, std::string_view) {
+          o.version = true;
           return std::optional<std::string>();
         }},
 };
@@ -92,147 +127,237 @@ std::variant<Options, UsageError> parseArguments(const std::vector<std::string>&
   if (auto error = applyCommandLine<Options>(kRows, args, options, operands)) {
     return std::move(*error);
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   if (operands.empty()) return UsageError{"a SCRIPT is required ('-' reads standard input)"};
   if (operands.size() > 1) return UsageError{"more than one SCRIPT (" + quoted(operands[1]) + ")"};
+  if (options.gifScale && !options.gifPath) return UsageError{"--gif-scale needs --gif FILE"};
   options.scriptPath = operands.front();
   return options;
 }
 
-std::optional<std::string> readAll(std::FILE* file, std::string& text) {
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  if (std::ferror(file)) return std::string(std::strerror(errno));
-  return std::nullopt;
-}
+// Thrown through the game to stop the run.
+struct TraceWriteFailed {};
+struct GifWriteFailed {
+  std::string reason;
+};
+struct StopSignalled {
+  int signal;
+};
 
-std::optional<std::string> readScriptText(const std::string& path, std::FILE* in,
-                                          std::string& text) {
-  if (path == "-") return readAll(in, text);
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::string(std::strerror(errno));
-  auto failure = readAll(file, text);
-  std::fclose(file);
-  return failure;
-}
+// How often the run asks whether a signal came: often enough to stop within milliseconds,
+// rarely enough to cost nothing.
+constexpr std::uint64_t kTicksBetweenSignalChecks = 1024;
 
-// Buffers the trace and remembers the first write error. It owns a file it opened and
-// flushes and closes it on every way out of the run, an exception's included.
-class TraceFile {
+class Reporter {
  public:
-  TraceFile(std::FILE* file, bool owned) : file_(file), owned_(owned) {}
-  TraceFile(const TraceFile&) = delete;
-  TraceFile& operator=(const TraceFile&) = delete;
-  ~TraceFile() { close(); }
-
-  void write(std::string_view line) {
-    buffer_.append(line);
-    buffer_.push_back('\n');
-    if (buffer_.size() >= kFlushAt) flush();
+  explicit Reporter(std::FILE* err) : err_(err) {}
+  int fail(int status, const std::string& message) const {
+    std::fprintf(err_, "ringhunt-replay: %s\n", message.c_str());
+    return status;
   }
-  bool flush() {
-    if (file_ == nullptr) return !failed_;
-    if (!buffer_.empty() &&
-        std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
-      failed_ = true;
-    }
-    buffer_.clear();
-    if (std::fflush(file_) != 0) failed_ = true;
-    return !failed_;
-  }
-  // True when everything written reached the file.
-  bool close() {
-    flush();
-    if (owned_ && file_ != nullptr && std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
-    return !failed_;
+  int cannotWrite(const OutputFile& output, std::string_view what,
+                  const std::string& reason) const {
+    const std::string where = output.spec().path == "-"
+                                  ? "to standard output"
+                                  : quoted(output.spec().path, kQuotedPathLimit);
+    return fail(1, "cannot write " + std::string(what) + " " + where + ": " + reason);
   }
 
  private:
-  static constexpr std::size_t kFlushAt = 1 << 16;
-  std::FILE* file_;
-  bool owned_;
-  std::string buffer_;
-  bool failed_ = false;
+  std::FILE* err_;
 };
+
+std::variant<Script, ScriptError, ScriptReadFailure> readScriptFrom(const std::string& path,
+                                                                    std::FILE* in) {
+  if (path == "-") return readScript(in);
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return ScriptReadFailure{std::strerror(errno)};
+  return readScript(file.get());
+}
+
+// Opens the outputs in an order that destroys nothing when one fails: the pictures' are
+// temporaries, the trace's truncates an existing file.
+struct Outputs {
+  std::optional<OutputFile> gif;
+  std::optional<OutputFile> screen;
+  std::optional<OutputFile> trace;
+
+  std::optional<OutputFile>& of(const OutputSpec& spec) {
+    if (spec.option == "--gif") return gif;
+    return spec.kind == OutputKind::kStream ? trace : screen;
+  }
+};
+
+int run(const Options& options, const ReplayStreams& streams, const Reporter& report) {
+  const std::string scriptName = options.scriptPath == "-" ? "standard input" : options.scriptPath;
+  const OutputSpec traceSpec{"--trace", options.tracePath, OutputKind::kStream};
+  std::vector<OutputSpec> outputs{traceSpec};
+  if (options.screenPath) outputs.push_back({"--screen", *options.screenPath, OutputKind::kWhole});
+  if (options.gifPath) outputs.push_back({"--gif", *options.gifPath, OutputKind::kWhole});
+  const std::vector<std::string> inputs{options.scriptPath};
+  if (auto conflict = conflictingOutputs(outputs, inputs)) {
+    return report.fail(2, *conflict + " (see ringhunt-replay --help)");
+  }
+
+  auto read = readScriptFrom(options.scriptPath, streams.in);
+  if (const auto* failure = std::get_if<ScriptReadFailure>(&read)) {
+    return report.fail(
+        2, "cannot read script " + quoted(scriptName, kQuotedPathLimit) + ": " + failure->reason);
+  }
+  if (const auto* bad = std::get_if<ScriptError>(&read)) {
+    return report.fail(2, scriptName + ":" + std::to_string(bad->line) + ": " + bad->message);
+  }
+  Script& script = std::get<Script>(read);
+
+  Outputs files;
+  for (auto spec = outputs.rbegin(); spec != outputs.rend(); ++spec) {
+    auto opened = OutputFile::open(*spec, streams.out);
+    if (const auto* why = std::get_if<std::string>(&opened)) {
+      return report.fail(1, "cannot write " + spec->option.substr(2) + " " +
+                                quoted(spec->path, kQuotedPathLimit) + ": " + *why);
+    }
+    files.of(*spec).emplace(std::move(std::get<OutputFile>(opened)));
+  }
+  OutputFile& trace = *files.trace;
+  std::unique_ptr<GifWriter> gif;
+  if (files.gif) {
+    auto started = GifWriter::start(*files.gif, options.gifScale.value_or(kDefaultGifScale));
+    if (const auto* why = std::get_if<std::string>(&started)) {
+      files.gif->abandon();
+      return report.cannotWrite(*files.gif, "gif", *why);
+    }
+    gif = std::move(std::get<std::unique_ptr<GifWriter>>(started));
+  }
+
+  const std::uint32_t startTick = options.startTick.value_or(script.startTick.value_or(0));
+  ScriptedHost host(std::move(script.events), startTick, options.maxTicks);
+  GifCapture capture(host, [&gif](const Screen& screen, std::uint32_t hundredths) {
+    if (auto failure = gif->add(screen, hundredths)) throw GifWriteFailed{*failure};
+  });
+  std::string line;
+  const auto writeLine = [&](std::string_view text) {
+    line.assign(text);
+    line += '\n';
+    if (!trace.write(line)) throw TraceWriteFailed{};
+  };
+  host.onTraceLine(writeLine);
+  if (streams.signals != nullptr) {
+    host.onTick([&streams](std::uint64_t tick) {
+      if (tick % kTicksBetweenSignalChecks != 0) return;
+      if (const int signal = streams.signals->pending()) throw StopSignalled{signal};
+    });
+    streams.signals->runStarting();
+  }
+
+  std::optional<Layer> layer;
+  int status = 0;
+  try {
+    try {
+      layer.emplace(gif ? static_cast<Host&>(capture) : host);
+      runProgram(*layer);
+    } catch (const ProgramExit& exit) {
+      status = exit.status;
+      if (status == 0) writeLine(closingTraceLine("end", host.ticks()));
+    } catch (const TickLimitReached& limit) {
+      writeLine(closingTraceLine("limit", limit.tick));
+    }
+  } catch (const TraceWriteFailed&) {
+    const std::string reason = trace.error();
+    trace.abandon();
+    return report.cannotWrite(trace, "trace", reason);
+  } catch (const GifWriteFailed& failed) {
+    files.gif->abandon();
+    if (auto failure = trace.finish()) return report.cannotWrite(trace, "trace", *failure);
+    return report.cannotWrite(*files.gif, "gif", failed.reason);
+  } catch (const StopSignalled& stop) {
+    if (auto failure = trace.finish()) return report.cannotWrite(trace, "trace", *failure);
+    return statusOfSignal(stop.signal);
+  } catch (const std::bad_alloc&) {
+    if (auto failure = trace.finish()) return report.cannotWrite(trace, "trace", *failure);
+    return report.fail(1, "out of memory during the run");
+  }
+  if (auto failure = trace.finish()) return report.cannotWrite(trace, "trace", *failure);
+
+  if (gif) {
+    auto failure = gif->finish();
+    if (!failure) failure = files.gif->finish();
+    if (failure) {
+      files.gif->abandon();
+      return report.cannotWrite(*files.gif, "gif", *failure);
+    }
+  }
+  if (files.screen) {
+    // Before the Layer exists (--max-ticks 0) the buffer is all black.
+    static const Screen kBlack{};
+    const Screen& screen = layer ? layer->screen : kBlack;
+    auto failure = writeScreenPng(screen, files.screen->stream());
+    if (!failure) failure = files.screen->finish();
+    if (failure) {
+      files.screen->abandon();
+      return report.cannotWrite(*files.screen, "screen", *failure);
+    }
+  }
+  return status;
+}
 
 }  // namespace
 
+void StopSignalWatch::runStarting() {
+  sigset_t stopping;
+  sigemptyset(&stopping);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    // A signal ignored by whoever started us (a background job's SIGINT, nohup) stays so.
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    sigaddset(&stopping, signal);
+  }
+  sigprocmask(SIG_BLOCK, &stopping, nullptr);
+}
+
+int StopSignalWatch::pending() {
+  sigset_t waiting, blocked;
+  if (sigpending(&waiting) != 0 || sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0) return 0;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    if (sigismember(&blocked, signal) == 1 && sigismember(&waiting, signal) == 1) return signal;
+  }
+  return 0;
+}
+
+void StopSignalWatch::endBySignal(int signal) {
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  std::raise(signal);  // stays pending while blocked, arrives as soon as it is let through
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  std::_Exit(statusOfSignal(signal));
+}
+
 int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams) {
+  const Reporter report(streams.err);
   const auto parsed = parseArguments(args);
   if (const auto* usageError = std::get_if<UsageError>(&parsed)) {
-    std::fprintf(streams.err, "ringhunt-replay: %s (see ringhunt-replay --help)\n",
-                 usageError->message.c_str());
-    return 2;
+    return report.fail(2, usageError->message + " (see ringhunt-replay --help)");
   }
   const Options& options = std::get<Options>(parsed);
+  if (options.version) {
+    std::fprintf(streams.out, "ringhunt-replay %.*s\n", static_cast<int>(kVersion.size()),
+                 kVersion.data());
+    return std::fflush(streams.out) == 0 ? 0 : 1;
+  }
   if (options.help) {
     const std::string text = helpText();
     std::fputs(text.c_str(), streams.out);
     return std::fflush(streams.out) == 0 ? 0 : 1;
   }
-  const std::string scriptName = options.scriptPath == "-" ? "standard input" : options.scriptPath;
-
-  std::string text;
-  if (auto failure = readScriptText(options.scriptPath, streams.in, text)) {
-    std::fprintf(streams.err, "ringhunt-replay: cannot read script %s: %s\n", scriptName.c_str(),
-                 failure->c_str());
-    return 2;
-  }
-  auto script = parseScript(text);
-  if (const auto* bad = std::get_if<ScriptError>(&script)) {
-    std::fprintf(streams.err, "ringhunt-replay: %s:%d: %s\n", scriptName.c_str(), bad->line,
-                 bad->message.c_str());
-    return 2;
-  }
-  Script& events = std::get<Script>(script);
-
-  std::FILE* traceStream = streams.out;
-  if (options.tracePath != "-") {
-    traceStream = std::fopen(options.tracePath.c_str(), "wb");
-    if (traceStream == nullptr) {
-      std::fprintf(streams.err, "ringhunt-replay: cannot write trace %s: %s\n",
-                   options.tracePath.c_str(), std::strerror(errno));
-      return 1;
-    }
-  }
-  TraceFile trace(traceStream, traceStream != streams.out);
-
-  const std::uint32_t startTick = options.startTick.value_or(events.startTick.value_or(0));
-  ScriptedHost host(std::move(events.events), startTick, options.maxTicks);
-  host.onTraceLine([&trace](std::string_view line) { trace.write(line); });
-  std::optional<Layer> layer;
-  std::string last;
   try {
-    layer.emplace(host);
-    runProgram(*layer);
-  } catch (const ProgramExit& exit) {
-    if (exit.status != 0) return exit.status;
-    last = closingTraceLine("end", host.ticks());
-  } catch (const TickLimitReached& limit) {
-    last = closingTraceLine("limit", limit.tick);
+    return run(options, streams, report);
+  } catch (const std::bad_alloc&) {
+    return report.fail(1, "out of memory reading the script");
   }
-  trace.write(last);
-
-  int status = 0;
-  if (!trace.close()) {
-    std::fprintf(streams.err, "ringhunt-replay: cannot write trace %s: %s\n",
-                 options.tracePath == "-" ? "to standard output" : options.tracePath.c_str(),
-                 std::strerror(errno));
-    status = 1;
-  }
-  if (options.screenPath) {
-    // Before the Layer exists (--max-ticks 0) the buffer is all black.
-    static const Screen kBlack{};
-    const Screen& screen = layer ? layer->screen : kBlack;
-    if (auto failure = writeScreenPng(screen, *options.screenPath)) {
-      std::fprintf(streams.err, "ringhunt-replay: cannot write screen %s: %s\n",
-                   options.screenPath->c_str(), failure->c_str());
-      status = 1;
-    }
-  }
-  return status;
 }
 
 }  // namespace ringhunt

@@ -1,9 +1,19 @@
-// Entry of ringhunt-replay.
+// Entry of ringhunt-replay: a failed write is reported rather than a signal's death (a full
+// file size limit, a closed pipe), and SIGINT or SIGTERM stop the run with its trace kept.
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "app/replay.h"
 
 int main(int argc, char** argv) {
-  return ringhunt::runReplay(std::vector<std::string>(argv + 1, argv + argc));
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  ringhunt::StopSignalWatch signals;
+  const int status = ringhunt::runReplay(std::vector<std::string>(argv + 1, argv + argc),
+                                         {stdin, stdout, stderr, &signals});
+  for (const int signal : {SIGINT, SIGTERM}) {
+    if (status == ringhunt::statusOfSignal(signal)) ringhunt::StopSignalWatch::endBySignal(signal);
+  }
+  return status;
 }

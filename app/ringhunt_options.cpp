@@ -3,7 +3,9 @@
 
 #include <array>
 
+#include "formats/output_file.h"
 #include "formats/quoted.h"
+#include "formats/script.h"
 
 namespace ringhunt {
 namespace {
@@ -14,10 +16,19 @@ constexpr std::string_view kIntroduction =
     "Steer a ring of four dots away from the hunters and lead them into one another.\n"
     "\n"
     "Keys:\n"
-    "  the numeric keypad with Num Lock on, or the digits of the main row on a keyboard\n"
-    "  without one: 4 left, 6 right, 8 up, 2 down, 5 stop\n"
+    "  the numeric keypad with Num Lock on, or the digits of the main row, which always\n"
+    "  work: 4 left, 6 right, 8 up, 2 down, 5 stop (with --arrow-keys the cursor keys too)\n"
     "  Esc                 quit\n"
-    "  F11 or Alt+Enter    fullscreen and back\n";
+    "  F11 or Alt+Enter    fullscreen and back\n"
+    "  Print Screen        save the picture, 1600 x 1200, in the pictures folder\n"
+    "  a game controller   the D-pad or left stick steers, the south button stops, Start\n"
+    "                      is y and Back is Esc\n";
+
+constexpr std::string_view kRecordings =
+    "A recording replays the same game with ringhunt-replay or ringhunt --play, except\n"
+    "when more than 15 keys go down within one tick (1/18.2 s) while the game reads keys:\n"
+    "the replay queues a tick's keys at once, so those past the 15th are lost there, where\n"
+    "the game as played may have read some of them in between.\n";
 
 constexpr std::string_view kEnvironment =
     "With RINGHUNT_STATS=1 in the environment, a line of pacing figures goes to standard\n"
@@ -36,6 +47,46 @@ const std::array kRows{
           const auto scale = numberValue("scale", value, 1, kMaxWindowScale);
           if (const auto* error = std::get_if<UsageError>(&scale)) return error->message;
           s.window.scale = static_cast<int>(std::get<std::uint64_t>(scale));
+          return std::nullopt;
+        }},
+    Row{valueOption("record", OptionValue::kFile, "FILE",
+                    "record the keys of the session in FILE, a script for ringhunt-replay"),
+        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+          s.recordPath = std::string(value);
+          return std::nullopt;
+        }},
+    Row{valueOption("trace", OptionValue::kFile, "FILE",
+                    "write the trace of the session to FILE, as ringhunt-replay does"),
+        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+          s.tracePath = std::string(value);
+          return std::nullopt;
+        }},
+    Row{valueOption("play", OptionValue::kFile, "FILE",
+                    "play the recording FILE at the game's own pace; Esc ends it, other\n"
+                    "keys count once it is over"),
+        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+          s.playPath = std::string(value);
+          return std::nullopt;
+        }},
+    Row{valueOption("start-tick", OptionValue::kNumber, "N",
+                    "with --play, the time-of-day tick count at start, 0 to 1573039; by\n"
+                    "default the recording's"),
+        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+          const auto tick = numberValue("start-tick", value, 0, kLastStartTick);
+          if (const auto* error = std::get_if<UsageError>(&tick)) return error->message;
+          s.window.startTick = static_cast<std::uint32_t>(std::get<std::uint64_t>(tick));
+          return std::nullopt;
+        }},
+    Row{switchOption("force", "let --record and --trace replace existing files"),
+        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+          s.force = true;
+          return std::nullopt;
+        }},
+    Row{switchOption("arrow-keys",
+                     "the cursor keys steer as the keypad's 8, 2, 4 and 6 do, for keyboards\n"
+                     "without a keypad; the main-row digits work either way"),
+        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+          s.window.arrowKeysSteer = true;
           return std::nullopt;
         }},
     Row{finalOption("help", "this text", 'h'),
@@ -62,13 +113,22 @@ std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
     return std::move(*error);
   }
   if (!operands.empty()) return UsageError{"unexpected argument " + quoted(operands.front())};
+  if (settings.window.startTick && !settings.playPath) {
+    return UsageError{"--start-tick goes with --play FILE"};
+  }
+  std::vector<OutputSpec> outputs;
+  if (settings.recordPath) outputs.push_back({"--record", *settings.recordPath});
+  if (settings.tracePath) outputs.push_back({"--trace", *settings.tracePath});
+  std::vector<std::string> inputs;
+  if (settings.playPath) inputs.push_back(*settings.playPath);
+  if (auto conflict = conflictingOutputs(outputs, inputs)) return UsageError{std::move(*conflict)};
   return settings;
 }
 
 std::string ringhuntHelp() {
   const std::vector<OptionSpec> specs = specsOf(ringhuntOptionRows());
   return usageText("ringhunt", specs, "") + "\n\n" + std::string(kIntroduction) + "\nOptions:\n" +
-         optionsHelp(specs) + "\n" + std::string(kEnvironment);
+         optionsHelp(specs) + "\n" + std::string(kRecordings) + "\n" + std::string(kEnvironment);
 }
 
 }  // namespace ringhunt

@@ -1,6 +1,7 @@
 // The command line of ringhunt: its table of options, its --help text and the settings they
 // fill. A new option is one more row in ringhunt_options.cpp and, if needed, a field here.
 #pragma once
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -13,6 +14,10 @@ namespace ringhunt {
 
 struct RinghuntSettings {
   WindowOptions window;
+  // The session's files: a recording to write, a trace to write, a recording to play.
+  std::optional<std::string> recordPath, tracePath, playPath;
+  // Files the session writes may replace existing ones.
+  bool force = false;
   bool help = false;
   bool version = false;
 };

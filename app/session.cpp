@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/version.h"
 #include "game/program.h"
 #include "hosts/session/key_recorder.h"
 #include "hosts/session/live_trace.h"
@@ -20,7 +21,7 @@ int runSession(Host& host, SessionExtras extras) {
   if (extras.playback) top = (playback = std::make_unique<Playback>(*top, *extras.playback)).get();
   if (extras.traceLine) top = (trace = std::make_unique<LiveTrace>(*top, extras.traceLine)).get();
   if (extras.recordingLine) {
-    top = (recorder = std::make_unique<KeyRecorder>(*top, extras.recordingLine)).get();
+    top = (recorder = std::make_unique<KeyRecorder>(*top, kVersion, extras.recordingLine)).get();
   }
   std::optional<Layer> layer;
   int status = 0;

@@ -16,7 +16,7 @@ struct SessionExtras {
   std::function<void(std::string_view)> recordingLine;
   std::function<void(std::string_view)> traceLine;
   // A recording's events, handed over at their ticks before the player's keys count.
-  std::optional<std::vector<ScriptEvent>> playback;
+  std::optional<ScriptEvents> playback;
 };
 
 // Runs the program on `host` with the extras; returns the program's exit status.

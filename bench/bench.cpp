@@ -129,15 +129,14 @@ BENCHMARK(BM_PrintLineScrolling);
 // A screenshot's encoding, 1600 x 1200 in 5 x 6 blocks, of a game at 101 hunters: the work
 // the window's screenshot thread does while the game goes on.
 void BM_ScreenshotEncoding(benchmark::State& bench) {
-  JumpingClockHost host;
-  Layer layer(host);
-  openScreen(layer);
   GameState state;
-  fillGame(state, layer.screen, layer.random, 101);
+  Screen screen;
+  RandomSource random;
+  fillGame(state, screen, random, 101);
   std::FILE* file = std::tmpfile();
   for (auto _ : bench) {
     std::rewind(file);
-    if (writeScreenPng(layer.screen, file, PixelBlock{5, 6})) {
+    if (writeScreenPng(screen, file, PixelBlock{5, 6})) {
       bench.SkipWithError("the encoding failed");
       break;
     }

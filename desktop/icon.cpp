@@ -1,5 +1,5 @@
-// The icon's one drawing. Letters name palette colours: W white ring, hunters in the light
-// colours that hunters of fresh health wear, the bar in light green.
+// The icon's one drawing. Letters name palette colours: W the white ring of full health,
+// the hunters in light colours, the score bar in light green.
 #include "desktop/icon.h"
 
 #include <array>

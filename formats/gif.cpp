@@ -2,17 +2,16 @@
 // frame a graphics control block (its delay, "leave in place") and the changed rectangle.
 #include "formats/gif.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include "formats/output_file.h"
 
 namespace ringhunt {
 
@@ -50,41 +49,28 @@ ScreenRect changedRect(const Screen& before, const Screen& after) {
   return rect;
 }
 
-std::string temporaryNameFor(const std::string& path, int attempt) {
-  return path + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".part";
-}
-
 }  // namespace
 
 struct GifWriter::Encoder {
-  int fd = -1;
-  GifFileType* gif = nullptr;
-  int writeErrno = 0;  // the system's reason when the last write failed
-  std::vector<int> sourceRow;
-  std::vector<GifPixelType> line;
-
+  explicit Encoder(OutputFile& o) : out(o) {}
   ~Encoder() {
     if (gif != nullptr) EGifCloseFile(gif, nullptr);
-    if (fd >= 0) close(fd);
   }
+
+  OutputFile& out;
+  GifFileType* gif = nullptr;
+  std::vector<int> sourceRow;  // the screen row of each picture row
+  std::vector<GifPixelType> line;
 
   static int output(GifFileType* gif, const GifByteType* bytes, int length) {
     auto* self = static_cast<Encoder*>(gif->UserData);
-    int done = 0;
-    while (done < length) {
-      const ssize_t wrote = write(self->fd, bytes + done, static_cast<std::size_t>(length - done));
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) {
-        self->writeErrno = wrote < 0 ? errno : ENOSPC;
-        return done;
-      }
-      done += static_cast<int>(wrote);
-    }
-    return done;
+    const std::string_view data(reinterpret_cast<const char*>(bytes),
+                                static_cast<std::size_t>(length));
+    return self->out.write(data) ? length : 0;
   }
 
   std::string reason(int gifError) const {
-    if (writeErrno != 0) return std::strerror(writeErrno);
+    if (!out.error().empty()) return out.error();
     return std::string("the GIF encoder failed: ") + GifErrorString(gifError);
   }
   std::string reason() const { return reason(gif != nullptr ? gif->Error : 0); }
@@ -112,9 +98,9 @@ struct GifWriter::Encoder {
       const int y = sourceRow[static_cast<std::size_t>(row)];
       if (y != builtFor) {
         const std::uint8_t* pixels = screen.pixels.data() + y * kScreenWidth;
-        auto out = line.begin();
+        auto block = line.begin();
         for (int x = rect.left; x < rect.right; ++x) {
-          out = std::fill_n(out, geometry.scale, pixels[x]);
+          block = std::fill_n(block, geometry.scale, pixels[x]);
         }
         builtFor = y;
       }
@@ -124,32 +110,18 @@ struct GifWriter::Encoder {
   }
 };
 
-GifWriter::GifWriter(std::string path, std::string temporaryPath, int scale,
-                     std::unique_ptr<Encoder> e)
-    : path_(std::move(path)),
-      temporaryPath_(std::move(temporaryPath)),
-      geometry_{scale},
-      encoder_(std::move(e)),
+GifWriter::GifWriter(int scale, std::unique_ptr<Encoder> encoder)
+    : geometry_{scale},
+      encoder_(std::move(encoder)),
       pending_(std::make_unique<Screen>()),
       shown_(std::make_unique<Screen>()) {}
 
-GifWriter::~GifWriter() {
-  if (finished_) return;
-  encoder_.reset();
-  unlink(temporaryPath_.c_str());
-}
+GifWriter::~GifWriter() = default;
 
-std::variant<std::unique_ptr<GifWriter>, std::string> GifWriter::create(const std::string& path,
-                                                                        int scale) {
-  auto encoder = std::make_unique<Encoder>();
-  std::string temporary;
-  for (int attempt = 0; encoder->fd < 0; ++attempt) {
-    temporary = temporaryNameFor(path, attempt);
-    // The mode less the umask, as any file the user creates.
-    encoder->fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (encoder->fd < 0 && (errno != EEXIST || attempt == 99)) return std::string(strerror(errno));
-  }
-  std::unique_ptr<GifWriter> writer(new GifWriter(path, temporary, scale, std::move(encoder)));
+std::variant<std::unique_ptr<GifWriter>, std::string> GifWriter::start(OutputFile& out, int scale) {
+  if (!GifGeometry::validScale(scale))
+    return "a GIF's scale is 2 or 5, not " + std::to_string(scale);
+  std::unique_ptr<GifWriter> writer(new GifWriter(scale, std::make_unique<Encoder>(out)));
   Encoder& e = *writer->encoder_;
   const GifGeometry& geometry = writer->geometry_;
   for (int y = 0; y < kScreenHeight; ++y) {
@@ -232,15 +204,9 @@ std::optional<std::string> GifWriter::finish() {
   if (anyPending_) {
     if (auto failure = writePending()) return failure;
   }
-  GifFileType* gif = encoder_->gif;
-  encoder_->gif = nullptr;
   int error = 0;
-  if (EGifCloseFile(gif, &error) != GIF_OK) return fail(encoder_->reason(error));
-  // A GIF opened on an output function leaves the descriptor to its owner.
-  const int fd = std::exchange(encoder_->fd, -1);
-  if (close(fd) != 0) return fail(std::strerror(errno));
-  if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) return fail(std::strerror(errno));
-  finished_ = true;
+  const bool closed = EGifCloseFile(std::exchange(encoder_->gif, nullptr), &error) == GIF_OK;
+  if (!closed) return fail(encoder_->reason(error));
   return std::nullopt;
 }
 

@@ -1,7 +1,7 @@
 // The animated GIF of a run: pictures of the screen with how long each stands, in the
 // 16-colour palette, each screen pixel a whole block of the picture, only the changed
-// rectangle stored per frame. Written to a temporary file beside the target and renamed
-// over it at the end, so a failed or unfinished run leaves no partial GIF behind.
+// rectangle stored per frame, encoded as the run goes into an output file (one written
+// whole, so a failed or unfinished run leaves no partial GIF behind).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -30,12 +30,13 @@ inline constexpr int kDefaultGifScale = 2;
 // A GIF frame stands at most 65535 hundredths; a longer stand is split into several.
 inline constexpr std::uint32_t kLongestGifDelay = 65535;
 
+class OutputFile;
+
 class GifWriter {
  public:
-  // Creates the temporary file beside `path`; the system's reason when it cannot.
-  static std::variant<std::unique_ptr<GifWriter>, std::string> create(const std::string& path,
-                                                                      int scale);
-  // An unfinished writer removes its temporary file.
+  // Starts the GIF in `out`, which must outlive the writer, at a valid `scale`; the reason
+  // when it cannot.
+  static std::variant<std::unique_ptr<GifWriter>, std::string> start(OutputFile& out, int scale);
   ~GifWriter();
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
@@ -43,20 +44,16 @@ class GifWriter {
   // `screen` stands for `hundredths` (0 adds nothing). A picture equal to the one before
   // lengthens that one. After a failure every call returns the same reason.
   std::optional<std::string> add(const Screen& screen, std::uint32_t hundredths);
-  // Writes the last frame and the trailer and renames the file to its target. A GIF with
-  // no picture at all shows the black screen for one hundredth.
+  // Writes the last frame and the trailer; the output file is then the owner's to finish.
+  // A GIF with no picture at all shows the black screen for one hundredth.
   std::optional<std::string> finish();
-  // Pictures written so far and in waiting (a measure for tests and reports).
-  std::uint64_t framesWritten() const { return framesWritten_; }
 
  private:
   struct Encoder;
-  GifWriter(std::string path, std::string temporaryPath, int scale, std::unique_ptr<Encoder> e);
+  GifWriter(int scale, std::unique_ptr<Encoder> encoder);
   std::optional<std::string> writePending();
   std::optional<std::string> fail(std::string reason);
 
-  std::string path_;
-  std::string temporaryPath_;
   GifGeometry geometry_;
   std::unique_ptr<Encoder> encoder_;
   // The picture waiting for its stand to end, and the one the viewer shows before it.
@@ -65,7 +62,6 @@ class GifWriter {
   bool anyPending_ = false;
   std::uint64_t framesWritten_ = 0;
   std::optional<std::string> failure_;
-  bool finished_ = false;
 };
 
 }  // namespace ringhunt

@@ -5,8 +5,8 @@
 #include <png.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/screen.h"
@@ -14,9 +14,40 @@
 namespace ringhunt {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+// What the encoder's callbacks leave behind: the first failure's reason.
+struct EncoderState {
+  std::FILE* file;
+  int writeErrno = 0;
+  char message[200] = "";
 };
+
+EncoderState& stateOf(png_structp png) { return *static_cast<EncoderState*>(png_get_io_ptr(png)); }
+
+void writeBytes(png_structp png, png_bytep data, png_size_t length) {
+  EncoderState& state = stateOf(png);
+  if (std::fwrite(data, 1, length, state.file) != length) {
+    state.writeErrno = errno != 0 ? errno : EIO;
+    png_error(png, "write failed");
+  }
+}
+
+void flushBytes(png_structp png) {
+  EncoderState& state = stateOf(png);
+  if (std::fflush(state.file) != 0) {
+    state.writeErrno = errno != 0 ? errno : EIO;
+    png_error(png, "write failed");
+  }
+}
+
+// Replaces libpng's own handler, which prints a line of its own before giving up.
+[[noreturn]] void quietError(png_structp png, png_const_charp message) {
+  auto* state = static_cast<EncoderState*>(png_get_error_ptr(png));
+  if (state->message[0] == '\0')
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
 
 // The picture to encode, one row of colour indices at a time.
 class RowSource {
@@ -28,20 +59,20 @@ class RowSource {
 };
 
 // Kept apart from any object with a destructor: libpng reports errors by longjmp.
-bool encode(std::FILE* file, int width, int height, const RowSource& source, std::uint8_t* indexRow,
-            std::uint8_t* packedRow, char* error, std::size_t errorSize) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool encode(EncoderState& state, int width, int height, const RowSource& source,
+            std::uint8_t* indexRow, std::uint8_t* packedRow) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, quietError, ignoreWarning);
   if (png == nullptr) {
-    std::snprintf(error, errorSize, "the PNG encoder could not start");
+    std::snprintf(state.message, sizeof state.message, "the PNG encoder could not start");
     return false;
   }
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::snprintf(error, errorSize, "the PNG encoder failed: %s", std::strerror(errno));
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &state, writeBytes, flushBytes);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -70,11 +101,12 @@ std::optional<std::string> encodeTo(std::FILE* file, int width, int height,
                                     const RowSource& source) {
   std::vector<std::uint8_t> indexRow(static_cast<std::size_t>(width) + 1);
   std::vector<std::uint8_t> packedRow(static_cast<std::size_t>(width + 1) / 2);
-  char error[256];
-  if (!encode(file, width, height, source, indexRow.data(), packedRow.data(), error,
-              sizeof error)) {
-    return std::string(error);
+  EncoderState state{file};
+  if (!encode(state, width, height, source, indexRow.data(), packedRow.data())) {
+    if (state.writeErrno != 0) return std::string(std::strerror(state.writeErrno));
+    return "the PNG encoder failed: " + std::string(state.message);
   }
+  if (std::fflush(file) != 0 || std::ferror(file)) return std::string(std::strerror(errno));
   return std::nullopt;
 }
 
@@ -116,17 +148,6 @@ std::optional<std::string> writeIndexedPng(std::FILE* file, int width, int heigh
 std::optional<std::string> writeScreenPng(const Screen& screen, std::FILE* file, PixelBlock block) {
   return encodeTo(file, kScreenWidth * block.width, kScreenHeight * block.height,
                   ScreenRows(screen, block));
-}
-
-std::optional<std::string> writeScreenPng(const Screen& screen, const std::string& path) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return std::string(std::strerror(errno));
-  if (auto failure = writeScreenPng(screen, file.get(), PixelBlock{})) return failure;
-  if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-    return std::string(std::strerror(errno));
-  }
-  if (std::fclose(file.release()) != 0) return std::string(std::strerror(errno));
-  return std::nullopt;
 }
 
 }  // namespace ringhunt

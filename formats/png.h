@@ -17,11 +17,11 @@ struct PixelBlock {
   int height = 1;
 };
 
-// Returns the system's or the encoder's reason when the file cannot be written.
-std::optional<std::string> writeScreenPng(const Screen& screen, const std::string& path);
-
-// Writes to `file`, which stays open; the caller flushes and closes it.
-std::optional<std::string> writeScreenPng(const Screen& screen, std::FILE* file, PixelBlock block);
+// Writes to `file`, which stays open and is flushed; the caller closes it. Returns the
+// system's or the encoder's reason when the picture cannot be written; the encoder itself
+// prints nothing.
+std::optional<std::string> writeScreenPng(const Screen& screen, std::FILE* file,
+                                          PixelBlock block = {});
 
 // `indices`: width x height colour indices 0 to 15, row by row from the top.
 std::optional<std::string> writeIndexedPng(std::FILE* file, int width, int height,

@@ -3,17 +3,11 @@
 
 #include "formats/script.h"
 
-#ifndef RINGHUNT_VERSION
-#error "RINGHUNT_VERSION comes from the CMake project's version"
-#endif
-
 namespace ringhunt {
 
-std::string_view programVersion() { return RINGHUNT_VERSION; }
-
-std::string recordingHeader(std::uint32_t startTick) {
+std::string recordingHeader(std::uint32_t startTick, std::string_view version) {
   return "# ringhunt recording, start tick " + std::to_string(startTick) + ", version " +
-         std::string(programVersion());
+         std::string(version);
 }
 
 std::string recordingEvent(std::uint64_t tick, const KeyDown& key) {

@@ -10,12 +10,9 @@
 
 namespace ringhunt {
 
-// The project's version, as --version prints it.
-std::string_view programVersion();
-
 // "# ringhunt recording, start tick N, version V", which the script reader takes as the
-// start tick.
-std::string recordingHeader(std::uint32_t startTick);
+// start tick; V is the program's version.
+std::string recordingHeader(std::uint32_t startTick, std::string_view version);
 
 // "T TOKEN": the key-down belongs to tick T, counted since program start.
 std::string recordingEvent(std::uint64_t tick, const KeyDown& key);

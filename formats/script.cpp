@@ -2,6 +2,11 @@
 #include "formats/script.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "formats/quoted.h"
 
 namespace ringhunt {
 namespace {
@@ -93,66 +98,136 @@ std::string keyToken(const KeyDown& key) {
   return "byte:" + std::to_string(code);
 }
 
-std::variant<Script, ScriptError> parseScript(std::string_view text) {
-  Script script;
-  int lineNumber = 0;
-  std::uint32_t lastTick = 0;
-  while (!text.empty()) {
-    ++lineNumber;
-    const std::size_t feed = text.find('\n');
-    std::string_view line = text.substr(0, feed);
-    text = feed == std::string_view::npos ? std::string_view{} : text.substr(feed + 1);
-    if (feed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+namespace {
 
+// The rules of one line at a time, in file order; the reader and the parser of a whole text
+// feed it the same way.
+class ScriptBuilder {
+ public:
+  // `line` without its line feed or the carriage return before it.
+  std::optional<ScriptError> add(std::string_view line) {
+    ++lineNumber_;
+    if (line.size() > kLongestScriptLine) return error(tooLongMessage());
     const std::string_view content = trimBlanks(line);
     if (content.starts_with('#')) {
-      if (lineNumber == 1) {
+      if (lineNumber_ == 1) {
         if (auto digits = headerDigits(line)) {
           const auto tick = parseDecimal(*digits, kLastStartTick);
           if (!tick) {
-            return ScriptError{lineNumber, "the recording header's start tick is above " +
-                                               std::to_string(kLastStartTick)};
+            return error("the recording header's start tick " + quoted(*digits) +
+                         " is not from 0 to " + std::to_string(kLastStartTick));
           }
-          script.startTick = static_cast<std::uint32_t>(*tick);
+          script_.startTick = static_cast<std::uint32_t>(*tick);
         }
       }
-      continue;
+      return std::nullopt;
     }
     for (char c : line) {
       const auto byte = static_cast<unsigned char>(c);
       if ((byte < 32 && byte != '\t') || byte > 126) {
-        return ScriptError{lineNumber, "a control character or a byte above 126 (code " +
-                                           std::to_string(byte) + ")"};
+        return error("a control character or a byte above 126 (code " + std::to_string(byte) + ")");
       }
     }
-    if (content.empty()) continue;
+    if (content.empty()) return std::nullopt;
 
     std::size_t split = 0;
     while (split < content.size() && !isBlank(content[split])) ++split;
     const std::string_view tickField = content.substr(0, split);
     const std::string_view keyField = trimBlanks(content.substr(split));
-    if (keyField.empty()) {
-      return ScriptError{lineNumber, "an event needs two fields, TICK KEY"};
-    }
+    if (keyField.empty()) return error("an event needs two fields, TICK KEY");
     for (char c : keyField) {
-      if (isBlank(c)) return ScriptError{lineNumber, "an event has exactly two fields, TICK KEY"};
+      if (isBlank(c)) return error("an event has exactly two fields, TICK KEY");
     }
     const auto tick = parseDecimal(tickField, kLastScriptTick);
     if (!tick) {
-      return ScriptError{lineNumber, "the tick '" + std::string(tickField) +
-                                         "' is not decimal digits up to " +
-                                         std::to_string(kLastScriptTick)};
+      return error("the tick " + quoted(tickField) + " is not decimal digits from 0 to " +
+                   std::to_string(kLastScriptTick));
     }
-    if (*tick < lastTick) {
-      return ScriptError{lineNumber, "tick " + std::to_string(*tick) + " comes after tick " +
-                                         std::to_string(lastTick)};
+    if (*tick < lastTick_) {
+      return error("tick " + std::to_string(*tick) + " comes after tick " +
+                   std::to_string(lastTick_));
     }
     const auto key = parseKeyToken(keyField);
-    if (!key) return ScriptError{lineNumber, "unknown key '" + std::string(keyField) + "'"};
-    lastTick = static_cast<std::uint32_t>(*tick);
-    script.events.push_back({lastTick, *key});
+    if (!key) return error("unknown key " + quoted(keyField));
+    lastTick_ = static_cast<std::uint32_t>(*tick);
+    script_.events.push_back({lastTick_, *key});
+    return std::nullopt;
   }
-  return script;
+
+  // The next line, found too long before its end was read.
+  ScriptError tooLong() {
+    ++lineNumber_;
+    return error(tooLongMessage());
+  }
+
+  Script take() { return std::move(script_); }
+
+ private:
+  ScriptError error(std::string message) const { return {lineNumber_, std::move(message)}; }
+  static std::string tooLongMessage() {
+    return "a line longer than " + std::to_string(kLongestScriptLine) + " bytes";
+  }
+
+  Script script_;
+  std::uint64_t lineNumber_ = 0;
+  std::uint32_t lastTick_ = 0;
+};
+
+// A line as the builder wants it: a carriage return before the line feed, or before the
+// end of the text, is not part of it.
+std::string_view withoutReturn(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
+std::variant<Script, ScriptError> parseScript(std::string_view text) {
+  ScriptBuilder builder;
+  while (!text.empty()) {
+    const std::size_t feed = text.find('\n');
+    const std::string_view line = text.substr(0, feed);
+    text = feed == std::string_view::npos ? std::string_view{} : text.substr(feed + 1);
+    if (auto bad = builder.add(withoutReturn(line))) return *bad;
+  }
+  return builder.take();
+}
+
+std::variant<Script, ScriptError, ScriptReadFailure> readScript(std::FILE* in) {
+  ScriptBuilder builder;
+  // A line in the making: the most it holds is the longest line, its carriage return and
+  // one byte more, which is enough to tell that a line is too long.
+  std::string partial;
+  std::vector<char> chunk(1 << 16);
+  for (;;) {
+    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in);
+    if (got == 0) {
+      if (std::ferror(in)) return ScriptReadFailure{std::strerror(errno)};
+      break;
+    }
+    std::string_view rest(chunk.data(), got);
+    for (std::size_t feed; (feed = rest.find('\n')) != std::string_view::npos;) {
+      std::string_view line = rest.substr(0, feed);
+      if (!partial.empty()) {
+        if (partial.size() + line.size() > kLongestScriptLine + 1) {
+          return builder.tooLong();
+        }
+        partial.append(line);
+        line = partial;
+      }
+      if (auto bad = builder.add(withoutReturn(line))) return *bad;
+      partial.clear();
+      rest.remove_prefix(feed + 1);
+    }
+    if (partial.size() + rest.size() > kLongestScriptLine + 1) {
+      return builder.tooLong();
+    }
+    partial.append(rest);
+  }
+  if (!partial.empty()) {
+    if (auto bad = builder.add(withoutReturn(partial))) return *bad;
+  }
+  return builder.take();
 }
 
 }  // namespace ringhunt

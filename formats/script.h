@@ -1,8 +1,11 @@
 // The key script of the replay tool: one event "TICK KEY" per line, comments, blank lines and
-// an optional recording header that names the start tick. Parsing reads the whole text
-// first, so a bad script is refused before anything runs.
+// an optional recording header that names the start tick. The reader takes a stream a line
+// at a time and stops at the first bad line, so a bad script is refused before anything runs
+// without first being held whole in memory.
 #pragma once
 #include <cstdint>
+#include <cstdio>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,23 +18,37 @@ namespace ringhunt {
 
 inline constexpr std::uint32_t kLastStartTick = 1573039;
 inline constexpr std::uint32_t kLastScriptTick = 2147483647;
+// The longest line, without its line feed and the carriage return before it.
+inline constexpr std::size_t kLongestScriptLine = 65536;
 
 struct ScriptEvent {
   std::uint32_t tick;  // ticks since program start
   KeyDown key;
 };
 
+// Blocks of events rather than one array, so that millions of them grow without a copy
+// of them all at each doubling.
+using ScriptEvents = std::deque<ScriptEvent>;
+
 struct Script {
   std::optional<std::uint32_t> startTick;  // from the recording header
-  std::vector<ScriptEvent> events;         // ticks never decrease
+  ScriptEvents events;                     // ticks never decrease
 };
 
 struct ScriptError {
-  int line;  // 1-based
+  std::uint64_t line;  // 1-based
   std::string message;
 };
 
+// The stream could not be read; `reason` is the system's.
+struct ScriptReadFailure {
+  std::string reason;
+};
+
 std::variant<Script, ScriptError> parseScript(std::string_view text);
+
+// Reads `in` to its end, or to its first bad line. Memory exhaustion throws std::bad_alloc.
+std::variant<Script, ScriptError, ScriptReadFailure> readScript(std::FILE* in);
 
 // A key token of the script ("6", "esc", "ctrl-c", "byte:28", "ext:75", "dead", "mod"), or
 // nothing when `token` names no key.

@@ -1,7 +1,9 @@
 // The script reader on any bytes: a script it accepts reads back the same from its own
-// rewriting; a script it refuses names a line of the text and says what is wrong in one line.
+// rewriting; a script it refuses names a line of the text and says what is wrong in one line;
+// the stream reader agrees with the reader of a whole text in every case.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -15,8 +17,8 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-int lineCount(std::string_view text) {
-  int lines = 0;
+std::uint64_t lineCount(std::string_view text) {
+  std::uint64_t lines = 0;
   for (std::size_t start = 0; start < text.size(); ++lines) {
     const std::size_t feed = text.find('\n', start);
     start = feed == std::string_view::npos ? text.size() : feed + 1;
@@ -37,9 +39,37 @@ std::string rewrite(const ringhunt::Script& script) {
 
 }  // namespace
 
+bool sameScript(const ringhunt::Script& a, const ringhunt::Script& b) {
+  if (a.startTick != b.startTick || a.events.size() != b.events.size()) return false;
+  for (std::size_t i = 0; i < a.events.size(); ++i) {
+    if (a.events[i].tick != b.events[i].tick || !(a.events[i].key == b.events[i].key)) return false;
+  }
+  return true;
+}
+
+// The stream reader over the same bytes, in memory.
+void requireStreamAgrees(std::string_view text,
+                         const std::variant<ringhunt::Script, ringhunt::ScriptError>& whole) {
+  std::string copy(text);
+  std::FILE* in =
+      copy.empty() ? std::fopen("/dev/null", "rb") : fmemopen(copy.data(), copy.size(), "rb");
+  require(in != nullptr);
+  const auto streamed = ringhunt::readScript(in);
+  std::fclose(in);
+  if (const auto* error = std::get_if<ringhunt::ScriptError>(&whole)) {
+    const auto* streamError = std::get_if<ringhunt::ScriptError>(&streamed);
+    require(streamError != nullptr && streamError->line == error->line &&
+            streamError->message == error->message);
+  } else {
+    const auto* script = std::get_if<ringhunt::Script>(&streamed);
+    require(script != nullptr && sameScript(*script, std::get<ringhunt::Script>(whole)));
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto parsed = ringhunt::parseScript(text);
+  requireStreamAgrees(text, parsed);
   if (const auto* error = std::get_if<ringhunt::ScriptError>(&parsed)) {
     require(error->line >= 1 && error->line <= lineCount(text));
     require(!error->message.empty());
@@ -56,11 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto again = ringhunt::parseScript(rewrite(script));
   const auto* reread = std::get_if<ringhunt::Script>(&again);
-  require(reread != nullptr && reread->startTick == script.startTick);
-  require(reread->events.size() == script.events.size());
-  for (std::size_t i = 0; i < script.events.size(); ++i) {
-    require(reread->events[i].tick == script.events[i].tick);
-    require(reread->events[i].key == script.events[i].key);
-  }
+  require(reread != nullptr && sameScript(*reread, script));
   return 0;
 }

@@ -12,7 +12,7 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev clang-16 libclang-rt-16-dev llvm-16
 # for the test's driver, only where no npm came with Node.js.
 WEB_PACKAGES=(emscripten)
 WEB_TEST_PACKAGES=(chromium)
-BENCH_PACKAGES=(libbenchmark-dev valgrind)
+BENCH_PACKAGES=(libbenchmark-dev valgrind time)
 
 # Installs the Debian packages among "$@" that are missing; a no-op when all are there.
 install_packages() {

@@ -72,7 +72,7 @@ class LayerFixture : public ::testing::Test {
     return lit;
   }
 
-  std::vector<ScriptEvent> events_;
+  ScriptEvents events_;
   std::uint32_t startTick_ = 0;
   std::uint64_t maxTicks_ = ScriptedHost::kDefaultMaxTicks;
   std::unique_ptr<ScriptedHost> host_;

@@ -7,40 +7,24 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+
+#include "folder_fixture.h"
 
 namespace ringhunt {
 namespace {
 
 namespace fs = std::filesystem;
 
-class OutputFileTest : public ::testing::Test {
+class OutputFileTest : public testing::FolderFixture {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("ringhunt-output-test-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string path(const std::string& name) { return (dir_ / name).string(); }
   std::string make(const std::string& name, const std::string& text = "old") {
-    std::ofstream(path(name), std::ios::binary) << text;
-    return path(name);
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  std::size_t entries() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+    return file(name, text);
   }
   OutputFile open(OutputSpec spec, bool overwrite = true) {
     auto opened = OutputFile::open(spec, stdout, overwrite);
     if (auto* why = std::get_if<std::string>(&opened)) ADD_FAILURE() << *why;
     return std::move(std::get<OutputFile>(opened));
   }
-  fs::path dir_;
 };
 
 TEST_F(OutputFileTest, ConflictsAreFoundByFileOrBySpelling) {
@@ -78,11 +62,11 @@ TEST_F(OutputFileTest, FilesAreCreatedWithTheUmasksModeAndWholeFilesAppearOnlyCo
   EXPECT_TRUE(screen.write("picture"));
   EXPECT_TRUE(fs::exists(path("t")));
   EXPECT_FALSE(fs::exists(path("p")));  // still the temporary beside it
-  EXPECT_EQ(entries(), 2u);  // the trace and the temporary
+  EXPECT_EQ(entries(), 2u);             // the trace and the temporary
   EXPECT_EQ(trace.finish(), std::nullopt);
   EXPECT_EQ(screen.finish(), std::nullopt);
-  EXPECT_EQ(read("t"), "line\n");
-  EXPECT_EQ(read("p"), "picture");
+  EXPECT_EQ(contents("t"), "line\n");
+  EXPECT_EQ(contents("p"), "picture");
   EXPECT_EQ(entries(), 2u);
   for (const char* name : {"t", "p"}) {
     EXPECT_EQ(fs::status(path(name)).permissions(),
@@ -97,7 +81,7 @@ TEST_F(OutputFileTest, AFailedOrUnfinishedWriteLeavesNoPartialFile) {
     OutputFile screen = open({"--screen", path("p"), OutputKind::kWhole});
     screen.write("half a new pic");
   }  // dropped unfinished: the old file stays as it was
-  EXPECT_EQ(read("p"), "old picture");
+  EXPECT_EQ(contents("p"), "old picture");
   EXPECT_EQ(entries(), 1u);
 
   OutputFile trace = open({"--trace", path("t"), OutputKind::kStream});
@@ -109,7 +93,7 @@ TEST_F(OutputFileTest, AFailedOrUnfinishedWriteLeavesNoPartialFile) {
     OutputFile cut = open({"--trace", path("cut"), OutputKind::kStream});
     cut.write("frame 1\n");
   }  // a stream ended otherwise (a signal, the tick limit) is flushed and kept
-  EXPECT_EQ(read("cut"), "frame 1\n");
+  EXPECT_EQ(contents("cut"), "frame 1\n");
 
   if (fs::exists("/dev/full")) {
     for (OutputKind kind : {OutputKind::kStream, OutputKind::kWhole}) {
@@ -133,12 +117,12 @@ TEST_F(OutputFileTest, OpeningFailsEarlyAndWithoutForceNothingIsOverwritten) {
     make("kept", "mine");
     auto kept = OutputFile::open({"--x", path("kept"), kind}, stdout, false);
     EXPECT_EQ(std::get<std::string>(kept), "File exists");
-    EXPECT_EQ(read("kept"), "mine");
+    EXPECT_EQ(contents("kept"), "mine");
   }
   OutputFile guarded = open({"--screen", path("late"), OutputKind::kWhole}, false);
   make("late", "appeared meanwhile");
   EXPECT_EQ(guarded.finish(), "File exists");
-  EXPECT_EQ(read("late"), "appeared meanwhile");
+  EXPECT_EQ(contents("late"), "appeared meanwhile");
 }
 
 TEST_F(OutputFileTest, AWholeFileGoesThroughASymbolicLink) {
@@ -148,7 +132,7 @@ TEST_F(OutputFileTest, AWholeFileGoesThroughASymbolicLink) {
   screen.write("new");
   EXPECT_EQ(screen.finish(), std::nullopt);
   EXPECT_TRUE(fs::is_symlink(path("link")));
-  EXPECT_EQ(read("target"), "new");
+  EXPECT_EQ(contents("target"), "new");
 }
 
 }  // namespace

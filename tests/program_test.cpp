@@ -137,7 +137,7 @@ TEST_F(Program, PromptFoldsCaseAndIgnoresOtherKeys) {
   };
   for (const Case& c : {Case{{"x", "ext:21", "Y"}, true}, Case{{"q", "y"}, true},
                         Case{{"N"}, false}, Case{{"n"}, false}, Case{{"5", "esc"}, false}}) {
-    std::vector<ScriptEvent> events;
+    ScriptEvents events;
     for (const char* token : c.keys) events.push_back({3, testing::key(token)});
     ScriptedHost host(events, 0);
     Layer prompt(host);
@@ -157,7 +157,7 @@ TEST_F(Program, PromptFoldsCaseAndIgnoresOtherKeys) {
 }
 
 // Whole runs through runProgram, with the frame lines the replay tool writes.
-std::vector<std::string> traceOf(std::vector<ScriptEvent> events, std::uint32_t startTick,
+std::vector<std::string> traceOf(ScriptEvents events, std::uint32_t startTick,
                                  std::uint64_t maxTicks = 200000) {
   std::vector<std::string> lines;
   ScriptedHost host(std::move(events), startTick, maxTicks);
@@ -173,7 +173,7 @@ std::vector<std::string> traceOf(std::vector<ScriptEvent> events, std::uint32_t 
   return lines;
 }
 
-std::vector<ScriptEvent> eventsOf(std::string_view script) {
+ScriptEvents eventsOf(std::string_view script) {
   return std::get<Script>(parseScript(script)).events;
 }
 

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "folder_fixture.h"
 #include "support/captured_replay.h"
 #include "support/screen_png.h"
 
@@ -19,29 +23,26 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReplayRun;
 
-class Replay : public ::testing::Test {
+class Replay : public testing::FolderFixture {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("ringhunt-replay-test-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+  ReplayRun run(const std::vector<std::string>& args, const std::string& stdinText = "",
+                StopSignals* signals = nullptr) {
+    return testing::runReplayCaptured(args, stdinText, signals);
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string file(const std::string& name, const std::string& text) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
-  }
-  std::string path(const std::string& name) { return (dir_ / name).string(); }
-
-  ReplayRun run(const std::vector<std::string>& args, const std::string& stdinText = "") {
-    return testing::runReplayCaptured(args, stdinText);
-  }
-
-  fs::path dir_;
 };
+
+// Counts how often the run asks, and answers with `signal` from the `after`-th time on.
+struct SignalAfter : StopSignals {
+  SignalAfter(int signalNumber, int asks) : signal(signalNumber), after(asks) {}
+  int pending() override { return ++asked >= after ? signal : 0; }
+  void runStarting() override { started = true; }
+  int signal, after, asked = 0;
+  bool started = false;
+};
+
+// The opening, one game lost standing still, then the prompt until the tick limit: frame
+// lines for a while, then a long stretch with none.
+constexpr const char* kIdleAtThePrompt = "# the prompt never gets its key\n";
 
 TEST_F(Replay, EscDuringTheFirstFrameEndsWithoutAFrameLine) {
   const ReplayRun r = run({"-"}, "0 esc\n");
@@ -187,6 +188,76 @@ TEST_F(Replay, TraceToAFileAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("usage: ringhunt-replay"));
   EXPECT_NE(help.out.find("  --max-ticks N  "), std::string::npos) << help.out;
+}
+
+}  // namespace
+}  // namespace ringhunt
+
+namespace ringhunt {
+namespace {
+
+TEST_F(Replay, OutputsOnOneFileOrOnTheScriptAreRefusedBeforeAnythingIsWritten) {
+  const std::string script = file("s.txt", "0 esc\n");
+  fs::create_hard_link(script, path("hard.txt"));
+  const std::vector<std::vector<std::string>> cases = {
+      {"--trace", script, script},
+      {"--trace", path("./s.txt"), script},
+      {"--trace", path("hard.txt"), script},
+      {"--screen", script, script},
+      {"--trace", path("a"), "--screen", path("a"), script},
+      {"--trace", path("a"), "--screen", path("b/../a"), script},
+      {"--screen", "-", script},
+      {"--trace", "-", "--screen", "-", script},
+  };
+  for (const auto& args : cases) {
+    const ReplayRun r = run(args);
+    EXPECT_EQ(r.status, 2) << args[1];
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(contents("s.txt"), "0 esc\n");
+    EXPECT_FALSE(fs::exists(path("a")));
+  }
+  // The screen on standard output, the trace in a file.
+  const ReplayRun png = run({"--trace", path("t"), "--screen", "-", script});
+  EXPECT_EQ(png.status, 0);
+  EXPECT_TRUE(png.out.starts_with("\x89PNG\r\n")) << png.out.substr(0, 8);
+  EXPECT_EQ(contents("t"), "end 910\n");
+}
+
+TEST_F(Replay, OutputsOpenBeforeTheRunAndAFailedWriteStopsIt) {
+  const std::string script = file("s.txt", kIdleAtThePrompt);
+  // A screen that cannot be made stops everything before the run: no trace is left.
+  const ReplayRun early = run({"--trace", path("t"), "--screen", path("no/dir/p.png"), script});
+  EXPECT_EQ(early.status, 1);
+  EXPECT_FALSE(fs::exists(path("t")));
+  if (!fs::exists("/dev/full")) return;
+  // A trace that cannot be written stops the run at its first failed write.
+  SignalAfter never(0, 1 << 30);
+  const ReplayRun full =
+      run({"--trace", "/dev/full", "--screen", path("p.png"), script}, "", &never);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "ringhunt-replay: cannot write trace '/dev/full': No space left on device\n");
+  EXPECT_LT(never.asked, 10);  // the run would ask about 1000 times on its way to the limit
+  EXPECT_FALSE(fs::exists(path("p.png")));
+  EXPECT_EQ(entries(), 1u);  // no temporary left
+}
+
+TEST_F(Replay, AStopSignalKeepsTheTraceWrittenSoFarWhole) {
+  const std::string script = file("s.txt", kIdleAtThePrompt);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SignalAfter stop(signal, 3);
+    const ReplayRun r = run({"--trace", path("t"), "--screen", path("p.png"), script}, "", &stop);
+    EXPECT_EQ(r.status, 128 + signal);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(stop.started);
+    const std::string trace = contents("t");
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), '\n');
+    // Every frame of the game, up to the death that led to the prompt, and no closing line.
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 147);
+    EXPECT_TRUE(trace.ends_with(" 0 1 0 D 7d7cff57\n")) << trace.substr(trace.size() - 40);
+    EXPECT_FALSE(fs::exists(path("p.png")));  // the screen is written only by a run that ends
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/scan_codes.h"
 
@@ -118,6 +120,92 @@ TEST(Script, LargestTickAndEqualTicksAreFine) {
   const auto parsed = parseScript("3 a\n3 b\n2147483647 c\n");
   ASSERT_TRUE(std::holds_alternative<Script>(parsed));
   EXPECT_EQ(std::get<Script>(parsed).events.back().tick, 2147483647u);
+}
+
+// The stream reader on `text`, through a stream over memory.
+std::variant<Script, ScriptError, ScriptReadFailure> readText(std::string text) {
+  std::FILE* in =
+      text.empty() ? std::fopen("/dev/null", "rb") : fmemopen(text.data(), text.size(), "rb");
+  auto result = readScript(in);
+  std::fclose(in);
+  return result;
+}
+
+// Line 0: the script is good.
+std::uint64_t badLine(const std::variant<Script, ScriptError, ScriptReadFailure>& result) {
+  return std::holds_alternative<ScriptError>(result) ? std::get<ScriptError>(result).line : 0;
+}
+
+TEST(Script, LinesUpTo65536BytesAndAFinalCarriageReturn) {
+  const std::string longest = "1 6" + std::string(kLongestScriptLine - 3, ' ');
+  constexpr std::string_view kTooLong = "a line longer than 65536 bytes";
+  struct Case {
+    std::string text;
+    std::uint64_t line;  // 0: good
+    std::string_view says = "";
+  };
+  const std::vector<Case> cases = {
+      {longest + "\n", 0},
+      {longest + "\r\n", 0},
+      {longest + "\r", 0},
+      {longest + " \n", 1, kTooLong},
+      {longest, 0},
+      {longest + " ", 1, kTooLong},
+      {"# " + std::string(kLongestScriptLine - 2, '\x01') + "\n", 0},
+      {"1 6\n#" + std::string(kLongestScriptLine, '#') + "\n2 6\n", 2, kTooLong},  // comments too
+      {"\n\n" + std::string(3 * kLongestScriptLine, 'x'), 3, kTooLong},
+      {"5 esc\r", 0},  // the last line's CR, as before a line feed
+      {"5 esc\r\r", 1, "control character"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.text.substr(0, 12) + "... (" + std::to_string(c.text.size()) + ")";
+    const auto whole = parseScript(c.text);
+    const auto streamed = readText(c.text);
+    EXPECT_EQ(badLine(streamed), c.line) << shown;
+    if (c.line != 0) {
+      EXPECT_EQ(std::get<ScriptError>(whole).line, c.line) << shown;
+      EXPECT_NE(std::get<ScriptError>(streamed).message.find(c.says), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(std::get<Script>(streamed).events.size(), std::get<Script>(whole).events.size());
+    }
+  }
+}
+
+TEST(Script, TheStreamReaderStopsAtTheFirstBadLineAndMatchesTheWholeText) {
+  // An endless stream with no line feed is refused at once, not read into memory.
+  std::FILE* zeros = std::fopen("/dev/zero", "rb");
+  ASSERT_NE(zeros, nullptr);
+  const auto endless = readScript(zeros);
+  std::fclose(zeros);
+  ASSERT_TRUE(std::holds_alternative<ScriptError>(endless));
+  EXPECT_EQ(std::get<ScriptError>(endless).line, 1u);
+  EXPECT_EQ(std::get<ScriptError>(endless).message, "a line longer than 65536 bytes");
+
+  // Lines of every length across the reader's blocks.
+  std::string text = "# ringhunt recording, start tick 99\n";
+  for (int i = 0; i < 40000; ++i) {
+    text += std::to_string(i) + std::string(static_cast<std::size_t>(i % 7), ' ') + " ext:75" +
+            (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  const auto streamed = readText(text);
+  ASSERT_TRUE(std::holds_alternative<Script>(streamed));
+  const Script& script = std::get<Script>(streamed);
+  EXPECT_EQ(script.startTick, 99u);
+  ASSERT_EQ(script.events.size(), 40000u);
+  EXPECT_EQ(script.events.back().tick, 39999u);
+  EXPECT_EQ(badLine(readText(text + "39999 nokey\n1 6\n")), 40002u);
+}
+
+TEST(Script, MessagesCutLongTokensAndCountLinesIn64Bits) {
+  const auto parsed = parseScript("1 " + std::string(60000, 'x') + "\n");
+  const std::string& message = std::get<ScriptError>(parsed).message;
+  EXPECT_LT(message.size(), 120u) << message;
+  EXPECT_NE(message.find("(cut from 60000 bytes)"), std::string::npos) << message;
+  const auto tick = parseScript(std::string(50, '9') + " 6\n");
+  EXPECT_NE(std::get<ScriptError>(tick).message.find("from 0 to 2147483647"), std::string::npos);
+  // Past 2^31 lines a narrower counter would show a negative line; reading that many lines
+  // takes too long for a test, so the width is checked here.
+  static_assert(sizeof(ScriptError::line) == 8);
 }
 
 }  // namespace

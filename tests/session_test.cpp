@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/version.h"
 #include "fixture.h"
 #include "formats/recording.h"
 #include "formats/script.h"
@@ -90,7 +91,7 @@ struct Lines {
   int status = -1;
 };
 
-Lines playLive(Host& host, std::optional<std::vector<ScriptEvent>> playback = std::nullopt) {
+Lines playLive(Host& host, std::optional<ScriptEvents> playback = std::nullopt) {
   Lines lines;
   SessionExtras extras;
   extras.recordingLine = [&](std::string_view l) { lines.recording.emplace_back(l); };
@@ -138,11 +139,14 @@ void expectSameTrace(const std::vector<std::string>& live, const std::vector<std
 // A game across midnight: a key that ends the pause arrives during the pause's wait, every
 // token kind, a burst of 17 in one poll, the death, "y", a second game and Esc.
 const std::vector<Arrival> kWholeSession{
-    {3, 0, "mod"},    {6, 0, "6"},        {6, 2, "6"},    {40, 1, "2"},      {41, 1, "dead"},
-    {80, 1, "4"},     {80, 1, "ext:75"},  {90, 1, "x"},   {90, 2, "ext:63"}, {91, 1, "ctrl-c"},
-    {92, 1, "space"}, {93, 1, "byte:28"}, {120, 1, "8"},  {160, 1, "6"},     {161, 1, "byte:52"},
-    {200, 1, "2"},    {260, 1, "5"},      {300, 1, "4"},  {330, 1, "6"},     {360, 1, "2"},
-    {400, 1, "8"},    {1000, 1, "Y"},     {1100, 1, "8"}, {1200, 1, "esc"},
+    {3, 0, "mod"},       {6, 0, "6"},         {6, 2, "6"},          {40, 1, "2"},
+    {41, 1, "dead"},     {80, 1, "4"},        {80, 1, "ext:75"},    {90, 1, "x"},
+    {90, 2, "ext:63"},   {91, 1, "ctrl-c"},   {92, 1, "space"},     {93, 1, "byte:28"},
+    {94, 1, "enter"},    {94, 2, "tab"},      {95, 1, "backspace"}, {95, 1, "#"},
+    {96, 1, "byte:127"}, {96, 1, "byte:200"}, {120, 1, "8"},        {160, 1, "6"},
+    {161, 1, "byte:52"}, {200, 1, "2"},       {260, 1, "5"},        {300, 1, "4"},
+    {330, 1, "6"},       {360, 1, "2"},       {400, 1, "8"},        {1000, 1, "Y"},
+    {1100, 1, "8"},      {1200, 1, "esc"},
 };
 constexpr std::uint32_t kBeforeMidnight = kTicksPerDay - 150;
 
@@ -160,11 +164,15 @@ TEST(Recording, ReplayOfAWholeLiveSessionGivesItsTraceLineForLine) {
   ASSERT_FALSE(live.recording.empty());
   EXPECT_EQ(live.recording[0], "# ringhunt recording, start tick " +
                                    std::to_string(kBeforeMidnight) + ", version " +
-                                   std::string(programVersion()));
+                                   std::string(kVersion));
   // Every key-down the layer took, lost ones included, in order: the session's arrivals
   // up to the Esc that ended it.
-  EXPECT_EQ(live.recording.size(), 1 + kWholeSession.size() + 17);
-  EXPECT_EQ(live.recording.back().substr(live.recording.back().find(' ')), " esc");
+  const std::vector<Arrival> arrivals = withBurst(kWholeSession, 150);
+  ASSERT_EQ(live.recording.size(), 1 + arrivals.size());
+  for (std::size_t i = 0; i < arrivals.size(); ++i) {
+    const std::string& line = live.recording[i + 1];
+    EXPECT_EQ(line.substr(line.find(' ') + 1), keyToken(key(arrivals[i].token))) << line;
+  }
   const Script script = parsed(live.recording);
   EXPECT_EQ(script.startTick, kBeforeMidnight);
   // The pause's key came in its wait and belongs to the tick that wait counted.
@@ -219,7 +227,7 @@ TEST(Playback, PlaysARecordingAsTheReplayDoesAndRecordsItAgain) {
 TEST(Playback, TheKeyboardIsThePlayersAfterTheLastEvent) {
   // The recording ends the pause and steers right; the player's keys count from then on.
   LiveLikeHost player({{40, 1, "x"}, {41, 1, "esc"}}, 0);
-  const Lines played = playLive(player, std::vector<ScriptEvent>{{5, key("6")}});
+  const Lines played = playLive(player, ScriptEvents{{5, key("6")}});
   EXPECT_EQ(played.status, 0);
   EXPECT_EQ(played.trace.back(), "end 41");
   ASSERT_EQ(played.recording.size(), 4u);
@@ -230,7 +238,7 @@ TEST(Playback, TheKeyboardIsThePlayersAfterTheLastEvent) {
 
 TEST(Playback, EscOfThePlayersEndsTheProgramDuringTheRecording) {
   LiveLikeHost player({{20, 1, "8"}, {20, 1, "esc"}}, 0);
-  const Lines played = playLive(player, std::vector<ScriptEvent>{{5, key("6")}, {900, key("8")}});
+  const Lines played = playLive(player, ScriptEvents{{5, key("6")}, {900, key("8")}});
   EXPECT_EQ(played.status, 0);
   EXPECT_EQ(played.trace.back(), "end 20");
   // The player's keys were never the layer's; the recording ends as a game cut short.

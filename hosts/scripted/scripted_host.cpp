@@ -17,12 +17,14 @@ bool ScriptKeys::deliver(std::uint64_t tick, KeySink& keys) {
   return any;
 }
 
-ScriptedHost::ScriptedHost(std::vector<ScriptEvent> events, std::uint32_t startTick,
-                           std::uint64_t maxTicks)
-    : script_(std::move(events)), keys_(script_), startTick_(startTick), maxTicks_(maxTicks) {}
+ScriptedHost::ScriptedHost(ScriptEvents events, std::uint32_t startTick, std::uint64_t maxTicks)
+    : script_(std::in_place, std::move(events)),
+      keys_(*script_),
+      startTick_(startTick),
+      maxTicks_(maxTicks) {}
 
 ScriptedHost::ScriptedHost(KeySupply& keys, std::uint32_t startTick, std::uint64_t maxTicks)
-    : script_({}), keys_(keys), startTick_(startTick), maxTicks_(maxTicks) {}
+    : keys_(keys), startTick_(startTick), maxTicks_(maxTicks) {}
 
 void ScriptedHost::programStarting(KeySink& keys) {
   if (maxTicks_ == 0) throw TickLimitReached{0};
@@ -48,6 +50,7 @@ void ScriptedHost::reportFatal(std::string_view report) { writeFatalReport(repor
 bool ScriptedHost::advance(KeySink& keys) {
   if (ticks_ + 1 >= maxTicks_) throw TickLimitReached{ticks_ + 1};
   ++ticks_;
+  if (tickWatcher_) tickWatcher_(ticks_);
   return keys_.deliver(ticks_, keys);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -31,11 +32,11 @@ class KeySupply {
 // A script's key-downs, each once the clock has reached its tick.
 class ScriptKeys final : public KeySupply {
  public:
-  explicit ScriptKeys(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
+  explicit ScriptKeys(ScriptEvents events) : events_(std::move(events)) {}
   bool deliver(std::uint64_t tick, KeySink& keys) override;
 
  private:
-  std::vector<ScriptEvent> events_;
+  ScriptEvents events_;
   std::size_t next_ = 0;
 };
 
@@ -43,7 +44,7 @@ class ScriptedHost : public Host {
  public:
   static constexpr std::uint64_t kDefaultMaxTicks = 1000000;
 
-  ScriptedHost(std::vector<ScriptEvent> events, std::uint32_t startTick,
+  ScriptedHost(ScriptEvents events, std::uint32_t startTick,
                std::uint64_t maxTicks = kDefaultMaxTicks);
   // Key-downs from `keys`, which outlives the host.
   ScriptedHost(KeySupply& keys, std::uint32_t startTick, std::uint64_t maxTicks = kDefaultMaxTicks);
@@ -57,6 +58,9 @@ class ScriptedHost : public Host {
   // Receives each trace line "frame F T X Y H S D O CRC" (without its line feed). Unset, no
   // frame lines are made and no checksum is computed.
   void onTraceLine(std::function<void(std::string_view)> sink) { traceLine_ = std::move(sink); }
+  // Called with T each time the clock moves on, before that tick's events; it may throw to
+  // stop the run (the replay tool stops so for a signal).
+  void onTick(std::function<void(std::uint64_t)> watcher) { tickWatcher_ = std::move(watcher); }
 
   void programStarting(KeySink& keys) override;
   std::optional<std::string> openDisplay(const Screen& screen) override;
@@ -73,13 +77,16 @@ class ScriptedHost : public Host {
   // Moves the clock one tick and delivers that tick's events; true when any was delivered.
   bool advance(KeySink& keys);
 
-  ScriptKeys script_;
-  KeySupply& keys_;  // script_ unless a supply was given
+  // Only a host made from a script has one: an empty deque still allocates, which a host made
+  // for a key supply (the soak, measuring the heap) does not want.
+  std::optional<ScriptKeys> script_;
+  KeySupply& keys_;  // *script_ unless a supply was given
   std::uint32_t startTick_;
   std::uint64_t maxTicks_;
   std::uint64_t ticks_ = 0;
   const Screen* screen_ = nullptr;
   std::function<void(std::string_view)> traceLine_;
+  std::function<void(std::uint64_t)> tickWatcher_;
   std::uint64_t frameNumber_ = 0;
   std::uint64_t frameStartTick_ = 0;
 };

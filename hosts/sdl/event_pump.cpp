@@ -1,5 +1,6 @@
 // Reading SDL's events: key-downs through the key table, a character key paired with the
-// text event that carries what it typed, and the window's own events.
+// text event that carries what it typed, game controllers through the pad table, and the
+// window's own events.
 #include "hosts/sdl/event_pump.h"
 
 #include <algorithm>
@@ -8,6 +9,58 @@
 #include "hosts/sdl/tick_waits.h"
 
 namespace ringhunt {
+
+void EventPump::reset() {
+  pendingText_.reset();
+  for (const Pad& pad : pads_) SDL_GameControllerClose(pad.controller);
+  pads_.clear();
+}
+
+EventPump::Pad* EventPump::findPad(SDL_JoystickID id) {
+  const auto found =
+      std::find_if(pads_.begin(), pads_.end(), [id](const Pad& pad) { return pad.id == id; });
+  return found == pads_.end() ? nullptr : &*found;
+}
+
+// SDL announces every pad once when its controller system starts, and each one plugged in
+// later the same way; an unplugged pad is let go and is no error.
+bool EventPump::handlePad(const SDL_Event& event, KeySink* keys) {
+  std::optional<KeyDown> key;
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED: {
+      const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(event.cdevice.which);
+      if (id < 0 || findPad(id) != nullptr) break;
+      if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which)) {
+        pads_.push_back({controller, id, {}});
+      }
+      break;
+    }
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (Pad* pad = findPad(event.cdevice.which)) {
+        SDL_GameControllerClose(pad->controller);
+        pads_.erase(pads_.begin() + (pad - pads_.data()));
+      }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      if (findPad(event.cbutton.which) != nullptr) {
+        key = padButtonDown(static_cast<SDL_GameControllerButton>(event.cbutton.button));
+      }
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      if (Pad* pad = findPad(event.caxis.which)) {
+        key = padAxisMoved(pad->stick, static_cast<SDL_GameControllerAxis>(event.caxis.axis),
+                           event.caxis.value);
+      }
+      break;
+    default:
+      break;
+  }
+  if (!key) return false;
+  // A character key still waiting for its text went down first.
+  flushPendingText(keys);
+  if (keys != nullptr) keys->keyDown(*key);
+  return true;
+}
 
 bool EventPump::drain(KeySink* keys) {
   bool delivered = false;
@@ -59,7 +112,7 @@ bool EventPump::handle(const SDL_Event& event, KeySink* keys) {
       break;
     case SDL_KEYDOWN: {
       const SDL_Keysym& key = event.key.keysym;
-      const KeyMapping mapping = mapKey(key.scancode, key.sym, key.mod);
+      const KeyMapping mapping = mapKey(key.scancode, key.sym, key.mod, arrows_);
       switch (mapping.kind) {
         case KeyMapping::Kind::kKeyDown:
           if (keys != nullptr) keys->keyDown(mapping.key);
@@ -71,6 +124,11 @@ bool EventPump::handle(const SDL_Event& event, KeySink* keys) {
           break;
         case KeyMapping::Kind::kToggleFullscreen:
           if (event.key.repeat == 0) window_.toggleFullscreen();
+          break;
+        case KeyMapping::Kind::kScreenshot:
+          if (keys != nullptr) keys->keyDown(mapping.key);
+          delivered = true;
+          if (event.key.repeat == 0) window_.screenshotWanted();
           break;
       }
       break;
@@ -95,6 +153,7 @@ bool EventPump::handle(const SDL_Event& event, KeySink* keys) {
       window_.systemEvent(event);
       break;
     default:
+      delivered |= handlePad(event, keys);
       break;
   }
   return delivered;

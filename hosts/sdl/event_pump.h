@@ -1,13 +1,18 @@
 // The window's event pump: SDL's events read in order, key-downs handed to the layer with
-// the text a character key typed, and what else the window must hear of (a close, a
-// change of size or contents, the fullscreen key, the pointer).
+// the text a character key typed, the game controllers that come and go and what they
+// press, and what else the window must hear of (a close, a change of size or contents, the
+// fullscreen key, Print Screen, the pointer).
 #pragma once
 #include <SDL_events.h>
+#include <SDL_gamecontroller.h>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include "hosts/sdl/key_map.h"
+#include "hosts/sdl/pad_map.h"
 #include "platform/keys.h"
 
 namespace ringhunt {
@@ -18,6 +23,8 @@ class WindowEvents {
   // The window changed size or lost its contents: the next picture is drawn whole.
   virtual void windowChanged() = 0;
   virtual void toggleFullscreen() = 0;
+  // Print Screen went down: save the picture as it stands.
+  virtual void screenshotWanted() = 0;
   virtual void pointerMoved(int x, int y) = 0;
   // An event of the window system itself (SDL_SYSWMEVENT), when they are asked for.
   virtual void systemEvent(const SDL_Event& event) = 0;
@@ -33,9 +40,14 @@ inline constexpr std::int64_t kKeyTextGraceNs = 50'000'000;
 
 class EventPump {
  public:
-  // `nowNs` reads the monotonic clock the text's grace is timed on.
-  EventPump(WindowEvents& window, std::function<std::int64_t()> nowNs)
-      : window_(window), nowNs_(std::move(nowNs)) {}
+  // `nowNs` reads the monotonic clock the text's grace is timed on; `arrows` says what the
+  // cursor keys give.
+  EventPump(WindowEvents& window, std::function<std::int64_t()> nowNs,
+            ArrowKeys arrows = ArrowKeys::kScanCodes)
+      : window_(window), nowNs_(std::move(nowNs)), arrows_(arrows) {}
+  ~EventPump() { reset(); }
+  EventPump(const EventPump&) = delete;
+  EventPump& operator=(const EventPump&) = delete;
 
   // Handles every event waiting; true when a key-down went to `keys`. With `keys` null the
   // key-downs are dropped.
@@ -51,16 +63,26 @@ class EventPump {
 
   // A close was asked for (the window's close, SIGINT, SIGTERM).
   bool quitRequested() const { return quitRequested_; }
-  // Forgets a key-down still waiting for its text (the window closes).
-  void reset() { pendingText_.reset(); }
+  // Forgets a key-down still waiting for its text and lets the game controllers go (the
+  // window closes).
+  void reset();
 
  private:
+  struct Pad {
+    SDL_GameController* controller;
+    SDL_JoystickID id;
+    StickState stick;
+  };
   bool flushPendingText(KeySink* keys);
   // Hands over the waiting key-down as its layout guess once its grace is over.
   bool flushExpiredText(KeySink* keys);
+  bool handlePad(const SDL_Event& event, KeySink* keys);
+  Pad* findPad(SDL_JoystickID id);
 
   WindowEvents& window_;
   std::function<std::int64_t()> nowNs_;
+  ArrowKeys arrows_;
+  std::vector<Pad> pads_;
   std::optional<KeyDown> pendingText_;
   std::int64_t pendingSinceNs_ = 0;
   bool quitRequested_ = false;

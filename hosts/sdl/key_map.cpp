@@ -3,6 +3,7 @@
 #include "hosts/sdl/key_map.h"
 
 #include <array>
+#include <optional>
 
 #include "platform/scan_codes.h"
 
@@ -182,9 +183,25 @@ const FixedKey* findFixedKey(SDL_Scancode scancode) {
   return nullptr;
 }
 
+// The cursor keys as the keypad digits they stand for under --arrow-keys.
+std::optional<std::uint8_t> steeringDigit(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_UP:
+      return '8';
+    case SDL_SCANCODE_DOWN:
+      return '2';
+    case SDL_SCANCODE_LEFT:
+      return '4';
+    case SDL_SCANCODE_RIGHT:
+      return '6';
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
-KeyMapping mapKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers) {
+KeyMapping mapKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers, ArrowKeys arrows) {
   const bool ctrl = (modifiers & KMOD_CTRL) != 0;
   const bool alt = (modifiers & KMOD_ALT) != 0 && (modifiers & KMOD_MODE) == 0;
   const bool shift = (modifiers & KMOD_SHIFT) != 0;
@@ -195,6 +212,12 @@ KeyMapping mapKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers) 
   }
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
     return reportScan(functionKeyCode(scancode - SDL_SCANCODE_F1 + 1, modifiers));
+  }
+  // A key the PC's keyboard handler kept for itself: it never reached a program's queue.
+  if (scancode == SDL_SCANCODE_PRINTSCREEN)
+    return {KeyMapping::Kind::kScreenshot, KeyDown::modifier()};
+  if (arrows == ArrowKeys::kSteer) {
+    if (const auto digit = steeringDigit(scancode)) return reportByte(*digit);
   }
   if (const FixedKey* fixed = findFixedKey(scancode)) {
     return mapFixedKey(*fixed, {ctrl, alt, shift, (modifiers & KMOD_NUM) != 0});

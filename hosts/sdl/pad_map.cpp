@@ -1,25 +1,33 @@
 // The pad table and the stick's direction.
 #include "hosts/sdl/pad_map.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace ringhunt {
 namespace {
 
-KeyDown digit(char c) { return KeyDown::of(KeyString::byte(static_cast<std::uint8_t>(c))); }
-
-KeyDown directionKey(StickState::Pointing pointing) {
-  switch (pointing) {
-    case StickState::Pointing::kUp:
-      return digit('8');
-    case StickState::Pointing::kDown:
-      return digit('2');
-    case StickState::Pointing::kLeft:
-      return digit('4');
-    default:
-      return digit('6');
-  }
+constexpr KeyDown digit(char c) {
+  return KeyDown::of(KeyString::byte(static_cast<std::uint8_t>(c)));
 }
+
+struct ButtonKey {
+  SDL_GameControllerButton button;
+  KeyDown key;
+};
+
+constexpr std::array<ButtonKey, 7> kButtonKeys{{
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, digit('8')},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, digit('2')},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, digit('4')},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, digit('6')},
+    {SDL_CONTROLLER_BUTTON_A, digit('5')},
+    {SDL_CONTROLLER_BUTTON_START, digit('y')},
+    {SDL_CONTROLLER_BUTTON_BACK, KeyDown::of(KeyString::byte(kEscape))},
+}};
+
+// The stick's directions in the order of StickState::Pointing after kCentre.
+constexpr std::array<KeyDown, 4> kPointingKeys{digit('8'), digit('2'), digit('4'), digit('6')};
 
 StickState::Pointing pointingOf(int x, int y) {
   if (std::abs(x) <= kStickDeadZone && std::abs(y) <= kStickDeadZone) {
@@ -35,24 +43,10 @@ StickState::Pointing pointingOf(int x, int y) {
 }  // namespace
 
 KeyDown padButtonDown(SDL_GameControllerButton button) {
-  switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
-      return digit('8');
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-      return digit('2');
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-      return digit('4');
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-      return digit('6');
-    case SDL_CONTROLLER_BUTTON_A:
-      return digit('5');
-    case SDL_CONTROLLER_BUTTON_START:
-      return digit('y');
-    case SDL_CONTROLLER_BUTTON_BACK:
-      return KeyDown::of(KeyString::byte(kEscape));
-    default:
-      return KeyDown::modifier();
+  for (const ButtonKey& entry : kButtonKeys) {
+    if (entry.button == button) return entry.key;
   }
+  return KeyDown::modifier();
 }
 
 std::optional<KeyDown> padAxisMoved(StickState& stick, SDL_GameControllerAxis axis,
@@ -68,7 +62,7 @@ std::optional<KeyDown> padAxisMoved(StickState& stick, SDL_GameControllerAxis ax
   const bool begins = now != stick.pointing && now != StickState::Pointing::kCentre;
   stick.pointing = now;
   if (!begins) return std::nullopt;
-  return directionKey(now);
+  return kPointingKeys[static_cast<std::size_t>(now) - 1];
 }
 
 }  // namespace ringhunt

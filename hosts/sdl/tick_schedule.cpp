@@ -26,6 +26,8 @@ std::int64_t tickBoundaryOffsetNs(std::uint64_t index) {
          static_cast<std::int64_t>(index * kRemainder / kDivisor);
 }
 
+double secondsIntoTick(std::uint32_t tickOfDay) { return (tickOfDay + 0.5) * 65536.0 / 1193182.0; }
+
 TickSchedule::TickSchedule(std::int64_t nowNs, double secondsOfDay)
     : tickOfDay_(tickForSecondsOfDay(secondsOfDay)) {
   const double ticks = secondsOfDay > 0 ? secondsOfDay * 1193182.0 / 65536.0 : 0.0;

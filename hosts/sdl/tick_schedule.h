@@ -12,6 +12,10 @@ namespace ringhunt {
 // from 0 again, as the PC's timer does after its count of 1573040).
 std::uint32_t tickForSecondsOfDay(double seconds);
 
+// A time of day half-way into tick `tickOfDay` (0 to 1573039), in seconds since midnight:
+// a count started there starts at that tick and reaches the next in half a tick.
+double secondsIntoTick(std::uint32_t tickOfDay);
+
 // Nanoseconds from the grid's origin to boundary `index`: floor(index * 65536e9 / 1193182),
 // exact for any index a run can reach, so the grid never drifts.
 std::int64_t tickBoundaryOffsetNs(std::uint64_t index);

@@ -50,7 +50,9 @@ double localSecondsOfDay() {
          static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-void TickWaits::start() { schedule_.emplace(monotonicNs(), localSecondsOfDay()); }
+void TickWaits::start(std::optional<std::uint32_t> tickOfDay) {
+  schedule_.emplace(monotonicNs(), tickOfDay ? secondsIntoTick(*tickOfDay) : localSecondsOfDay());
+}
 
 TickSchedule& TickWaits::schedule() {
   // A wait before the start lays the grid then, rather than reading one that is not there.

@@ -47,8 +47,9 @@ class TickWaits {
  public:
   explicit TickWaits(PacingFigures& figures) : figures_(figures) {}
 
-  // Lays the grid from the clocks of this moment.
-  void start();
+  // Lays the grid from the clocks of this moment; the count starts at `tickOfDay` when
+  // given, else at the local time of day's.
+  void start(std::optional<std::uint32_t> tickOfDay = std::nullopt);
   // 0 before start.
   std::uint32_t tickOfDay() const { return schedule_ ? schedule_->tickOfDay() : 0; }
 

@@ -1,33 +1,64 @@
 // The window host over SDL2: the seam's calls put together from the rooms beside it (the
-// video driver, the event pump, the tick waits, the presenter, the pacing figures), the
-// window's own life, and the end on a close or a signal.
+// video driver, the event pump, the tick waits, the presenter, the pacing figures, the X
+// server's errors), the window's own life with its icon and screenshots, and its ends: a
+// close, a signal, a window destroyed from outside.
 #include "hosts/sdl/window_host.h"
 
 #include <SDL.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
+#include "desktop/icon.h"
+#include "hosts/screenshot.h"
 #include "hosts/sdl/event_pump.h"
 #include "hosts/sdl/pacing_stats.h"
 #include "hosts/sdl/presenter.h"
 #include "hosts/sdl/tick_waits.h"
 #include "hosts/sdl/video_driver.h"
 #include "hosts/sdl/x11_connection.h"
+#include "hosts/sweep_pictures.h"
 #include "hosts/terminal_report.h"
 #include "platform/screen.h"
 
 namespace ringhunt {
 namespace {
 
-// The death sweep runs down the screen in about a second, shown every few rows.
-constexpr std::int64_t kSweepNs = kNsPerSecond;
-constexpr int kSweepRowsPerPicture = 8;
-constexpr int kSweepRows = kScreenHeight + 1;
+constexpr std::int64_t kSweepNs = kNsPerSecond * kSweepHundredths / 100;
 
 std::int64_t cpuNs(clockid_t clock) { return readClockNs(clock).value_or(0); }
+
+// The window manager scales the icon to its own sizes; 64 pixels is a whole multiple of the
+// drawing's grid.
+constexpr int kWindowIconSize = 64;
+
+void setWindowIcon(SDL_Window* window) {
+  const std::vector<std::uint8_t> pixels = iconPixels(kWindowIconSize);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kWindowIconSize, kWindowIconSize, 32,
+                                                     SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) return;  // a window without an icon is still a window
+  for (int y = 0; y < kWindowIconSize; ++y) {
+    auto* row = static_cast<std::uint8_t*>(icon->pixels) + y * icon->pitch;
+    for (int x = 0; x < kWindowIconSize; ++x) {
+      const Rgb& rgb = kPalette[pixels[static_cast<std::size_t>(y * kWindowIconSize + x)]];
+      row[4 * x] = rgb.red;
+      row[4 * x + 1] = rgb.green;
+      row[4 * x + 2] = rgb.blue;
+      row[4 * x + 3] = 255;
+    }
+  }
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+void reportScreenshot(std::string_view line) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
 
 }  // namespace
 
@@ -40,6 +71,7 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
     redrawWanted = true;
   }
   void toggleFullscreen() override;
+  void screenshotWanted() override;
   void pointerMoved(int x, int y) override;
   void systemEvent(const SDL_Event& event) override {
     if (x11.windowDestroyed(event)) windowDestroyed = true;
@@ -71,9 +103,12 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   SDL_Window* window = nullptr;
   const Screen* screen = nullptr;
   Presenter presenter;
-  EventPump pump{*this, monotonicNs};
+  EventPump pump{*this, monotonicNs,
+                 options.arrowKeysSteer ? ArrowKeys::kSteer : ArrowKeys::kScanCodes};
   X11Connection x11;
   bool windowDestroyed = false;
+  // Started at the first Print Screen; waits for its pictures when the host goes.
+  std::optional<ScreenshotWriter> screenshots;
   PacingFigures figures;
   TickWaits waits{figures};
   bool redrawWanted = false;
@@ -88,6 +123,17 @@ void WindowHost::State::toggleFullscreen() {
   const Uint32 wanted = fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (SDL_SetWindowFullscreen(window, wanted) == 0) fullscreen = !fullscreen;
   windowChanged();
+}
+
+// The picture is copied here, at the key, and encoded on the writer's thread, so the game
+// goes on at its pace whatever the disk does.
+void WindowHost::State::screenshotWanted() {
+  if (screen == nullptr) return;
+  if (!screenshots) screenshots.emplace(PicturesEnvironment::fromProcess(), reportScreenshot);
+  const time_t now = time(nullptr);
+  tm local{};
+  if (localtime_r(&now, &local) == nullptr) local = tm{};
+  screenshots->save(*screen, local);
 }
 
 void WindowHost::State::pointerMoved(int x, int y) {
@@ -149,7 +195,7 @@ WindowHost::~WindowHost() { state_->close(); }
 
 void WindowHost::programStarting(KeySink& /*keys*/) {
   // No key can be waiting: the window that would take it opens with the screen.
-  state_->waits.start();
+  state_->waits.start(state_->options.startTick);
 }
 
 std::optional<std::string> WindowHost::openDisplay(const Screen& screen) {
@@ -163,6 +209,8 @@ std::optional<std::string> WindowHost::openDisplay(const Screen& screen) {
   std::signal(SIGPIPE, SIG_IGN);
   if (std::optional<std::string> reason = startVideo()) return reason;
   s.sdlStarted = true;
+  // Game controllers are listened to whenever SDL can; without them the keyboard plays alone.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
   int scale = s.options.scale;
   if (scale == 0) {
@@ -183,6 +231,7 @@ std::optional<std::string> WindowHost::openDisplay(const Screen& screen) {
     return reason;
   }
   SDL_SetWindowMinimumSize(s.window, 160, 120);
+  setWindowIcon(s.window);
   SDL_StartTextInput();
   s.screen = &screen;
   if (std::optional<std::string> reason = s.presenter.attach(s.window)) {
@@ -218,7 +267,7 @@ void WindowHost::sweepRowDone(int y) {
   State& s = *state_;
   if (s.window == nullptr) return;
   if (y == 0) s.sweepStartNs = monotonicNs();
-  if ((y + 1) % kSweepRowsPerPicture != 0 && y + 1 != kSweepRows) return;
+  if (!sweepPictureAfterRow(y)) return;
   s.present();
   sleepUntil(s.sweepStartNs + kSweepNs * (y + 1) / kSweepRows);
   s.pump.handleWindowEventsOnly();
@@ -230,6 +279,7 @@ void WindowHost::reportFatal(std::string_view report) { reportFatalOnTerminal(re
 void WindowHost::finish() {
   State& s = *state_;
   s.close();
+  s.screenshots.reset();
   if (!s.options.stats) return;
   writePacingLine(s.figures, static_cast<double>(cpuNs(CLOCK_PROCESS_CPUTIME_ID)) / 1e9);
 }

@@ -6,11 +6,15 @@
 // - POSIX clocks: the waits and the figures read clock_gettime's monotonic and CPU clocks
 //   and sleep with clock_nanosleep, so the host builds on POSIX systems only.
 // - The software surface: pictures are scaled on the CPU into the window's own surface
-//   (or a 32-bit canvas converted into it); no GPU path is used.
+//   (or a 32-bit canvas converted into it); SDL's renderer serves only where the window
+//   has no surface (30-bit displays), and nothing serves an 8-bit display.
+// - Windows larger than 8192 pixels a side are brought back to that size.
 // - Keys that arrive in the last few milliseconds before a tick boundary are not read until
 //   after it, so they reach the game with its next poll, one tick later.
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/host.h"
 
@@ -23,6 +27,10 @@ struct WindowOptions {
   int scale = 0;
   // At the end, one line of pacing figures on standard error.
   bool stats = false;
+  // The rules clock's tick of day at start (a recording's); by default the local time's.
+  std::optional<std::uint32_t> startTick = std::nullopt;
+  // The cursor keys steer as the keypad's 8, 2, 4 and 6 instead of giving their scan codes.
+  bool arrowKeysSteer = false;
 };
 
 inline constexpr int kMaxWindowScale = 16;

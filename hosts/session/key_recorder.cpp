@@ -5,15 +5,16 @@
 
 namespace ringhunt {
 
-KeyRecorder::KeyRecorder(Host& inner, std::function<void(std::string_view)> line)
-    : RelayHost(inner), line_(std::move(line)) {}
+KeyRecorder::KeyRecorder(Host& inner, std::string_view version,
+                         std::function<void(std::string_view)> line)
+    : RelayHost(inner), version_(version), line_(std::move(line)) {}
 
 void KeyRecorder::programStarting(KeySink& keys) {
   // The header needs the start tick, which the host knows once it has started; key-downs
   // waiting at the start follow it.
   holding_ = true;
   RelayHost::programStarting(keys);
-  line_(recordingHeader(tickOfDay()));
+  line_(recordingHeader(tickOfDay(), version_));
   writeHeld();
 }
 

@@ -14,8 +14,9 @@ namespace ringhunt {
 
 class KeyRecorder final : public RelayHost {
  public:
-  // `line` receives each line of the recording, without its line feed, as it happens.
-  KeyRecorder(Host& inner, std::function<void(std::string_view)> line);
+  // `line` receives each line of the recording, without its line feed, as it happens; the
+  // header names `version`, the program's.
+  KeyRecorder(Host& inner, std::string_view version, std::function<void(std::string_view)> line);
 
   // The game ended other than through the program's end (a closed window, a signal): the
   // recording says at which tick a replay stops with the same frames.
@@ -36,6 +37,7 @@ class KeyRecorder final : public RelayHost {
   };
   void writeHeld();
 
+  std::string_view version_;
   std::function<void(std::string_view)> line_;
   std::vector<KeyDown> held_;
   bool holding_ = false;

@@ -3,7 +3,7 @@
 
 namespace ringhunt {
 
-Playback::Playback(Host& inner, std::vector<ScriptEvent> events)
+Playback::Playback(Host& inner, ScriptEvents events)
     : RelayHost(inner), events_(std::move(events)) {}
 
 KeyFate Playback::PlayerKeys::keyDown(const KeyDown& key) {

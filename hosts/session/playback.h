@@ -13,7 +13,7 @@ namespace ringhunt {
 
 class Playback final : public RelayHost {
  public:
-  Playback(Host& inner, std::vector<ScriptEvent> events);
+  Playback(Host& inner, ScriptEvents events);
 
   // True once every event of the recording has been handed over.
   bool finished() const { return next_ == events_.size(); }
@@ -42,7 +42,7 @@ class Playback final : public RelayHost {
   // Ends the program when the player pressed Esc during the recording.
   void endOnEscape();
 
-  std::vector<ScriptEvent> events_;
+  ScriptEvents events_;
   std::size_t next_ = 0;
   bool escapePressed_ = false;
 };

@@ -37,9 +37,10 @@ std::vector<std::string> ReplayRun::lines() const {
   return result;
 }
 
-ReplayRun runReplayCaptured(const std::vector<std::string>& args, std::string_view input) {
+ReplayRun runReplayCaptured(const std::vector<std::string>& args, std::string_view input,
+                            StopSignals* signals) {
   const CapturedStream in(input), out, err;
-  const int status = runReplay(args, {in.get(), out.get(), err.get()});
+  const int status = runReplay(args, {in.get(), out.get(), err.get(), signals});
   return {status, out.text(), err.text()};
 }
 

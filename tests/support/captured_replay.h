@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/replay.h"
+
 namespace ringhunt::testing {
 
 // A temporary file as a stream, read back whole once the run has written it.
@@ -34,6 +36,8 @@ struct ReplayRun {
 };
 
 // ringhunt-replay with `args`, its standard input holding `input`.
-ReplayRun runReplayCaptured(const std::vector<std::string>& args, std::string_view input = "");
+// `signals`, when given, stands for the process's stop signals during the run.
+ReplayRun runReplayCaptured(const std::vector<std::string>& args, std::string_view input = "",
+                            StopSignals* signals = nullptr);
 
 }  // namespace ringhunt::testing

@@ -4,8 +4,13 @@
 #   command_line_test.sh RINGHUNT
 set -uo pipefail
 ringhunt=$1
+# Under the sanitizers, LeakSanitizer's list of the suppressions it used (the D-Bus start-up
+# leak of a display attempt) would join the one line of standard error checked below.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Under LeakSanitizer the list of suppressions used would join the one line on standard error.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -72,6 +77,30 @@ SDL_VIDEODRIVER=nothing-here timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$
 status=$?
 [ "$status" -eq 1 ] || fail "unknown video driver: exit status $status"
 check_no_display "unknown video driver"
+
+# The session's files: mistakes refused in one line before anything is written.
+printf '# ringhunt recording, start tick 5, version 0\n3 6\n' >"$work/keys.rec"
+printf '3 nokey\n' >"$work/bad.rec"
+echo "kept" >"$work/old.txt"
+for case in "2|goes with --play|--start-tick 5" \
+  "2|name one file|--record $work/a --trace $work/a" \
+  "2|names the input|--play $work/keys.rec --trace $work/keys.rec" \
+  "2|both go to standard output|--record - --trace -" \
+  "2|the file exists|--record $work/old.txt" \
+  "2|bad.rec:1: unknown key|--play $work/bad.rec --record $work/new.rec" \
+  "1|cannot write trace|--trace $work/no/such/dir"; do
+  IFS='|' read -r want message args <<<"$case"
+  # shellcheck disable=SC2086 # the arguments are split on purpose
+  run "$args" "$want" $args
+  [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "$message" "$work/err" ||
+    fail "'$args' did not report '$message' in one line: $(cat "$work/err")"
+done
+grep -qx kept "$work/old.txt" || fail "an existing file was replaced without --force"
+[ -e "$work/new.rec" ] && fail "a bad recording to play still created the recording"
+# With --force the file is replaced: it holds the header by the time the window would open.
+run "--record --force" 1 --record "$work/old.txt" --force
+grep -q "^# ringhunt recording, start tick [0-9]*, version " "$work/old.txt" ||
+  fail "--force did not replace the file: $(cat "$work/old.txt")"
 
 [ "$failures" -eq 0 ] && echo "command line and no-display report: ok"
 [ "$failures" -eq 0 ]

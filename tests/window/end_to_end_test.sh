@@ -2,65 +2,32 @@
 # The game in a real window, as a player meets it, on Xvfb under the openbox window manager:
 # the opening text in its colours, the pause that F11 leaves alone and Shift ends, the ring
 # steered with the main-row digits and with the keypad under Num Lock, fullscreen and back,
-# minimising, resizing, and the ends: Esc, the window manager's close, SIGTERM and SIGINT,
-# each with status 0.
+# minimising, resizing, the window's icon, the cursor keys under --arrow-keys, Print Screen's
+# picture, and the ends: Esc, the window manager's close, SIGTERM and SIGINT, each with
+# status 0.
 # Skipped (status 77) when the X tools are missing.
 #   end_to_end_test.sh RINGHUNT PROBE
 set -uo pipefail
 ringhunt=$1
 probe=$2
 
-missing=()
-for need in Xvfb:xvfb xdotool:xdotool import:imagemagick openbox:openbox xprop:x11-utils; do
-  command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "SKIPPED: the window test needs ${missing[*]}" \
-    "(Debian: apt-get install ${missing[*]}; ./dev test installs them)"
-  exit 77
+# shellcheck source=tests/window/x_test_lib.sh
+source "$(dirname "$0")/x_test_lib.sh"
+skip_without "the window test" Xvfb:xvfb xdotool:xdotool import:imagemagick openbox:openbox \
+  xprop:x11-utils
+
+source "$(dirname "$0")/x_session.sh"
+start_xvfb 1280x1024
+# Screenshots go here, never into the home folder of whoever runs the test.
+export XDG_PICTURES_DIR=$work/pictures
+mkdir -p "$XDG_PICTURES_DIR"
+# Debian's openbox takes Print Screen for a screenshot tool of its own; the game is to have it.
+openbox_options=()
+if [ -f /etc/xdg/openbox/rc.xml ]; then
+  sed '/<keybind key="\(A-\)\?Print">/,/<\/keybind>/d' /etc/xdg/openbox/rc.xml >"$work/openbox-rc.xml"
+  openbox_options=(--config-file "$work/openbox-rc.xml")
 fi
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  if [ "${failed:-0}" -ne 0 ] && [ -n "${KEEP_SHOTS:-}" ]; then
-    echo "screenshots kept in $work"
-  else
-    rm -rf "$work"
-  fi
-}
-trap cleanup EXIT
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-  exit 1
-}
-step() { echo "-- $*"; }
-
-# until SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds or time runs out.
-until_ok() {
-  local tries=$(($1 * 10))
-  shift
-  for ((i = 0; i < tries; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# A display of its own, kept up when its last client leaves (or it forgets Num Lock).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" \
-  2>"$work/xvfb.log" &
-pids+=($!)
-until_ok 5 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(cat "$work/display")
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER RINGHUNT_STATS
-# Under LeakSanitizer the list of suppressions used would fill standard error at every end.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
-openbox >"$work/openbox.log" 2>&1 &
+openbox "${openbox_options[@]}" >"$work/openbox.log" 2>&1 &
 pids+=($!)
 until_ok 5 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
   fail "openbox did not start"
@@ -82,21 +49,6 @@ colours_in_row() { "$probe" "$work/$1.png" colours "$2"; }
 opening_shown() { shot opening && colours_in_row opening 1 | grep -qw 9; }
 geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}'; }
 has_geometry() { [ "$(geometry)" = "$1" ]; }
-# ends_with_status SECONDS STATUS: the game exits within SECONDS with STATUS.
-ends_with_status() {
-  local deadline=$(($1 * 10)) status
-  for ((i = 0; i < deadline; i++)); do
-    if ! kill -0 "$game" 2>/dev/null; then
-      wait "$game"
-      status=$?
-      [ "$status" -eq "$2" ] || fail "exit status $status, expected $2: $(cat "$work/game.err")"
-      [ -s "$work/game.err" ] && fail "standard error: $(cat "$work/game.err")"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "still running after $1 s"
-}
 
 # ring_moves DIRECTION FROM TO: a ring candidate in TO stands in the same row as one in
 # FROM, at least 3 pixels to its right (or left); prints it.
@@ -122,6 +74,21 @@ moving() {
   return 1
 }
 
+# room_to_move RIGHT LEFT: takes the shot "before" of a ring with room to move both ways,
+# first steering a ring near an edge away from it with the keys RIGHT and LEFT.
+room_to_move() {
+  shot before
+  local x
+  x=$("$probe" "$work/before.png" ring | awk '{print $1}' | sort -n | head -1)
+  if [ -n "$x" ] && { [ "$x" -lt 60 ] || [ "$x" -gt 250 ]; }; then
+    xdotool key "$([ "$x" -lt 60 ] && echo "$1" || echo "$2")"
+    sleep 3
+    xdotool key 5
+    sleep 0.2
+    shot before
+  fi
+}
+
 step "the opening text in its colours"
 start_game --scale 2
 for check in "1 9" "3 6" "13 12"; do
@@ -136,6 +103,9 @@ for check in "1 9" "3 6" "13 12"; do
   done
 done
 "$probe" "$work/opening.png" size | grep -qx "640 480" || fail "the window is not 640 x 480"
+# (Read whole first: grep -q would stop reading the long picture and fail xprop's write.)
+xprop -id "$window" _NET_WM_ICON >"$work/icon.txt"
+grep -q "Icon (64 x 64)" "$work/icon.txt" || fail "the window has no icon: $(head -c 200 "$work/icon.txt")"
 
 # (The Alt of Alt+Enter is a key-down like any Shift or Ctrl, and would end it.)
 step "F11 does not end the pause"
@@ -152,16 +122,7 @@ until_ok 3 sh -c "import -window $window $work/play.png && ! $probe $work/play.p
   fail "the opening stayed after Shift"
 
 step "main-row 6 moves the ring right"
-shot before
-# Room to move both ways: a ring near an edge is first steered away from it.
-x=$("$probe" "$work/before.png" ring | awk '{print $1}' | sort -n | head -1)
-if [ -n "$x" ] && { [ "$x" -lt 60 ] || [ "$x" -gt 250 ]; }; then
-  xdotool key "$([ "$x" -lt 60 ] && echo 6 || echo 4)"
-  sleep 3
-  xdotool key 5
-  sleep 0.2
-  shot before
-fi
+room_to_move 6 4
 xdotool key 6
 sleep 0.6
 shot main-row
@@ -228,5 +189,42 @@ for signal in TERM INT; do
   kill -"$signal" "$game"
   ends_with_status 2 0
 done
+
+step "--arrow-keys: the cursor keys steer"
+start_game --scale 2 --arrow-keys
+xdotool key shift
+until_ok 3 sh -c "import -window $window $work/play.png && ! $probe $work/play.png colours 1 | grep -qw 9" ||
+  fail "the opening stayed after Shift"
+room_to_move Right Left
+xdotool key Right
+sleep 0.6
+shot arrow
+ring_moves right before arrow >/dev/null || fail "the ring did not move right on the Right key"
+
+step "Print Screen saves the picture as it stands, and the game goes on"
+xdotool key 5 # the ring stands still, so the window and the file can be compared
+sleep 0.3
+shot standing
+xdotool key Print
+until_ok 5 grep -q "screenshot saved" "$work/game.err" || fail "no screenshot: $(cat "$work/game.err")"
+saved=$(ls "$XDG_PICTURES_DIR")
+[[ "$saved" =~ ^ringhunt-[0-9]{8}-[0-9]{6}\.png$ ]] || fail "screenshot files: $saved"
+grep -qx "ringhunt: screenshot saved to $XDG_PICTURES_DIR/$saved" "$work/game.err" ||
+  fail "standard error: $(cat "$work/game.err")"
+cp "$XDG_PICTURES_DIR/$saved" "$work/saved.png"
+"$probe" "$work/saved.png" size | grep -qx "1600 1200" ||
+  fail "the screenshot is $("$probe" "$work/saved.png" size)"
+[ "$("$probe" "$work/saved.png" off-palette)" = 0 ] ||
+  fail "the screenshot has colours outside the palette"
+"$probe" "$work/saved.png" ring >"$work/saved.ring"
+"$probe" "$work/standing.png" ring >"$work/standing.ring"
+grep -qxFf "$work/standing.ring" "$work/saved.ring" ||
+  fail "the ring is not where the window shows it: $(cat "$work/saved.ring") vs $(cat "$work/standing.ring")"
+xdotool key Left
+moving left after-screenshot || fail "the game does not go on after Print Screen"
+xdotool key Escape
+until_ok 2 sh -c "! kill -0 $game 2>/dev/null" || fail "still running after Esc"
+wait "$game" || fail "exit status $? after Esc"
+[ "$(wc -l <"$work/game.err")" -eq 1 ] || fail "standard error: $(cat "$work/game.err")"
 
 echo "window test: ok"

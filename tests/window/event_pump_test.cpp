@@ -15,8 +15,10 @@ namespace {
 struct NoWindow final : WindowEvents {
   void windowChanged() override {}
   void toggleFullscreen() override {}
+  void screenshotWanted() override { ++screenshots; }
   void pointerMoved(int, int) override {}
   void systemEvent(const SDL_Event&) override {}
+  int screenshots = 0;
 };
 
 struct Sink final : KeySink {
@@ -37,10 +39,11 @@ class EventPumpTest : public ::testing::Test {
   }
   void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
 
-  void pushKeyDown(SDL_Scancode scancode, SDL_Keycode keycode) {
+  void pushKeyDown(SDL_Scancode scancode, SDL_Keycode keycode, bool repeat = false) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
     event.key.state = SDL_PRESSED;
+    event.key.repeat = repeat ? 1 : 0;
     event.key.keysym.scancode = scancode;
     event.key.keysym.sym = keycode;
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
@@ -104,6 +107,25 @@ TEST_F(EventPumpTest, AWaitForEventsEndsWithTheGrace) {
   // A long wait would hold the key: it is handed over at once instead.
   EXPECT_TRUE(pump.waitForEvent(2'000, sink));
   EXPECT_EQ(sink.keys, std::vector<KeyDown>{byte('a')});
+}
+
+TEST_F(EventPumpTest, PrintScreenIsAKeyDownThatQueuesNothingAndOneScreenshot) {
+  pushKeyDown(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN);
+  pushKeyDown(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, true);  // held: the key repeats
+  EXPECT_TRUE(pump.drain(&sink));
+  EXPECT_EQ(sink.keys, (std::vector<KeyDown>{KeyDown::modifier(), KeyDown::modifier()}));
+  EXPECT_EQ(window.screenshots, 1);
+}
+
+TEST_F(EventPumpTest, TheCursorKeysSteerWhenAskedTo) {
+  EventPump steering{window, [this] { return now; }, ArrowKeys::kSteer};
+  pushKeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT);
+  pushKeyDown(SDL_SCANCODE_UP, SDLK_UP);
+  EXPECT_TRUE(steering.drain(&sink));
+  pushKeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT);
+  EXPECT_TRUE(pump.drain(&sink));
+  EXPECT_EQ(sink.keys,
+            (std::vector<KeyDown>{byte('4'), byte('8'), KeyDown::of(KeyString::extended(75))}));
 }
 
 }  // namespace

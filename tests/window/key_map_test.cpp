@@ -119,6 +119,40 @@ TEST(KeyMap, EachKeyGivesItsKeyDown) {
   }
 }
 
+TEST(KeyMap, PrintScreenSavesAndQueuesNothing) {
+  for (const Uint16 mod : {KMOD_NONE, KMOD_LALT, KMOD_LCTRL, KMOD_LSHIFT}) {
+    const KeyMapping mapping = mapKey(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, mod);
+    EXPECT_EQ(mapping.kind, Kind::kScreenshot) << mod;
+    EXPECT_EQ(mapping.key, KeyDown::modifier()) << mod;
+  }
+}
+
+TEST(KeyMap, ArrowKeysSteerOnlyWhenAskedTo) {
+  struct Case {
+    SDL_Scancode scancode;
+    char digit;
+    std::uint8_t scanCode;
+  };
+  const Case cases[] = {{SDL_SCANCODE_UP, '8', scan_code::kUp},
+                        {SDL_SCANCODE_DOWN, '2', scan_code::kDown},
+                        {SDL_SCANCODE_LEFT, '4', scan_code::kLeft},
+                        {SDL_SCANCODE_RIGHT, '6', scan_code::kRight}};
+  for (const Case& c : cases) {
+    const SDL_Keycode keycode = SDL_SCANCODE_TO_KEYCODE(c.scancode);
+    EXPECT_EQ(mapKey(c.scancode, keycode, KMOD_NONE).key, scan(c.scanCode)) << c.digit;
+    for (const Uint16 mod : {KMOD_NONE, KMOD_NUM, KMOD_LSHIFT}) {
+      const KeyMapping steer = mapKey(c.scancode, keycode, mod, ArrowKeys::kSteer);
+      EXPECT_EQ(steer.kind, Kind::kKeyDown) << c.digit;
+      EXPECT_EQ(steer.key, byte(static_cast<std::uint8_t>(c.digit))) << c.digit << " " << mod;
+    }
+  }
+  // The keypad's own cursor keys, and the other editing keys, are left as they are.
+  EXPECT_EQ(mapKey(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, ArrowKeys::kSteer).key,
+            scan(scan_code::kUp));
+  EXPECT_EQ(mapKey(SDL_SCANCODE_HOME, SDLK_HOME, KMOD_NONE, ArrowKeys::kSteer).key,
+            scan(scan_code::kHome));
+}
+
 TEST(KeyMap, TypedTextIsOnePrintableByteOrAPlaceWithout) {
   EXPECT_EQ(keyDownForText("!"), byte('!'));
   EXPECT_EQ(keyDownForText("6"), byte('6'));

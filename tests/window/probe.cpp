@@ -1,10 +1,11 @@
-// ringhunt_window_probe SHOT.png colours ROW | ring | size
+// ringhunt_window_probe SHOT.png colours ROW | ring | size | off-palette
 // Reads a screenshot of the window back into the buffer's colour indices, sampling each
 // buffer pixel at its centre in the picture's layout, and reports on them:
 //   colours ROW  the colour indices found in text row ROW (1 to 25), ascending
 //   ring         "X Y" for each place where four lit pixels of one colour stand around a
 //                centre like the ring, one per line
 //   size         the screenshot's width and height
+//   off-palette  how many of the screenshot's pixels (all of them) are no palette colour
 // Exit status 2 on a bad command line or an unreadable file.
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,8 @@ std::vector<int> sampleBuffer(const RgbPicture& shot) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: ringhunt_window_probe SHOT.png colours ROW | ring | size\n");
+    std::fprintf(stderr,
+                 "usage: ringhunt_window_probe SHOT.png colours ROW | ring | size | off-palette\n");
     return 2;
   }
   const auto shot = ringhunt::testing::readPng(argv[1]);
@@ -52,6 +54,15 @@ int main(int argc, char** argv) {
   const std::string command = argv[2];
   if (command == "size") {
     std::printf("%d %d\n", shot->width, shot->height);
+    return 0;
+  }
+  if (command == "off-palette") {
+    long off = 0;
+    for (int y = 0; y < shot->height; ++y) {
+      for (int x = 0; x < shot->width; ++x)
+        off += ringhunt::testing::paletteIndexOf(shot->at(x, y)) < 0;
+    }
+    std::printf("%ld\n", off);
     return 0;
   }
   const std::vector<int> buffer = sampleBuffer(*shot);

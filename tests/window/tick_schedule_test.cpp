@@ -22,6 +22,14 @@ TEST(TickSchedule, StartsAtTheTickOfTheTimeOfDay) {
   EXPECT_EQ(tickForSecondsOfDay(86399.99), 2u);
 }
 
+TEST(TickSchedule, ARecordingsStartTickStartsTheCountHalfATickBeforeItsNext) {
+  for (const std::uint32_t tick : {0u, 1u, 910u, kTicksPerDay - 1}) {
+    const TickSchedule schedule(kStart, secondsIntoTick(tick));
+    EXPECT_EQ(schedule.tickOfDay(), tick);
+    EXPECT_NEAR(static_cast<double>(schedule.nextDue(kStart).atNs - kStart), kTickNs / 2, 1000);
+  }
+}
+
 TEST(TickSchedule, TheFirstBoundaryIsWhereTheTimeOfDayReachesItsNextTick) {
   const TickSchedule schedule(kStart, 10.5 * kTickSeconds);
   EXPECT_EQ(schedule.tickOfDay(), 10u);

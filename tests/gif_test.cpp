@@ -1,0 +1,474 @@
+// The animated GIF, decoded again by giflib and checked against the run's own screens and
+// clock: frame by frame the composed picture, its blocks, its rectangle and its delay.
+#include "formats/gif.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+#include <variant>
+
+#include "fixture.h"
+#include "formats/output_file.h"
+#include "formats/trace.h"
+#include "game/program.h"
+#include "hosts/scripted/gif_capture.h"
+#include "hosts/scripted/scripted_host.h"
+#include "platform/clock.h"
+#include "platform/layer.h"
+#include "support/captured_replay.h"
+
+namespace ringhunt::testing {
+namespace {
+
+struct Picture {
+  std::uint32_t crc;
+  std::uint64_t hundredths;
+};
+
+struct DecodedFrame {
+  int left, top, width, height;
+  int delay;
+  std::uint32_t crc;  // of the composed picture read back at one value per block
+};
+
+struct Decoded {
+  int width = 0, height = 0;
+  bool loops = false;
+  std::vector<DecodedFrame> frames;
+  bool blocksWhole = true;  // every block of every composed picture is one colour
+  bool rectsTight = true;   // each rectangle is the bounding box of what changed
+};
+
+// Reads the composed picture back into a screen, one value per block.
+Screen screenOf(const std::vector<std::uint8_t>& canvas, const GifGeometry& geometry,
+                bool& blocksWhole) {
+  Screen screen;
+  const int width = geometry.width();
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const std::uint8_t value =
+          canvas[static_cast<std::size_t>(geometry.rowStart(y) * width + x * geometry.scale)];
+      screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = value;
+      for (int row = geometry.rowStart(y); row < geometry.rowStart(y + 1); ++row) {
+        for (int column = x * geometry.scale; column < (x + 1) * geometry.scale; ++column) {
+          if (canvas[static_cast<std::size_t>(row * width + column)] != value) blocksWhole = false;
+        }
+      }
+    }
+  }
+  return screen;
+}
+
+Decoded decode(const std::string& path, const GifGeometry& geometry) {
+  Decoded out;
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) {
+    ADD_FAILURE() << GifErrorString(error);
+    return out;
+  }
+  out.width = gif->SWidth;
+  out.height = gif->SHeight;
+  EXPECT_EQ(gif->SColorMap != nullptr ? gif->SColorMap->ColorCount : 0, 16);
+  for (int i = 0; gif->SColorMap != nullptr && i < 16; ++i) {
+    const GifColorType c = gif->SColorMap->Colors[i];
+    const Rgb want = kPalette[static_cast<std::size_t>(i)];
+    EXPECT_TRUE(c.Red == want.red && c.Green == want.green && c.Blue == want.blue) << i;
+  }
+  std::vector<std::uint8_t> canvas(static_cast<std::size_t>(out.width * out.height), 255);
+  int delay = -1;
+  GifRecordType record{};
+  while (DGifGetRecordType(gif, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
+    if (record == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      DGifGetExtension(gif, &code, &block);
+      bool first = true;
+      while (block != nullptr) {
+        if (code == GRAPHICS_EXT_FUNC_CODE && first) {
+          GraphicsControlBlock control{};
+          DGifExtensionToGCB(block[0], block + 1, &control);
+          delay = control.DelayTime;
+          EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
+          EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
+        }
+        if (code == APPLICATION_EXT_FUNC_CODE && first) {
+          out.loops = block[0] == 11 && std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0;
+        }
+        first = false;
+        DGifGetExtensionNext(gif, &block);
+      }
+      continue;
+    }
+    if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) != GIF_OK) break;
+    const GifImageDesc& d = gif->Image;
+    EXPECT_FALSE(d.Interlace);
+    EXPECT_TRUE(d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= out.width &&
+                d.Top + d.Height <= out.height);
+    const std::vector<std::uint8_t> before = canvas;
+    std::vector<GifPixelType> line(static_cast<std::size_t>(d.Width));
+    for (int row = 0; row < d.Height; ++row) {
+      DGifGetLine(gif, line.data(), d.Width);
+      std::copy(line.begin(), line.end(), canvas.begin() + (d.Top + row) * out.width + d.Left);
+    }
+    // The changed part, widened to whole blocks, must fill the rectangle's edges.
+    if (!out.frames.empty()) {
+      int top = out.height, bottom = -1, left = out.width, right = -1;
+      for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+          const auto i = static_cast<std::size_t>(y * out.width + x);
+          if (before[i] == canvas[i]) continue;
+          top = std::min(top, y), bottom = std::max(bottom, y);
+          left = std::min(left, x), right = std::max(right, x);
+        }
+      }
+      const bool unchanged = bottom < 0;
+      if (!unchanged && (left != d.Left || right + 1 != d.Left + d.Width || top > d.Top + 2 ||
+                         bottom + 1 < d.Top + d.Height - 2)) {
+        out.rectsTight = false;
+      }
+      if (unchanged && d.Width * d.Height > geometry.scale * 3) out.rectsTight = false;
+    }
+    const Screen screen = screenOf(canvas, geometry, out.blocksWhole);
+    out.frames.push_back({d.Left, d.Top, d.Width, d.Height, delay, screenCrc(screen)});
+    delay = -1;
+  }
+  EXPECT_EQ(record, TERMINATE_RECORD_TYPE);
+  DGifCloseFile(gif, &error);
+  return out;
+}
+
+// A directory of the test's own, removed with what is left in it.
+class ScratchDirectory {
+ public:
+  ScratchDirectory()
+      : path_(::testing::TempDir() + "ringhunt-gif-" + std::to_string(getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDirectory() { std::filesystem::remove_all(path_); }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// The files in `path`'s directory, to see that no temporary one is left behind.
+std::vector<std::string> filesBeside(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A GIF written whole into a file of its own.
+struct GifFile {
+  std::optional<OutputFile> out;
+  std::unique_ptr<GifWriter> writer;
+
+  GifFile(const std::string& path, int scale) {
+    auto opened = OutputFile::open({"--gif", path, OutputKind::kWhole}, stdout);
+    if (auto* failure = std::get_if<std::string>(&opened)) {
+      ADD_FAILURE() << *failure;
+      return;
+    }
+    out.emplace(std::move(std::get<OutputFile>(opened)));
+    auto started = GifWriter::start(*out, scale);
+    if (auto* failure = std::get_if<std::string>(&started)) {
+      ADD_FAILURE() << *failure;
+      return;
+    }
+    writer = std::move(std::get<std::unique_ptr<GifWriter>>(started));
+  }
+  explicit operator bool() const { return writer != nullptr; }
+  // The last frame and the trailer, then the file in its place.
+  std::optional<std::string> finish() {
+    if (auto failure = writer->finish()) return failure;
+    return out->finish();
+  }
+};
+
+std::string scriptText(const std::string& name) {
+  std::ifstream in(std::string(RINGHUNT_TEST_DATA) + "/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a script in virtual time into `writer`, and returns the pictures the capture saw,
+// equal neighbours merged, and the ticks the run took.
+std::vector<Picture> runInto(GifFile& gif, const std::string& script, std::uint64_t maxTicks,
+                             std::uint64_t& ticks) {
+  auto parsed = std::get<Script>(parseScript(script));
+  ScriptedHost host(parsed.events, parsed.startTick.value_or(0), maxTicks);
+  std::vector<Picture> pictures;
+  GifCapture capture(host, [&](const Screen& screen, std::uint32_t hundredths) {
+    EXPECT_FALSE(gif.writer->add(screen, hundredths));
+    const std::uint32_t crc = screenCrc(screen);
+    if (!pictures.empty() && pictures.back().crc == crc) {
+      pictures.back().hundredths += hundredths;
+    } else {
+      pictures.push_back({crc, hundredths});
+    }
+  });
+  try {
+    Layer layer(capture);
+    runProgram(layer);
+  } catch (const ProgramExit&) {
+  } catch (const TickLimitReached&) {
+  }
+  ticks = host.ticks();
+  EXPECT_FALSE(gif.finish());
+  return pictures;
+}
+
+TEST(GifGeometry, RowsRepeatTwoThreeTwoThreeTwoAtScaleTwoAndSixAtScaleFive) {
+  const GifGeometry two{2}, five{5};
+  const std::vector<int> starts{0, 2, 5, 7, 10, 12, 14, 17};
+  for (int y = 0; y < static_cast<int>(starts.size()); ++y)
+    EXPECT_EQ(two.rowStart(y), starts[static_cast<std::size_t>(y)]);
+  EXPECT_EQ(two.width(), 640);
+  EXPECT_EQ(two.height(), 480);
+  EXPECT_EQ(five.rowStart(7), 42);
+  EXPECT_EQ(five.width(), 1600);
+  EXPECT_EQ(five.height(), 1200);
+  for (int scale : {0, 1, 3, 4, 6, 10}) EXPECT_FALSE(GifGeometry::validScale(scale)) << scale;
+}
+
+TEST(Gif, WholeGamesDecodeToTheRunsScreensAndClockMidnightIncluded) {
+  struct Run {
+    std::string script;
+    int deaths;
+  };
+  for (const Run& run : {Run{"timeout.script", 1}, Run{"midnight.script", 2}}) {
+    SCOPED_TRACE(run.script);
+    const ScratchDirectory scratch;
+    const std::string path = scratch.file("whole.gif");
+    GifFile file(path, 2);
+    ASSERT_TRUE(file);
+    std::uint64_t ticks = 0;
+    const std::string script = scriptText(run.script);
+    const auto pictures = runInto(file, script, ScriptedHost::kDefaultMaxTicks, ticks);
+    const Decoded gif = decode(path, GifGeometry{2});
+    EXPECT_EQ(gif.width, 640);
+    EXPECT_EQ(gif.height, 480);
+    EXPECT_TRUE(gif.loops);
+    EXPECT_TRUE(gif.blocksWhole);
+    EXPECT_TRUE(gif.rectsTight);
+    EXPECT_EQ(gif.frames.front().width * gif.frames.front().height, 640 * 480);
+    ASSERT_EQ(gif.frames.size(), pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      ASSERT_EQ(gif.frames[i].crc, pictures[i].crc) << "frame " << i;
+      ASSERT_EQ(gif.frames[i].delay, static_cast<int>(pictures[i].hundredths)) << "frame " << i;
+    }
+    // The whole run at the clock's pace, midnight's fall back to 0 taken round, and a
+    // second besides for each death sweep.
+    const auto start = std::get<Script>(parseScript(script)).startTick.value_or(0);
+    const auto end = static_cast<std::uint32_t>((start + ticks) % kTicksPerDay);
+    const std::uint64_t total =
+        std::accumulate(pictures.begin(), pictures.end(), std::uint64_t{0},
+                        [](std::uint64_t sum, const Picture& p) { return sum + p.hundredths; });
+    EXPECT_EQ(total, (hundredthsForTick(end) + 8640000 - hundredthsForTick(start)) % 8640000 +
+                         100u * static_cast<unsigned>(run.deaths));
+  }
+}
+
+TEST(Gif, TheDeathSweepIsAPictureEveryEightRowsOverOneSecond) {
+  const std::string script = scriptText("timeout.script");
+  auto parsed = std::get<Script>(parseScript(script));
+  ScriptedHost host(parsed.events, 0);
+  std::vector<std::uint32_t> sweep;
+  bool inSweep = false;
+  struct Watch final : RelayHost {
+    using RelayHost::RelayHost;
+    bool* inSweep;
+    void sweepRowDone(int y) override {
+      *inSweep = true;
+      RelayHost::sweepRowDone(y);
+    }
+  } watch(host);
+  watch.inSweep = &inSweep;
+  GifCapture capture(watch, [&](const Screen&, std::uint32_t hundredths) {
+    if (inSweep) sweep.push_back(hundredths);
+    inSweep = false;
+  });
+  try {
+    Layer layer(capture);
+    runProgram(layer);
+  } catch (const ProgramExit&) {
+  }
+  // Rows 7, 15, ..., 199 and the last, 200.
+  EXPECT_EQ(sweep.size(), 26u);
+  EXPECT_EQ(std::accumulate(sweep.begin(), sweep.end(), 0u), 100u);
+}
+
+TEST(Gif, ScaleFiveHasEvenBlocksOfFiveBySix) {
+  const ScratchDirectory scratch;
+  const std::string path = scratch.file("five.gif");
+  GifFile file(path, 5);
+  ASSERT_TRUE(file);
+  std::uint64_t ticks = 0;
+  const auto pictures = runInto(file, "0 6\n", 940, ticks);
+  const Decoded gif = decode(path, GifGeometry{5});
+  EXPECT_EQ(gif.width, 1600);
+  EXPECT_EQ(gif.height, 1200);
+  EXPECT_TRUE(gif.blocksWhole);
+  ASSERT_EQ(gif.frames.size(), pictures.size());
+  EXPECT_EQ(gif.frames.back().crc, pictures.back().crc);
+  for (const DecodedFrame& frame : gif.frames) {
+    EXPECT_EQ(frame.left % 5, 0);
+    EXPECT_EQ(frame.top % 6, 0);
+    EXPECT_EQ(frame.width % 5, 0);
+    EXPECT_EQ(frame.height % 6, 0);
+  }
+}
+
+TEST(Gif, AStandLongerThanAFrameHoldsGoesOnInFramesThatChangeNothing) {
+  const ScratchDirectory scratch;
+  const std::string path = scratch.file("long.gif");
+  GifFile file(path, 2);
+  ASSERT_TRUE(file);
+  Screen screen;
+  screen.pixels[321] = 14;
+  EXPECT_FALSE(file.writer->add(screen, 70000));
+  EXPECT_FALSE(file.writer->add(screen, 30000));
+  screen.pixels[321] = 1;
+  EXPECT_FALSE(file.writer->add(screen, 5));
+  EXPECT_FALSE(file.finish());
+  const Decoded gif = decode(path, GifGeometry{2});
+  ASSERT_EQ(gif.frames.size(), 3u);
+  EXPECT_EQ(gif.frames[0].delay, 65535);
+  EXPECT_EQ(gif.frames[1].delay, 100000 - 65535);
+  EXPECT_EQ(gif.frames[1].width * gif.frames[1].height, 2 * 2);
+  EXPECT_EQ(gif.frames[1].crc, gif.frames[0].crc);
+  EXPECT_EQ(gif.frames[2].delay, 5);
+  EXPECT_EQ(gif.frames[2].left, 2);
+  EXPECT_EQ(gif.frames[2].top, 2);
+  EXPECT_EQ(gif.frames[2].width, 2);
+  EXPECT_EQ(gif.frames[2].height, 3);
+}
+
+TEST(Gif, AnUnfinishedGifLeavesNothingAndOneWithoutPicturesIsBlack) {
+  const ScratchDirectory scratch;
+  const std::string path = scratch.file("partial.gif");
+  const auto before = filesBeside(path);
+  {
+    GifFile file(path, 2);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file.writer->add(Screen{}, 5));
+  }
+  EXPECT_EQ(filesBeside(path), before);
+  GifFile file(path, 2);
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(file.finish());
+  const Decoded gif = decode(path, GifGeometry{2});
+  ASSERT_EQ(gif.frames.size(), 1u);
+  EXPECT_EQ(gif.frames[0].crc, screenCrc(Screen{}));
+  EXPECT_EQ(gif.frames[0].delay, 1);
+}
+
+TEST(Gif, AWriteThatFailsIsReportedAndRemovesTheTemporaryFile) {
+  // In a child whose files may not grow past 4 KiB: the pictures cannot all go in.
+  const ScratchDirectory scratch;
+  const std::string path = scratch.file("full.gif");
+  const auto before = filesBeside(path);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const auto tryToFill = [&] {
+      GifFile file(path, 2);
+      if (!file) return 10;
+      GifWriter& writer = *file.writer;
+      Screen noise;
+      std::optional<std::string> failure;
+      for (std::uint32_t frame = 0; frame < 50 && !failure; ++frame) {
+        for (std::size_t i = 0; i < noise.pixels.size(); ++i) {
+          noise.pixels[i] = static_cast<std::uint8_t>(((i + frame) * 2654435761u) >> 28);
+        }
+        failure = writer.add(noise, 5);
+      }
+      if (!failure) failure = file.finish();
+      if (!failure) return 11;
+      // The same reason again, and nothing more is written.
+      if (writer.add(Screen{}, 5) != failure || writer.finish() != failure) return 12;
+      file.out->abandon();
+      return failure->find("too large") != std::string::npos ? 0 : 13;
+    };
+    _exit(tryToFill());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(filesBeside(path), before);
+}
+
+TEST(ReplayGif, TheRunsGifBesideAnUnchangedTrace) {
+  const ScratchDirectory scratch;
+  const std::string script = "3 6\n40 esc\n";
+  const ReplayRun plain = runReplayCaptured({"-"}, script);
+  for (int scale : {2, 5}) {
+    const std::string path = scratch.file("run.gif");
+    std::vector<std::string> args{"--gif", path, "-"};
+    if (scale == 5) args.insert(args.begin(), {"--gif-scale", "5"});
+    const ReplayRun run = runReplayCaptured(args, script);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, plain.out);
+    const Decoded gif = decode(path, GifGeometry{scale});
+    EXPECT_EQ(gif.width, 320 * scale);
+    ASSERT_FALSE(gif.frames.empty());
+    // The opening's three ticks, then a frame a tick up to the one Esc ended.
+    EXPECT_EQ(gif.frames.front().delay, 16);
+    EXPECT_EQ(gif.frames.size(), 1u + 37u);
+  }
+}
+
+TEST(ReplayGif, CommandLineMistakesAndUnwritableFiles) {
+  const ScratchDirectory scratch;
+  const std::string script = scratch.file("keys.script");
+  std::ofstream(script) << "3 6\n";
+  const std::string gif = scratch.file("out.gif");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string_view message;
+  };
+  const std::vector<Case> cases{
+      {{"--gif", gif, "--gif-scale", "3", script}, 2, "--gif-scale takes 2 or 5"},
+      {{"--gif-scale", "5", script}, 2, "--gif-scale needs --gif"},
+      {{"--gif", gif, "--trace", gif, script}, 2, "name one file"},
+      {{"--gif", script, script}, 2, "names the input"},
+      {{"--gif", "-", script}, 2, "both go to standard output"},
+      {{"--gif", scratch.file("no/such/dir.gif"), script}, 1, "cannot write gif"},
+  };
+  for (const Case& c : cases) {
+    const ReplayRun run = runReplayCaptured(c.args);
+    EXPECT_EQ(run.status, c.status) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(gif)) << c.message;
+  }
+  // A bad script runs nothing and makes no GIF.
+  const ReplayRun bad = runReplayCaptured({"--gif", gif, "-"}, "3 nokey\n");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_FALSE(std::filesystem::exists(gif));
+}
+
+}  // namespace
+}  // namespace ringhunt::testing

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# ringhunt-replay as a process in hostile surroundings: a file size limit, signals from
+# outside, a reader on a pipe waiting for lines, a pipe closed early, a memory limit.
+#   replay_process_test.sh RINGHUNT_REPLAY SANITIZERS
+set -uo pipefail
+replay=$(readlink -f "$1")
+sanitized=${2:-}
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+one_line() { [ "$(wc -l <"$1")" -eq 1 ] || fail "$2: standard error was: $(cat "$1")"; }
+cd "$work" || exit 1
+# Without a key the prompt after the first game waits to the tick limit, writing nothing.
+idle_script=$work/idle.txt
+echo "# no keys" >"$idle_script"
+far=900000000000
+
+# A file size limit: the failure is reported like any other, and the cut-off trace removed;
+# a picture that does not fit leaves the old file as it was, in one line of our own.
+(
+  ulimit -f 4
+  "$replay" --trace big.txt "$idle_script" 2>err
+  echo $? >status
+)
+[ "$(cat status)" -eq 1 ] || fail "size limit on the trace: status $(cat status)"
+grep -q "^ringhunt-replay: cannot write trace 'big.txt': File too large$" err || fail "trace: $(cat err)"
+one_line err "size limit on the trace"
+[ -e big.txt ] && fail "the cut-off trace was left behind"
+echo old >old.png
+(
+  ulimit -f 1
+  "$replay" --max-ticks 5 --trace /dev/null --screen old.png "$idle_script" 2>err
+  echo $? >status
+)
+[ "$(cat status)" -eq 1 ] || fail "size limit on the screen: status $(cat status)"
+one_line err "size limit on the screen"
+[ "$(cat old.png)" = old ] || fail "the old picture was overwritten"
+[ "$(ls -A | grep -c tmp)" -eq 0 ] || fail "a temporary was left: $(ls -A)"
+
+# SIGINT and SIGTERM: the trace so far is whole, and the status is the signal's.
+for signal in INT TERM; do
+  # A background job ignores SIGINT unless told otherwise, and the tool respects that.
+  env --default-signal=INT "$replay" --max-ticks "$far" --trace "trace.$signal" "$idle_script" \
+    2>err &
+  pid=$!
+  pids+=("$pid")
+  sleep 0.5 # the first game is over within milliseconds; its lines wait in the file's buffer
+  kill -s "$signal" "$pid"
+  wait "$pid"
+  status=$?
+  want=$((128 + $(kill -l "$signal")))
+  [ "$status" -eq "$want" ] || fail "SIG$signal: status $status, expected $want"
+  [ "$(wc -l <"trace.$signal")" -eq 147 ] || fail "SIG$signal: $(wc -l <"trace.$signal") lines"
+  [ "$(tail -c 1 "trace.$signal" | od -An -c | tr -d ' ')" = '\n' ] || fail "SIG$signal: cut line"
+  [ -s err ] && fail "SIG$signal: standard error: $(cat err)"
+done
+
+# A reader on a pipe gets each line as it is made, long before the run ends.
+mkfifo lines
+"$replay" --max-ticks "$far" "$idle_script" >lines 2>err &
+pid=$!
+pids+=("$pid")
+if read -r -t 10 first <lines; then
+  [[ "$first" == "frame 1 910 "* ]] || fail "pipe: first line '$first'"
+else
+  fail "pipe: no line within 10 s"
+fi
+kill -s TERM "$pid"
+wait "$pid" 2>/dev/null
+
+# A pipe closed by its reader: a failed write like any other, not a death by SIGPIPE. The
+# first game's lines may all fit in the pipe; the closing line comes after the reader left.
+"$replay" --max-ticks 2000000 "$idle_script" 2>err | head -c 1 >/dev/null
+status=${PIPESTATUS[0]}
+[ "$status" -eq 1 ] || fail "closed pipe: status $status"
+grep -q "^ringhunt-replay: cannot write trace to standard output: Broken pipe$" err ||
+  fail "closed pipe: $(cat err)"
+
+# Memory limits (the sanitizers reserve far more address space than any limit here).
+if [ -z "$sanitized" ]; then
+  (
+    ulimit -v 2000000
+    timeout 20 "$replay" /dev/zero 2>err
+    echo $? >status
+  )
+  [ "$(cat status)" -eq 2 ] || fail "/dev/zero: status $(cat status)"
+  grep -q "^ringhunt-replay: /dev/zero:1: a line longer than 65536 bytes$" err ||
+    fail "/dev/zero: $(cat err)"
+  (
+    ulimit -v 40000
+    "$replay" --max-ticks 1 "$idle_script" >/dev/null 2>err || fail "a small run under the limit"
+    awk 'BEGIN { for (i = 0; i < 5000000; i++) print int(i / 5), "mod" }' |
+      "$replay" --max-ticks 1 - 2>err
+    echo $? >status
+  )
+  [ "$(cat status)" -eq 1 ] || fail "memory exhausted: status $(cat status)"
+  grep -q "^ringhunt-replay: out of memory reading the script$" err || fail "memory: $(cat err)"
+fi
+
+[ "$failures" -eq 0 ] && echo "replay in hostile surroundings: ok"
+[ "$failures" -eq 0 ]

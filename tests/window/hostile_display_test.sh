@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The game on displays that make it hard, each on an Xvfb of its own: every depth Xvfb
+# offers (the picture shown, or at 8 bits, where no path can show one, the no-display
+# report and status 1), a window resized to 32768 x 32768, the window destroyed by another
+# client, the X server killed mid-game, and the statistics line written into a closed pipe.
+# Skipped (status 77) when the X tools are missing.
+#   hostile_display_test.sh RINGHUNT PROBE
+set -uo pipefail
+ringhunt=$1
+probe=$2
+
+# shellcheck source=tests/window/x_test_lib.sh
+source "$(dirname "$0")/x_test_lib.sh"
+skip_without "the display test" Xvfb:xvfb xdotool:xdotool import:imagemagick
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+clean_game_environment
+
+# start_server DEPTH: an Xvfb of that depth; sets xvfb and DISPLAY.
+start_server() {
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 "1024x768x$1" -nolisten tcp 3>"$work/display" \
+    2>"$work/xvfb.log" &
+  xvfb=$!
+  pids+=("$xvfb")
+  until_ok 5 test -s "$work/display" || {
+    fail "Xvfb at depth $1 did not start: $(cat "$work/xvfb.log")"
+    return 1
+  }
+  export DISPLAY=:$(cat "$work/display")
+}
+stop_server() {
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+}
+# start_game [ENV...]: the game at --scale 2; sets game and window (empty if none showed).
+start_game() {
+  env --default-signal=INT "$@" "$ringhunt" --scale 2 >"$work/game.out" 2>"${game_err:-$work/game.err}" \
+    </dev/null &
+  game=$!
+  pids+=("$game")
+  window=$(timeout 5 xdotool search --sync --onlyvisible --pid "$game" 2>/dev/null | head -1)
+}
+shot() { import -window "$window" "$work/$1.png" 2>/dev/null; }
+# opening_shown NAME [COLOUR]: the first line of the opening text is in the window: in its
+# own colour, or (where the display cannot hold the palette's exact colours) in some colour.
+opening_shown() {
+  shot "$1" || return 1
+  if [ -n "${2:-}" ]; then
+    "$probe" "$work/$1.png" colours 1 | grep -qw "$2"
+  else
+    "$probe" "$work/$1.png" colours 1 | grep -qv "^0 $"
+  fi
+}
+# ended STATUS: the game has ended, or ends within 5 s, with STATUS.
+ended() {
+  local status
+  for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$game" 2>/dev/null; then
+    fail "still running after 5 s"
+    kill "$game"
+  fi
+  wait "$game"
+  status=$?
+  [ "$status" -eq "$1" ] || fail "exit status $status, expected $1: $(cat "$work/game.err")"
+}
+
+for depth in 8 15 16 24 30; do
+  step "depth $depth"
+  start_server "$depth" || continue
+  if [ "$depth" = 30 ]; then
+    # The renderer's OpenGL driver leaves a few allocations behind and is unloaded before
+    # LeakSanitizer looks, so they cannot even be named to be suppressed.
+    start_game ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  else
+    start_game
+  fi
+  if [ "$depth" = 8 ]; then
+    # Neither the window's surface nor a renderer can draw on an 8-bit display.
+    ended 1
+    grep -q "^ringhunt: no display: the window can show no picture" "$work/game.err" ||
+      fail "depth 8: reason: $(cat "$work/game.err")"
+    grep -q "Illegal function call" "$work/game.out" || fail "depth 8: no fatal report"
+  elif [ -z "$window" ]; then
+    fail "depth $depth: no window appeared: $(cat "$work/game.err")"
+    kill "$game"
+  else
+    exact=9
+    [ "$depth" -lt 24 ] && exact=""
+    until_ok 5 opening_shown "depth$depth" $exact ||
+      fail "depth $depth: the opening text is not shown"
+    xdotool key Escape
+    ended 0
+    [ -s "$work/game.err" ] && fail "depth $depth: standard error: $(cat "$work/game.err")"
+  fi
+  stop_server
+done
+
+start_server 24
+step "a window resized to 32768 x 32768"
+start_game
+if [ -n "$window" ]; then
+  timeout 5 xdotool windowsize "$window" 32768 32768
+  sleep 2
+  if kill -0 "$game" 2>/dev/null; then
+    size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+    [ "${size%x*}" -le 8192 ] && [ "${size#*x}" -le 8192 ] ||
+      fail "the window stayed at $size"
+    timeout 5 xdotool windowsize --sync "$window" 640 480
+    until_ok 5 opening_shown huge-back 9 || fail "no picture after the huge window"
+    xdotool key Escape
+    ended 0
+  else
+    fail "the game ended on the resize: $(cat "$work/game.err")"
+    wait "$game"
+  fi
+else
+  fail "no window appeared"
+fi
+
+step "the window destroyed by another client"
+start_game
+timeout 5 xdotool windowclose "$window"
+ended 1
+[ "$(cat "$work/game.err")" = "ringhunt: the window was destroyed by another program" ] ||
+  fail "standard error: $(cat "$work/game.err")"
+
+step "the statistics line written into a closed pipe"
+game_err=$work/pipe
+mkfifo "$game_err"
+# The reader opens the pipe and closes it at once, long before the line is written.
+(exec 0<"$game_err") &
+start_game RINGHUNT_STATS=1
+unset game_err
+sleep 0.5
+xdotool key Escape
+ended 0
+
+step "the X server killed mid-game"
+start_game RINGHUNT_STATS=1
+stop_server
+ended 1
+head -1 "$work/game.err" | grep -q "^ringhunt: the connection to the X server of display $DISPLAY was lost$" ||
+  fail "standard error: $(cat "$work/game.err")"
+grep -q "^ringhunt: frames [0-9]* ticks" "$work/game.err" || fail "no statistics line"
+[ "$(wc -l <"$work/game.err")" -eq 2 ] || fail "standard error: $(cat "$work/game.err")"
+
+[ "$failures" -eq 0 ] && echo "hostile displays: ok"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# A session played in a real window on Xvfb with --record and --trace: a key in the opening
+# pause, directions, junk keys (a letter, F5, Ctrl+C), a modifier alone, the ring's death,
+# "y", a second game and Esc. The replay tool on the recording gives the live trace line for
+# line, and so does ringhunt --play of the recording; a session ended by SIGTERM records
+# where it was cut short, and its replay up to there gives its frames; a recording that
+# cannot be written is reported once and leaves the game alone.
+# Skipped (status 77) when the X tools are missing.
+#   recording_test.sh RINGHUNT RINGHUNT-REPLAY
+set -uo pipefail
+ringhunt=$1
+replay=$2
+
+# shellcheck source=tests/window/x_test_lib.sh
+source "$(dirname "$0")/x_test_lib.sh"
+skip_without "the recording test" Xvfb:xvfb xdotool:xdotool
+
+source "$(dirname "$0")/x_session.sh"
+start_xvfb 1024x768
+
+game=""
+start_game() {
+  env --default-signal=INT "$ringhunt" --scale 1 "$@" >"$work/game.out" 2>"$work/game.err" \
+    </dev/null &
+  game=$!
+  pids+=("$game")
+  until_ok 5 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" ||
+    fail "no window appeared"
+}
+traced() { grep -q "$1" "$work/$2"; }
+
+step "a session played with --record and --trace"
+start_game --record "$work/session.rec" --trace "$work/live.trace"
+sleep 0.5
+xdotool key 6 # ends the pause
+sleep 0.6
+xdotool key 8 x F5 ctrl+c
+sleep 0.4
+xdotool key shift
+xdotool key 4
+sleep 0.4
+xdotool key 5 # the ring stands until the hunters get it
+until_ok 60 traced " D " live.trace || fail "the ring did not die"
+sleep 1.5 # the death sweep
+xdotool key y
+until_ok 5 sh -c "[ \$(grep -c ' D ' '$work/live.trace') -eq 1 ] &&
+  tail -1 '$work/live.trace' | grep -q ' C '" || fail "no second game after y"
+sleep 0.5
+xdotool key 2
+sleep 0.5
+xdotool key Escape
+ends_with_status 5 0
+tail -1 "$work/live.trace" | grep -q '^end ' || fail "the trace does not end with 'end T'"
+head -1 "$work/session.rec" | grep -q '^# ringhunt recording, start tick [0-9]*, version ' ||
+  fail "no recording header: $(head -1 "$work/session.rec")"
+for token in ' 6$' ' x$' ' ext:63$' ' ctrl-c$' ' mod$' ' y$' ' esc$'; do
+  grep -q "$token" "$work/session.rec" || fail "the recording lacks '$token'"
+done
+grep -q '^# cut short' "$work/session.rec" && fail "a game ended by Esc was cut short"
+
+step "ringhunt-replay on the recording gives the live trace"
+"$replay" --trace "$work/replay.trace" "$work/session.rec" || fail "the replay failed"
+diff "$work/live.trace" "$work/replay.trace" >"$work/replay.diff" ||
+  fail "the replay's trace differs: $(head -4 "$work/replay.diff")"
+
+step "ringhunt --play of the recording gives it again"
+start_game --play "$work/session.rec" --trace "$work/played.trace"
+ends_with_status 90 0
+diff "$work/live.trace" "$work/played.trace" >"$work/played.diff" ||
+  fail "the playback's trace differs: $(head -4 "$work/played.diff")"
+
+step "a session ended by SIGTERM is cut short and replays to its last frame"
+start_game --record "$work/cut.rec" --trace "$work/cut.trace"
+sleep 0.5
+xdotool key 8
+sleep 1
+kill -TERM "$game"
+ends_with_status 5 0
+cut=$(sed -n 's/^# cut short at tick \([0-9]*\)$/\1/p' "$work/cut.rec")
+[ -n "$cut" ] || fail "the recording does not say where it was cut short"
+tail -1 "$work/cut.trace" | grep -q '^end ' || fail "the cut trace does not end with 'end T'"
+"$replay" --max-ticks "$cut" "$work/cut.rec" | grep '^frame' >"$work/cut.replay"
+diff <(grep '^frame' "$work/cut.trace") "$work/cut.replay" >/dev/null ||
+  fail "the replay up to tick $cut does not give the session's frames"
+
+step "a recording that cannot be written is reported once and the game goes on"
+env --default-signal=INT "$ringhunt" --scale 1 --record /dev/full >"$work/game.out" \
+  2>"$work/game.err" </dev/null &
+game=$!
+pids+=("$game")
+until_ok 5 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" || fail "no window appeared"
+xdotool key 6
+sleep 0.5
+xdotool key 8 Escape
+for ((i = 0; i < 50; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+wait "$game"
+status=$?
+[ "$status" -eq 0 ] || fail "a failed recording changed the exit status to $status"
+[ "$(wc -l <"$work/game.err")" -eq 1 ] &&
+  grep -q "^ringhunt: cannot write recording /dev/full: " "$work/game.err" ||
+  fail "the failure was not reported once: $(cat "$work/game.err")"
+
+echo "recording: $(wc -l <"$work/session.rec") lines, trace: $(wc -l <"$work/live.trace") lines"

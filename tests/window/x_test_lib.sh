@@ -1,0 +1,35 @@
+# Shared by the window tests that run under Xvfb; sourced, not run.
+
+step() { echo "-- $*"; }
+
+# skip_without WHAT COMMAND:PACKAGE...: ends the test as skipped (77) when a command is
+# missing, naming the Debian packages that bring them.
+skip_without() {
+  local what=$1 missing=()
+  shift
+  for need in "$@"; do
+    command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "SKIPPED: $what needs ${missing[*]}" \
+    "(Debian: apt-get install ${missing[*]}; ./dev test installs them)"
+  exit 77
+}
+
+# until_ok SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds or time runs out.
+until_ok() {
+  local tries=$(($1 * 10))
+  shift
+  for ((i = 0; i < tries; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The environment of a game under test: no other driver or display system, no figures, and
+# under LeakSanitizer no list of the suppressions used filling standard error at every end.
+clean_game_environment() {
+  unset WAYLAND_DISPLAY SDL_VIDEODRIVER RINGHUNT_STATS
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
+}
