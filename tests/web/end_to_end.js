@@ -71,18 +71,21 @@ function findChromium() {
   return null;
 }
 
-// The 320 x 200 canvas back as colour indices (-1 for a colour outside the palette).
+// The 320 x 200 canvas back as colour indices (-1 for a colour outside the palette), mapped
+// in the page so that only 64,000 characters cross to the test.
 async function readScreen(page) {
-  const rgba = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    return Array.from(canvas.getContext('2d').getImageData(0, 0, 320, 200).data);
-  });
-  const indices = new Int8Array(320 * 200);
-  for (let i = 0; i < indices.length; ++i) {
-    const [r, g, b] = rgba.slice(4 * i, 4 * i + 3);
-    indices[i] = kPalette.findIndex(([pr, pg, pb]) => pr === r && pg === g && pb === b);
-  }
-  return indices;
+  const text = await page.evaluate((palette) => {
+    const data = document.getElementById('screen').getContext('2d')
+        .getImageData(0, 0, 320, 200).data;
+    let out = '';
+    for (let i = 0; i < data.length; i += 4) {
+      const index = palette.findIndex(([r, g, b]) =>
+        r === data[i] && g === data[i + 1] && b === data[i + 2]);
+      out += index < 0 ? '?' : index.toString(16);
+    }
+    return out;
+  }, kPalette);
+  return Int8Array.from(text, (c) => (c === '?' ? -1 : parseInt(c, 16)));
 }
 
 // The colours in text row `row` (1..25, eight pixel rows each).
@@ -160,21 +163,15 @@ function browserCpuSeconds(profile) {
   return ticks / 100;  // USER_HZ
 }
 
-async function play(page, session) {
-  step('the page loads and shows the opening text in its colours');
-  await until(10, async () => coloursInRow(await readScreen(page), 1).includes(9),
-              'the opening text did not appear');
-  let screen = await readScreen(page);
-  for (const [row, colour] of [[1, 9], [3, 6], [13, 12]]) {
-    const found = coloursInRow(screen, row);
-    if (found.join() !== [0, colour].join()) {
-      fail(`text row ${row} shows colours ${found}, expected 0 and ${colour}`);
-    }
-  }
+// The picture is 4:3, centred in the stage and as large as it fits, in device pixels one for
+// one; returns what it measured.
+async function pictureFillsTheStage(page) {
   const shape = await page.evaluate(() => {
     const picture = document.getElementById('picture').getBoundingClientRect();
     const stage = document.getElementById('stage').getBoundingClientRect();
-    return {picture: picture.toJSON(), stage: stage.toJSON(),
+    const canvas = document.getElementById('picture');
+    return {picture: picture.toJSON(), stage: stage.toJSON(), ratio: window.devicePixelRatio,
+            canvas: [canvas.width, canvas.height],
             focused: document.activeElement && document.activeElement.id};
   });
   const {picture, stage} = shape;
@@ -186,6 +183,25 @@ async function play(page, session) {
       (picture.width < stage.width - 1 && picture.height < stage.height - 1)) {
     fail('the picture does not fill its place, centred: ' + JSON.stringify(shape));
   }
+  if (Math.abs(shape.canvas[0] - picture.width * shape.ratio) > 1 ||
+      Math.abs(shape.canvas[1] - picture.height * shape.ratio) > 1) {
+    fail('the picture is not drawn one device pixel for one: ' + JSON.stringify(shape));
+  }
+  return shape;
+}
+
+async function play(page, session) {
+  step('the page loads and shows the opening text in its colours');
+  await until(10, async () => coloursInRow(await readScreen(page), 1).includes(9),
+              'the opening text did not appear');
+  let screen = await readScreen(page);
+  for (const [row, colour] of [[1, 9], [3, 6], [13, 12]]) {
+    const found = coloursInRow(screen, row);
+    if (found.join() !== [0, colour].join()) {
+      fail(`text row ${row} shows colours ${found}, expected 0 and ${colour}`);
+    }
+  }
+  const shape = await pictureFillsTheStage(page);
   if (shape.focused !== 'stage') fail(`the game has no focus (${shape.focused})`);
 
   step('Shift alone ends the pause');
@@ -235,6 +251,18 @@ async function play(page, session) {
   }
   if (kept.scroll.some((offset) => offset !== 0)) fail(`the page scrolled: ${kept.scroll}`);
   if (kept.focused !== 'stage') fail(`focus moved to ${kept.focused}`);
+
+  step('the picture follows the page to a new size');
+  await page.setViewportSize({width: 700, height: 900});
+  await until(3, async () => {
+    try {
+      const {picture} = await pictureFillsTheStage(page);
+      return Math.abs(picture.width - 700) <= 1;
+    } catch (e) {
+      return false;
+    }
+  }, 'the picture did not follow the page to 700 pixels wide');
+  await page.setViewportSize({width: 1024, height: 800});
 }
 
 async function measure(page, profile, seconds) {
