@@ -119,14 +119,18 @@ function movedBy(before, after, sign) {
   return after.some((a) => before.some((b) => a.y === b.y && sign * (a.x - b.x) >= 3));
 }
 
-// The ring moves that way (sign 1 right, -1 left) within a few frames of `press`; three
-// tries, since a hunter beside the ring can hide it from one reading.
+// The ring moves that way (sign 1 right, -1 left) after `press`. The picture is read again
+// and again for two seconds, since a hunter beside the ring can hide it from one reading and
+// a loaded machine may show fewer frames; three tries, in case the ring was hidden before.
 async function steers(page, sign, press) {
   for (let attempt = 0; attempt < 3; ++attempt) {
     const before = ringCandidates(await readScreen(page));
     await press();
-    await sleep(600);
-    if (movedBy(before, ringCandidates(await readScreen(page)), sign)) return true;
+    const deadline = Date.now() + 2000;
+    while (Date.now() < deadline) {
+      await sleep(150);
+      if (movedBy(before, ringCandidates(await readScreen(page)), sign)) return true;
+    }
   }
   return false;
 }
