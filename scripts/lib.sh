@@ -2,7 +2,7 @@
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libdeflate-dev
                 libgif-dev)
-# clang-16: the sanitizer and fuzz build (clang 14 lacks what std::source_location needs);
+# clang-16: the sanitizer and fuzz build (with its libFuzzer, libclang-rt-16-dev);
 # llvm-16 brings its llvm-symbolizer, without which LeakSanitizer cannot match the
 # suppressions of tests/lsan.supp against system libraries.
 TEST_PACKAGES=(libgtest-dev libgmock-dev clang-16 libclang-rt-16-dev llvm-16

@@ -21,8 +21,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 
 # The sanitizer build is also the fuzz build, so it needs a clang whose libFuzzer is
-# installed and that knows std::source_location (clang 15 or later); without one the
-# sanitizers run on the default compiler and the fuzz run is skipped.
+# installed: clang 16 or later, the release the suppressions and the fuzz runs are kept
+# with; without one the sanitizers run on the default compiler and the fuzz run is skipped.
 fuzz_clang=
 for candidate in clang++-19 clang++-18 clang++-17 clang++-16 clang++; do
   command -v "$candidate" >/dev/null || continue
