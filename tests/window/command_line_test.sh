@@ -9,8 +9,6 @@ ringhunt=$1
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Under LeakSanitizer the list of suppressions used would join the one line on standard error.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 failures=0
 fail() {
   echo "FAIL: $*"
