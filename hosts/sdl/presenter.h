@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/sdl/picture.h"
+#include "hosts/realtime/picture.h"
 #include "platform/screen.h"
 
 namespace ringhunt {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "hosts/sdl/pacing_stats.h"
-#include "hosts/sdl/tick_schedule.h"
+#include "hosts/realtime/pacing_stats.h"
+#include "hosts/realtime/tick_schedule.h"
 #include "platform/keys.h"
 
 namespace ringhunt {

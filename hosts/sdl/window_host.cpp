@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "desktop/icon.h"
+#include "hosts/realtime/pacing_stats.h"
 #include "hosts/screenshot.h"
 #include "hosts/sdl/event_pump.h"
-#include "hosts/sdl/pacing_stats.h"
 #include "hosts/sdl/presenter.h"
 #include "hosts/sdl/tick_waits.h"
 #include "hosts/sdl/video_driver.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/sdl/pacing_stats.h"
-#include "hosts/sdl/picture.h"
-#include "hosts/sdl/tick_schedule.h"
+#include "hosts/realtime/pacing_stats.h"
+#include "hosts/realtime/picture.h"
+#include "hosts/realtime/tick_schedule.h"
 #include "hosts/sweep_pictures.h"
 #include "hosts/web/key_map.h"
 #include "platform/layer.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/sdl/picture.h"
+#include "hosts/realtime/picture.h"
 #include "platform/screen.h"
 #include "support/screen_png.h"
 #include "support/text_reading.h"

@@ -1,6 +1,6 @@
 // The real-time rules clock: where it starts, a grid that never drifts, and waits that
 // count one tick each, dropping what a stall passed over.
-#include "hosts/sdl/tick_schedule.h"
+#include "hosts/realtime/tick_schedule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The window's pacing figures: how late each tick was noticed (a histogram and its
+// A real-time host's pacing figures: how late each tick was noticed (a histogram and its
 // percentiles), frames, ticks, ticks dropped to stalls, pictures shown, and the one line
 // they are written as at the end of a run.
 #pragma once

@@ -1,8 +1,8 @@
-// The picture in the window: where the 320 x 200 buffer goes (a 4:3 picture, a pixel 6/5 as
-// tall as wide, centred on black), and the scaler that draws it: nearest neighbour up to a
-// whole multiple at least as large as the picture, then a linear fit down to its size, so an
-// edge between two pixels blends over at most one window row or column, and at 1600 x 1200
-// and its whole multiples every pixel is exact. No SDL here: it draws into plain memory.
+// The picture in a window or on a page: where the 320 x 200 buffer goes (a 4:3 picture, a pixel 6/5
+// as tall as wide, centred on black), and the scaler that draws it: nearest neighbour up to a whole
+// multiple at least as large as the picture, then a linear fit down to its size, so an edge between
+// two pixels blends over at most one window row or column, and at 1600 x 1200 and its whole
+// multiples every pixel is exact. No SDL here: it draws into plain memory.
 #pragma once
 #include <array>
 #include <cstdint>

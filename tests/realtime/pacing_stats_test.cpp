@@ -1,6 +1,6 @@
 // The pacing figures: the lateness histogram's percentiles at its step edges and its clamps,
 // and the statistics line they make.
-#include "hosts/sdl/pacing_stats.h"
+#include "hosts/realtime/pacing_stats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The picture's place in the window, its sampling, and the scaler's drawing: exact pixels at
 // whole multiples, edges blended over at most one row, and nothing drawn twice.
-#include "hosts/sdl/picture.h"
+#include "hosts/realtime/picture.h"
 
 #include <gtest/gtest.h>
 

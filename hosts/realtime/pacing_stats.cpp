@@ -1,5 +1,5 @@
 // The lateness histogram and the statistics line.
-#include "hosts/sdl/pacing_stats.h"
+#include "hosts/realtime/pacing_stats.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Tick boundaries in whole nanoseconds, and the choice of the boundary a wait counts.
-#include "hosts/sdl/tick_schedule.h"
+#include "hosts/realtime/tick_schedule.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Layout, sampling and drawing of the picture.
-#include "hosts/sdl/picture.h"
+#include "hosts/realtime/picture.h"
 
 #include <algorithm>
 #include <cstring>
