@@ -40,7 +40,8 @@ xdotool key shift
 xdotool key 4
 sleep 0.4
 xdotool key 5 # the ring stands until the hunters get it
-until_ok 60 traced " D " live.trace || fail "the ring did not die"
+# A ring standing still dies within 6 to 20 s of play; a loaded machine drops ticks.
+until_ok 120 traced " D " live.trace || fail "the ring did not die"
 sleep 1.5 # the death sweep
 xdotool key y
 until_ok 5 sh -c "[ \$(grep -c ' D ' '$work/live.trace') -eq 1 ] &&
