@@ -12,20 +12,20 @@ namespace {
 // getopt_long reports a long option by this value plus its row.
 constexpr int kRowBase = 256;
 
-std::string dashed(const OptionSpec& spec) { return "--" + std::string(spec.name); }
+std::string dashed(const OptionForm& form) { return "--" + std::string(form.name); }
 
 // The rows whose names start with `typed` (without its dashes and any "=value").
-std::string candidates(std::span<const OptionSpec> table, std::string_view typed) {
+std::string candidates(std::span<const OptionForm> table, std::string_view typed) {
   std::string names;
-  for (const OptionSpec& spec : table) {
-    if (!spec.name.starts_with(typed)) continue;
+  for (const OptionForm& form : table) {
+    if (!form.name.starts_with(typed)) continue;
     if (!names.empty()) names += ", ";
-    names += dashed(spec);
+    names += dashed(form);
   }
   return names;
 }
 
-UsageError unknownOption(std::span<const OptionSpec> table, std::string_view arg) {
+UsageError unknownOption(std::span<const OptionForm> table, std::string_view arg) {
   if (arg.starts_with("--")) {
     std::string_view typed = arg.substr(2);
     typed = typed.substr(0, typed.find('='));
@@ -39,7 +39,7 @@ UsageError unknownOption(std::span<const OptionSpec> table, std::string_view arg
 
 }  // namespace
 
-std::variant<CommandLine, UsageError> parseCommandLine(std::span<const OptionSpec> table,
+std::variant<CommandLine, UsageError> parseCommandLine(std::span<const OptionForm> table,
                                                        const std::vector<std::string>& args) {
   std::vector<std::string> words;
   words.reserve(args.size() + 1);
@@ -56,13 +56,13 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<const OptionSpe
   names.reserve(table.size());
   std::vector<option> longOptions;
   for (std::size_t row = 0; row < table.size(); ++row) {
-    const OptionSpec& spec = table[row];
-    names.emplace_back(spec.name);
-    const int hasArg = spec.value == OptionValue::kNone ? no_argument : required_argument;
+    const OptionForm& form = table[row];
+    names.emplace_back(form.name);
+    const int hasArg = form.value == OptionValue::kNone ? no_argument : required_argument;
     longOptions.push_back(
         {names.back().c_str(), hasArg, nullptr, kRowBase + static_cast<int>(row)});
-    if (spec.shortName != 0) {
-      shortOptions += spec.shortName;
+    if (form.shortName != 0) {
+      shortOptions += form.shortName;
       if (hasArg == required_argument) shortOptions += ':';
     }
   }
@@ -107,22 +107,22 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<const OptionSpe
     }
     const std::size_t row =
         c >= kRowBase ? static_cast<std::size_t>(c - kRowBase) : rowOfShort(c).value_or(0);
-    const OptionSpec& spec = table[row];
+    const OptionForm& form = table[row];
     std::string value = optarg != nullptr ? optarg : "";
     const bool separateWord =
         optarg != nullptr && optarg == argv[static_cast<std::size_t>(optind - 1)];
-    if (spec.value == OptionValue::kFile && value.empty()) {
-      return UsageError{"option " + dashed(spec) + " needs a file name"};
+    if (form.value == OptionValue::kFile && value.empty()) {
+      return UsageError{"option " + dashed(form) + " needs a file name"};
     }
-    if (spec.value == OptionValue::kFile && separateWord && value.size() > 1 &&
+    if (form.value == OptionValue::kFile && separateWord && value.size() > 1 &&
         value.front() == '-') {
-      return UsageError{"option " + dashed(spec) + " needs a file name, not the option-like " +
+      return UsageError{"option " + dashed(form) + " needs a file name, not the option-like " +
                         quoted(value) + " (for a file of that name write ./" + value + ")"};
     }
-    if (seen[row]) return UsageError{"option " + dashed(spec) + " given twice"};
+    if (seen[row]) return UsageError{"option " + dashed(form) + " given twice"};
     seen[row] = true;
     line.options.push_back({row, std::move(value)});
-    if (spec.endsParsing) return line;
+    if (form.endsParsing) return line;
   }
   for (int i = optind; i < argc; ++i) line.operands.emplace_back(argv[static_cast<std::size_t>(i)]);
   return line;
@@ -137,7 +137,7 @@ std::variant<std::uint64_t, UsageError> numberValue(std::string_view option, std
                     quoted(value)};
 }
 
-std::string usageText(std::string_view program, std::span<const OptionSpec> table,
+std::string usageText(std::string_view program, std::span<const OptionForm> table,
                       std::string_view operands) {
   constexpr std::size_t kWidth = 79;
   const std::string lead = "usage: " + std::string(program) + " ";
@@ -154,28 +154,28 @@ std::string usageText(std::string_view program, std::span<const OptionSpec> tabl
     text += word;
     column += word.size();
   };
-  for (const OptionSpec& spec : table) {
-    std::string word = "[" + dashed(spec);
-    if (spec.value != OptionValue::kNone) word += " " + std::string(spec.valueName);
+  for (const OptionForm& form : table) {
+    std::string word = "[" + dashed(form);
+    if (form.value != OptionValue::kNone) word += " " + std::string(form.valueName);
     add(word + "]");
   }
   if (!operands.empty()) add(std::string(operands));
   return text;
 }
 
-std::string optionsHelp(std::span<const OptionSpec> table) {
+std::string optionsHelp(std::span<const OptionForm> table) {
   constexpr std::size_t kHelpColumn = 22;
   std::string text;
-  for (const OptionSpec& spec : table) {
-    std::string head = "  " + dashed(spec);
-    if (spec.value != OptionValue::kNone) head += " " + std::string(spec.valueName);
+  for (const OptionForm& form : table) {
+    std::string head = "  " + dashed(form);
+    if (form.value != OptionValue::kNone) head += " " + std::string(form.valueName);
     text += head;
     if (head.size() + 2 > kHelpColumn) {
       text += '\n' + std::string(kHelpColumn, ' ');
     } else {
       text += std::string(kHelpColumn - head.size(), ' ');
     }
-    for (const char c : spec.help) {
+    for (const char c : form.help) {
       text += c;
       if (c == '\n') text += std::string(kHelpColumn, ' ');
     }

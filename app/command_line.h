@@ -18,7 +18,7 @@ enum class OptionValue {
   kFile,    // a file name; "-" is standard input or output
 };
 
-struct OptionSpec {
+struct OptionForm {
   std::string_view name;  // without the leading "--"
   OptionValue value = OptionValue::kNone;
   std::string_view valueName;  // "N", "FILE": how --help and the usage line show the value
@@ -29,15 +29,15 @@ struct OptionSpec {
 };
 
 // The three kinds of row, spelt out in full so that no field is left to chance.
-constexpr OptionSpec switchOption(std::string_view name, std::string_view help) {
+constexpr OptionForm switchOption(std::string_view name, std::string_view help) {
   return {name, OptionValue::kNone, "", help, false, 0};
 }
-constexpr OptionSpec valueOption(std::string_view name, OptionValue value,
+constexpr OptionForm valueOption(std::string_view name, OptionValue value,
                                  std::string_view valueName, std::string_view help) {
   return {name, value, valueName, help, false, 0};
 }
 // --help and --version: a switch that ends the parsing.
-constexpr OptionSpec finalOption(std::string_view name, std::string_view help, char shortName = 0) {
+constexpr OptionForm finalOption(std::string_view name, std::string_view help, char shortName = 0) {
   return {name, OptionValue::kNone, "", help, true, shortName};
 }
 
@@ -58,7 +58,7 @@ struct CommandLine {
 // the end of the options. Refused: unknown or ambiguous options, a missing value, a value for
 // a switch, an option given twice, and a file name given as a separate word that starts with
 // '-' (other than "-"), which is most often an option typed where its value was forgotten.
-std::variant<CommandLine, UsageError> parseCommandLine(std::span<const OptionSpec> table,
+std::variant<CommandLine, UsageError> parseCommandLine(std::span<const OptionForm> table,
                                                        const std::vector<std::string>& args);
 
 // A decimal option value from `minimum` to `maximum`; the error names the option and the range.
@@ -66,25 +66,25 @@ std::variant<std::uint64_t, UsageError> numberValue(std::string_view option, std
                                                     std::uint64_t minimum, std::uint64_t maximum);
 
 // "usage: PROGRAM [--a] [--b N] OPERANDS", wrapped below 80 columns.
-std::string usageText(std::string_view program, std::span<const OptionSpec> table,
+std::string usageText(std::string_view program, std::span<const OptionForm> table,
                       std::string_view operands);
 
 // The table as an indented list, one option with its help per paragraph.
-std::string optionsHelp(std::span<const OptionSpec> table);
+std::string optionsHelp(std::span<const OptionForm> table);
 
 // One row of a program's table: the option and where its value goes in the program's
 // settings. `apply` returns a message when the value is not acceptable.
 template <class Settings>
 struct OptionRow {
-  OptionSpec spec;
+  OptionForm form;
   std::optional<std::string> (*apply)(Settings& settings, std::string_view value);
 };
 
 template <class Settings>
-std::vector<OptionSpec> specsOf(std::span<const OptionRow<Settings>> rows) {
-  std::vector<OptionSpec> specs;
-  for (const OptionRow<Settings>& row : rows) specs.push_back(row.spec);
-  return specs;
+std::vector<OptionForm> formsOf(std::span<const OptionRow<Settings>> rows) {
+  std::vector<OptionForm> forms;
+  for (const OptionRow<Settings>& row : rows) forms.push_back(row.form);
+  return forms;
 }
 
 // Parses `args` by `rows` into `settings`, the operands into `operands`.
@@ -92,8 +92,8 @@ template <class Settings>
 std::optional<UsageError> applyCommandLine(std::span<const OptionRow<Settings>> rows,
                                            const std::vector<std::string>& args, Settings& settings,
                                            std::vector<std::string>& operands) {
-  const std::vector<OptionSpec> specs = specsOf(rows);
-  auto parsed = parseCommandLine(specs, args);
+  const std::vector<OptionForm> forms = formsOf(rows);
+  auto parsed = parseCommandLine(forms, args);
   if (auto* error = std::get_if<UsageError>(&parsed)) return std::move(*error);
   CommandLine& line = std::get<CommandLine>(parsed);
   for (const CommandLine::Given& given : line.options) {

@@ -112,13 +112,13 @@ const std::array kRows{
         }},
 };
 
-std::string usage() { return usageText("ringhunt-replay", specsOf<Options>(kRows), "SCRIPT"); }
+std::string usage() { return usageText("ringhunt-replay", formsOf<Options>(kRows), "SCRIPT"); }
 
 std::string helpText() {
   return usage() +
          "\n\nRuns the game on a key script in virtual time and writes its trace.\n"
          "SCRIPT is the key script; - reads standard input.\n\nOptions:\n" +
-         optionsHelp(specsOf<Options>(kRows));
+         optionsHelp(formsOf<Options>(kRows));
 }
 
 std::variant<Options, UsageError> parseArguments(const std::vector<std::string>& args) {
@@ -157,9 +157,9 @@ class Reporter {
   }
   int cannotWrite(const OutputFile& output, std::string_view what,
                   const std::string& reason) const {
-    const std::string where = output.spec().path == "-"
+    const std::string where = output.request().path == "-"
                                   ? "to standard output"
-                                  : quoted(output.spec().path, kQuotedPathLimit);
+                                  : quoted(output.request().path, kQuotedPathLimit);
     return fail(1, "cannot write " + std::string(what) + " " + where + ": " + reason);
   }
 
@@ -185,16 +185,16 @@ struct Outputs {
   std::optional<OutputFile> screen;
   std::optional<OutputFile> trace;
 
-  std::optional<OutputFile>& of(const OutputSpec& spec) {
-    if (spec.option == "--gif") return gif;
-    return spec.kind == OutputKind::kStream ? trace : screen;
+  std::optional<OutputFile>& of(const OutputRequest& request) {
+    if (request.option == "--gif") return gif;
+    return request.kind == OutputKind::kStream ? trace : screen;
   }
 };
 
 int run(const Options& options, const ReplayStreams& streams, const Reporter& report) {
   const std::string scriptName = options.scriptPath == "-" ? "standard input" : options.scriptPath;
-  const OutputSpec traceSpec{"--trace", options.tracePath, OutputKind::kStream};
-  std::vector<OutputSpec> outputs{traceSpec};
+  const OutputRequest traceRequest{"--trace", options.tracePath, OutputKind::kStream};
+  std::vector<OutputRequest> outputs{traceRequest};
   if (options.screenPath) outputs.push_back({"--screen", *options.screenPath, OutputKind::kWhole});
   if (options.gifPath) outputs.push_back({"--gif", *options.gifPath, OutputKind::kWhole});
   const std::vector<std::string> inputs{options.scriptPath};
@@ -213,13 +213,13 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   Script& script = std::get<Script>(read);
 
   Outputs files;
-  for (auto spec = outputs.rbegin(); spec != outputs.rend(); ++spec) {
-    auto opened = OutputFile::open(*spec, streams.out);
+  for (auto request = outputs.rbegin(); request != outputs.rend(); ++request) {
+    auto opened = OutputFile::open(*request, streams.out);
     if (const auto* why = std::get_if<std::string>(&opened)) {
-      return report.fail(1, "cannot write " + spec->option.substr(2) + " " +
-                                quoted(spec->path, kQuotedPathLimit) + ": " + *why);
+      return report.fail(1, "cannot write " + request->option.substr(2) + " " +
+                                quoted(request->path, kQuotedPathLimit) + ": " + *why);
     }
-    files.of(*spec).emplace(std::move(std::get<OutputFile>(opened)));
+    files.of(*request).emplace(std::move(std::get<OutputFile>(opened)));
   }
   OutputFile& trace = *files.trace;
   std::unique_ptr<GifWriter> gif;

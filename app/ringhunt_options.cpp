@@ -116,7 +116,7 @@ std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
   if (settings.window.startTick && !settings.playPath) {
     return UsageError{"--start-tick goes with --play FILE"};
   }
-  std::vector<OutputSpec> outputs;
+  std::vector<OutputRequest> outputs;
   if (settings.recordPath) outputs.push_back({"--record", *settings.recordPath});
   if (settings.tracePath) outputs.push_back({"--trace", *settings.tracePath});
   std::vector<std::string> inputs;
@@ -126,9 +126,9 @@ std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
 }
 
 std::string ringhuntHelp() {
-  const std::vector<OptionSpec> specs = specsOf(ringhuntOptionRows());
-  return usageText("ringhunt", specs, "") + "\n\n" + std::string(kIntroduction) + "\nOptions:\n" +
-         optionsHelp(specs) + "\n" + std::string(kRecordings) + "\n" + std::string(kEnvironment);
+  const std::vector<OptionForm> forms = formsOf(ringhuntOptionRows());
+  return usageText("ringhunt", forms, "") + "\n\n" + std::string(kIntroduction) + "\nOptions:\n" +
+         optionsHelp(forms) + "\n" + std::string(kRecordings) + "\n" + std::string(kEnvironment);
 }
 
 }  // namespace ringhunt

@@ -80,10 +80,10 @@ bool showsAtOnce(int fd) {
 
 }  // namespace
 
-std::optional<std::string> conflictingOutputs(std::span<const OutputSpec> outputs,
+std::optional<std::string> conflictingOutputs(std::span<const OutputRequest> outputs,
                                               std::span<const std::string> inputs) {
   std::vector<FileIdentity> identities;
-  for (const OutputSpec& output : outputs) {
+  for (const OutputRequest& output : outputs) {
     identities.push_back(output.path == "-" ? FileIdentity{} : identify(output.path));
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -107,11 +107,11 @@ std::optional<std::string> conflictingOutputs(std::span<const OutputSpec> output
   return std::nullopt;
 }
 
-OutputFile::OutputFile(OutputSpec spec, std::FILE* stream, bool owned)
-    : spec_(std::move(spec)), stream_(stream), owned_(owned) {}
+OutputFile::OutputFile(OutputRequest request, std::FILE* stream, bool owned)
+    : request_(std::move(request)), stream_(stream), owned_(owned) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : spec_(std::move(other.spec_)),
+    : request_(std::move(other.request_)),
       stream_(std::exchange(other.stream_, nullptr)),
       owned_(other.owned_),
       removable_(other.removable_),
@@ -131,27 +131,28 @@ OutputFile::~OutputFile() {
   }
 }
 
-std::variant<OutputFile, std::string> OutputFile::open(const OutputSpec& spec,
+std::variant<OutputFile, std::string> OutputFile::open(const OutputRequest& request,
                                                        std::FILE* standardOutput, bool overwrite) {
-  if (spec.path == "-") {
-    OutputFile file(spec, standardOutput, false);
+  if (request.path == "-") {
+    OutputFile file(request, standardOutput, false);
     file.lineBuffered_ = showsAtOnce(fileno(standardOutput));
     return file;
   }
   struct stat existing {};
-  const bool exists = ::stat(spec.path.c_str(), &existing) == 0;
+  const bool exists = ::stat(request.path.c_str(), &existing) == 0;
   if (exists && !overwrite) return std::string(std::strerror(EEXIST));
   if (exists && S_ISDIR(existing.st_mode)) return std::string(std::strerror(EISDIR));
 
   int fd = -1;
   std::string temporary;
   // Devices and pipes are written in place: a rename would put a plain file where they are.
-  const bool inPlace = spec.kind == OutputKind::kStream || (exists && !S_ISREG(existing.st_mode));
+  const bool inPlace =
+      request.kind == OutputKind::kStream || (exists && !S_ISREG(existing.st_mode));
   if (inPlace) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
-    fd = ::open(spec.path.c_str(), flags, 0666);
+    fd = ::open(request.path.c_str(), flags, 0666);
   } else {
-    fd = createTemporary(placeOf(spec.path), temporary);
+    fd = createTemporary(placeOf(request.path), temporary);
   }
   if (fd < 0) return reason();
   struct stat status {};
@@ -167,17 +168,19 @@ std::variant<OutputFile, std::string> OutputFile::open(const OutputSpec& spec,
     if (!temporary.empty()) ::unlink(temporary.c_str());
     return why;
   }
-  OutputFile file(spec, stream, true);
+  OutputFile file(request, stream, true);
   file.overwrite_ = overwrite;
   file.removable_ = S_ISREG(status.st_mode);
   file.lineBuffered_ = showsAtOnce(fd);
   if (!file.lineBuffered_) std::setvbuf(stream, nullptr, _IOFBF, kFileBufferBytes);
   file.temporaryPath_ = std::move(temporary);
-  file.finalPath_ = placeOf(spec.path);
+  file.finalPath_ = placeOf(request.path);
   return file;
 }
 
-std::string OutputFile::name() const { return spec_.path == "-" ? "standard output" : spec_.path; }
+std::string OutputFile::name() const {
+  return request_.path == "-" ? "standard output" : request_.path;
+}
 
 bool OutputFile::fail() {
   if (error_.empty()) error_ = reason();

@@ -20,7 +20,7 @@ enum class OutputKind {
   kWhole,
 };
 
-struct OutputSpec {
+struct OutputRequest {
   std::string option;  // how messages name it, e.g. "--trace"
   std::string path;    // "-" is standard output
   OutputKind kind = OutputKind::kStream;
@@ -30,14 +30,14 @@ struct OutputSpec {
 // an output on one of `inputs`, or two outputs on standard output. Existing files are
 // compared by device and inode (links and other spellings included), others by their
 // normalised absolute path. An input of "-" (standard input) conflicts with nothing.
-std::optional<std::string> conflictingOutputs(std::span<const OutputSpec> outputs,
+std::optional<std::string> conflictingOutputs(std::span<const OutputRequest> outputs,
                                               std::span<const std::string> inputs);
 
 class OutputFile {
  public:
-  // Opens `spec.path` (created 0666 less the umask), or `standardOutput` for "-". Without
+  // Opens `request.path` (created 0666 less the umask), or `standardOutput` for "-". Without
   // `overwrite`, an existing file is refused. Returns the system's reason on failure.
-  static std::variant<OutputFile, std::string> open(const OutputSpec& spec,
+  static std::variant<OutputFile, std::string> open(const OutputRequest& request,
                                                     std::FILE* standardOutput,
                                                     bool overwrite = true);
 
@@ -49,7 +49,7 @@ class OutputFile {
   std::FILE* stream() const { return stream_; }
   // The path, or "standard output".
   std::string name() const;
-  const OutputSpec& spec() const { return spec_; }
+  const OutputRequest& request() const { return request_; }
 
   // Writes all of `bytes`; false at the first failure, whose reason error() then gives. To a
   // terminal or a pipe, each write reaches it at once.
@@ -65,11 +65,11 @@ class OutputFile {
   void abandon();
 
  private:
-  OutputFile(OutputSpec spec, std::FILE* stream, bool owned);
+  OutputFile(OutputRequest request, std::FILE* stream, bool owned);
   bool fail();
   void close();
 
-  OutputSpec spec_;
+  OutputRequest request_;
   std::FILE* stream_;
   bool owned_;
   bool removable_ = false;     // a regular file this object created or truncated

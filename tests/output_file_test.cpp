@@ -20,8 +20,8 @@ class OutputFileTest : public testing::FolderFixture {
   std::string make(const std::string& name, const std::string& text = "old") {
     return file(name, text);
   }
-  OutputFile open(OutputSpec spec, bool overwrite = true) {
-    auto opened = OutputFile::open(spec, stdout, overwrite);
+  OutputFile open(OutputRequest request, bool overwrite = true) {
+    auto opened = OutputFile::open(request, stdout, overwrite);
     if (auto* why = std::get_if<std::string>(&opened)) ADD_FAILURE() << *why;
     return std::move(std::get<OutputFile>(opened));
   }
@@ -33,7 +33,7 @@ TEST_F(OutputFileTest, ConflictsAreFoundByFileOrBySpelling) {
   const std::string fresh = path("new.txt");
   const std::string freshOtherSpelling = (dir_ / "." / "new.txt").string();
   struct Case {
-    std::vector<OutputSpec> outputs;
+    std::vector<OutputRequest> outputs;
     std::string conflict;  // empty: none
   };
   const std::vector<Case> cases = {

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   if (error) {
     std::fprintf(
         stderr, "ringhunt-soak: %s (%s)\n", error->message.c_str(),
-        ringhunt::usageText("ringhunt-soak", ringhunt::specsOf<Options>(kRows), "").c_str());
+        ringhunt::usageText("ringhunt-soak", ringhunt::formsOf<Options>(kRows), "").c_str());
     return 2;
   }
   const ringhunt::soak::Figures figures = ringhunt::soak::run(options);
