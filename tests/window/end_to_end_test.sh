@@ -44,15 +44,6 @@ start_game() {
   [ -n "$window" ] || fail "no window appeared"
   until_ok 5 opening_shown || fail "the opening text did not appear"
 }
-# A shot can fail on a busy X server; it is tried again before a check reads it.
-shot() {
-  local _
-  for _ in 1 2 3; do
-    import -window "$window" "$work/$1.png" 2>/dev/null && return 0
-    sleep 0.2
-  done
-  return 1
-}
 colours_in_row() { "$probe" "$work/$1.png" colours "$2"; }
 opening_shown() { shot opening && colours_in_row opening 1 | grep -qw 9; }
 geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}'; }

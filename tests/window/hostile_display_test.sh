@@ -53,15 +53,6 @@ start_game() {
   pids+=("$game")
   window=$(timeout 5 xdotool search --sync --onlyvisible --pid "$game" 2>/dev/null | head -1)
 }
-# A shot can fail on a busy X server; it is tried again before a check reads it.
-shot() {
-  local _
-  for _ in 1 2 3; do
-    import -window "$window" "$work/$1.png" 2>/dev/null && return 0
-    sleep 0.2
-  done
-  return 1
-}
 # opening_shown NAME [COLOUR]: the first line of the opening text is in the window: in its
 # own colour, or (where the display cannot hold the palette's exact colours) in some colour.
 opening_shown() {

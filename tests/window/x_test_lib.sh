@@ -27,6 +27,17 @@ until_ok() {
   return 1
 }
 
+# shot NAME: the window "$window" as "$work/NAME.png". A shot can fail on a busy X server, so
+# it is tried again before a check reads it.
+shot() {
+  local _
+  for _ in 1 2 3; do
+    import -window "$window" "$work/$1.png" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 # The environment of a game under test: no other driver or display system, no figures, and
 # under LeakSanitizer no list of the suppressions used filling standard error at every end.
 clean_game_environment() {
