@@ -291,8 +291,7 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   }
   if (files.screen) {
     // Before the Layer exists (--max-ticks 0) the buffer is all black.
-    static const Screen kBlack{};
-    const Screen& screen = layer ? layer->screen : kBlack;
+    const Screen& screen = layer ? layer->screen : blackScreen();
     auto failure = writeScreenPng(screen, files.screen->stream());
     if (!failure) failure = files.screen->finish();
     if (failure) {

@@ -161,16 +161,15 @@ std::optional<std::string> GifWriter::fail(std::string reason) {
 std::optional<std::string> GifWriter::add(const Screen& screen, std::uint32_t hundredths) {
   if (failure_) return failure_;
   if (hundredths == 0) return std::nullopt;
-  if (anyPending_ && pending_->pixels == screen.pixels) {
+  if (pendingHundredths_ != 0 && pending_->pixels == screen.pixels) {
     pendingHundredths_ += hundredths;
     return std::nullopt;
   }
-  if (anyPending_) {
+  if (pendingHundredths_ != 0) {
     if (auto failure = writePending()) return failure;
   }
   *pending_ = screen;
   pendingHundredths_ = hundredths;
-  anyPending_ = true;
   return std::nullopt;
 }
 
@@ -190,18 +189,17 @@ std::optional<std::string> GifWriter::writePending() {
     rect = {};
   }
   std::swap(shown_, pending_);
-  anyPending_ = false;
+  pendingHundredths_ = 0;
   return std::nullopt;
 }
 
 std::optional<std::string> GifWriter::finish() {
   if (failure_) return failure_;
-  if (!anyPending_ && framesWritten_ == 0) {
-    pending_->pixels.fill(0);
+  if (pendingHundredths_ == 0 && framesWritten_ == 0) {
+    clearPixels(*pending_);
     pendingHundredths_ = 1;
-    anyPending_ = true;
   }
-  if (anyPending_) {
+  if (pendingHundredths_ != 0) {
     if (auto failure = writePending()) return failure;
   }
   int error = 0;

@@ -58,8 +58,7 @@ class GifWriter {
   std::unique_ptr<Encoder> encoder_;
   // The picture waiting for its stand to end, and the one the viewer shows before it.
   std::unique_ptr<Screen> pending_, shown_;
-  std::uint64_t pendingHundredths_ = 0;
-  bool anyPending_ = false;
+  std::uint64_t pendingHundredths_ = 0;  // 0 while no picture waits
   std::uint64_t framesWritten_ = 0;
   std::optional<std::string> failure_;
 };

@@ -230,4 +230,15 @@ std::variant<Script, ScriptError, ScriptReadFailure> readScript(std::FILE* in) {
   return builder.take();
 }
 
+bool deliverDue(const ScriptEvents& events, std::size_t& next, std::uint64_t tick,
+                KeySink& keys) {
+  bool any = false;
+  while (next < events.size() && events[next].tick <= tick) {
+    keys.keyDown(events[next].key);
+    ++next;
+    any = true;
+  }
+  return any;
+}
+
 }  // namespace ringhunt

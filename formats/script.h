@@ -30,6 +30,11 @@ struct ScriptEvent {
 // of them all at each doubling.
 using ScriptEvents = std::deque<ScriptEvent>;
 
+// Hands `keys` the events from `next` on whose tick is `tick` or earlier, in file order, and
+// moves `next` past them; true when it handed over any.
+bool deliverDue(const ScriptEvents& events, std::size_t& next, std::uint64_t tick,
+                KeySink& keys);
+
 struct Script {
   std::optional<std::uint32_t> startTick;  // from the recording header
   ScriptEvents events;                     // ticks never decrease

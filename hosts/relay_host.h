@@ -36,6 +36,7 @@ class RelayHost : public Host {
     count_.start(inner_.tickOfDay());
   }
   std::optional<std::string> openDisplay(const Screen& screen) override {
+    screen_ = &screen;
     return inner_.openDisplay(screen);
   }
   std::uint32_t tickOfDay() const override { return inner_.tickOfDay(); }
@@ -59,6 +60,8 @@ class RelayHost : public Host {
   Host& inner() const { return inner_; }
   // Ticks since program start by the rules clock, as it stood when the last wait returned.
   std::uint64_t ticks() const { return count_.ticks(); }
+  // The buffer handed to openDisplay, or null before it.
+  const Screen* screen() const { return screen_; }
 
  private:
   struct Observer {
@@ -68,6 +71,7 @@ class RelayHost : public Host {
 
   Host& inner_;
   TickCount count_;
+  const Screen* screen_ = nullptr;
 };
 
 }  // namespace ringhunt

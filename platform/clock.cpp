@@ -8,7 +8,7 @@ namespace ringhunt {
 
 std::uint32_t hundredthsForTick(std::uint32_t tickOfDay) {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(tickOfDay % kTicksPerDay) *
-                                    8640000u / kTicksPerDay);
+                                    kHundredthsPerDay / kTicksPerDay);
 }
 
 float secondsForHundredths(std::uint32_t hundredths) {

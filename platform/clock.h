@@ -8,6 +8,8 @@ namespace ringhunt {
 
 struct Layer;
 
+inline constexpr std::uint32_t kHundredthsPerDay = 8640000;
+
 // Tick count 0..1573039 to hundredths since midnight: floor(n * 8640000 / 1573040).
 std::uint32_t hundredthsForTick(std::uint32_t tickOfDay);
 

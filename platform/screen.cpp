@@ -7,6 +7,11 @@ namespace ringhunt {
 
 void clearPixels(Screen& screen) { screen.pixels.fill(0); }
 
+const Screen& blackScreen() {
+  static const Screen kBlack{};
+  return kBlack;
+}
+
 void drawLine(Screen& screen, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
               std::int16_t colour) {
   // Bresenham in int so that the extremes of int16 cannot overflow the error term.

@@ -56,6 +56,9 @@ constexpr std::uint8_t drawingColour(std::int16_t colour) {
 // All 64,000 pixels to 0. The text cursor is the text module's (see text.h).
 void clearPixels(Screen& screen);
 
+// The buffer as it stands before the screen is opened: every pixel 0.
+const Screen& blackScreen();
+
 // Writes one pixel if it is on the screen; off-screen writes are skipped silently.
 // Inline, with getPixel: the hunter pass and the death sweep call them in their inner loops.
 inline void setPixel(Screen& screen, std::int16_t x, std::int16_t y, std::int16_t colour) {

@@ -14,7 +14,6 @@ class GifCapture final : public RelayHost {
   // `picture` receives the screen and the hundredths it stands.
   GifCapture(Host& inner, std::function<void(const Screen&, std::uint32_t)> picture);
 
-  std::optional<std::string> openDisplay(const Screen& screen) override;
   void holdEmptyPoll(KeySink& keys) override;
   bool waitOneTick(KeySink& keys) override;
   void sweepRowDone(int y) override;
@@ -27,7 +26,6 @@ class GifCapture final : public RelayHost {
   void tickEnds(std::uint32_t tickOfDay);
 
   std::function<void(const Screen&, std::uint32_t)> picture_;
-  const Screen* screen_ = nullptr;
   int lastSweepPicture_ = -1;
 };
 

@@ -8,13 +8,7 @@
 namespace ringhunt {
 
 bool ScriptKeys::deliver(std::uint64_t tick, KeySink& keys) {
-  bool any = false;
-  while (next_ < events_.size() && events_[next_].tick <= tick) {
-    keys.keyDown(events_[next_].key);
-    ++next_;
-    any = true;
-  }
-  return any;
+  return deliverDue(events_, next_, tick, keys);
 }
 
 ScriptedHost::ScriptedHost(ScriptEvents events, std::uint32_t startTick, std::uint64_t maxTicks)

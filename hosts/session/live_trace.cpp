@@ -8,11 +8,6 @@ namespace ringhunt {
 LiveTrace::LiveTrace(Host& inner, std::function<void(std::string_view)> line)
     : RelayHost(inner), line_(std::move(line)) {}
 
-std::optional<std::string> LiveTrace::openDisplay(const Screen& screen) {
-  screen_ = &screen;
-  return RelayHost::openDisplay(screen);
-}
-
 void LiveTrace::frameStarting() {
   ++frameNumber_;
   frameStartTick_ = ticks();
@@ -21,7 +16,7 @@ void LiveTrace::frameStarting() {
 
 void LiveTrace::frameEnded(const FrameReport& report) {
   line_(frameTraceLine(frameNumber_, frameStartTick_, report,
-                       screen_ != nullptr ? screenCrc(*screen_) : 0u));
+                       screen() != nullptr ? screenCrc(*screen()) : 0u));
   RelayHost::frameEnded(report);
 }
 

@@ -19,13 +19,11 @@ class LiveTrace final : public RelayHost {
   // window or a signal.
   void end();
 
-  std::optional<std::string> openDisplay(const Screen& screen) override;
   void frameStarting() override;
   void frameEnded(const FrameReport& report) override;
 
  private:
   std::function<void(std::string_view)> line_;
-  const Screen* screen_ = nullptr;
   std::uint64_t frameNumber_ = 0;
   std::uint64_t frameStartTick_ = 0;
 };

@@ -29,10 +29,9 @@ void Playback::collectKeyDowns(KeySink& keys) {
 
 void Playback::holdEmptyPoll(KeySink& keys) {
   PlayerKeys player(*this, keys);
-  const std::uint64_t before = ticks();
   RelayHost::holdEmptyPoll(player);
   endOnEscape();
-  if (ticks() != before) deliverDue(keys);
+  deliverDue(keys);
 }
 
 bool Playback::waitOneTick(KeySink& keys) {
@@ -44,13 +43,7 @@ bool Playback::waitOneTick(KeySink& keys) {
 }
 
 bool Playback::deliverDue(KeySink& keys) {
-  bool any = false;
-  while (next_ < events_.size() && events_[next_].tick <= ticks()) {
-    keys.keyDown(events_[next_].key);
-    ++next_;
-    any = true;
-  }
-  return any;
+  return ringhunt::deliverDue(events_, next_, ticks(), keys);
 }
 
 void Playback::endOnEscape() {
