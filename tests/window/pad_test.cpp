@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/program.h"
+#include "hosts/relay_host.h"
 #include "hosts/sdl/window_host.h"
 #include "platform/layer.h"
 
@@ -55,7 +56,7 @@ class VirtualPad {
 // The window host, with a plan of pad actions run from its calls as the game makes them:
 // a step is due once the game has finished `afterFrame` frames (0: still in the opening
 // pause, after `afterWaits` of its waits).
-class PadPlayer final : public Host {
+class PadPlayer final : public RelayHost {
  public:
   struct Step {
     int afterFrame, afterWaits;
@@ -63,38 +64,29 @@ class PadPlayer final : public Host {
     std::function<void()> act;
   };
 
-  PadPlayer(WindowHost& window, std::vector<Step> plan) : window_(window), plan_(std::move(plan)) {}
+  PadPlayer(WindowHost& window, std::vector<Step> plan)
+      : RelayHost(window), plan_(std::move(plan)) {}
 
-  void programStarting(KeySink& keys) override { window_.programStarting(keys); }
-  std::optional<std::string> openDisplay(const Screen& screen) override {
-    return window_.openDisplay(screen);
-  }
-  std::uint32_t tickOfDay() const override { return window_.tickOfDay(); }
-  void collectKeyDowns(KeySink& keys) override { window_.collectKeyDowns(keys); }
   void holdEmptyPoll(KeySink& keys) override {
     runDueSteps();
-    window_.holdEmptyPoll(keys);
+    RelayHost::holdEmptyPoll(keys);
   }
   bool waitOneTick(KeySink& keys) override {
     ++waits_;
     runDueSteps();
-    return window_.waitOneTick(keys);
+    return RelayHost::waitOneTick(keys);
   }
-  void closeDisplay() override { window_.closeDisplay(); }
-  void reportFatal(std::string_view report) override { window_.reportFatal(report); }
   void keyDownTaken(const KeyDown& key, KeyFate fate) override {
     taken.push_back({key, frames});
-    window_.keyDownTaken(key, fate);
+    RelayHost::keyDownTaken(key, fate);
   }
-  void frameStarting() override { window_.frameStarting(); }
   void frameEnded(const FrameReport& report) override {
     ++frames;
     directions.push_back(report.direction);
-    window_.frameEnded(report);
+    RelayHost::frameEnded(report);
     // A plan that stalls would leave the game running; a notification may end the program.
     if (frames > kFrameLimit) throw ProgramExit{3};
   }
-  void sweepRowDone(int y) override { window_.sweepRowDone(y); }
 
   struct Taken {
     KeyDown key;
@@ -116,22 +108,20 @@ class PadPlayer final : public Host {
     }
   }
 
-  WindowHost& window_;
   std::vector<Step> plan_;
   int waits_ = 0;
   static constexpr int kFrameLimit = 300;
 };
 
-int failures = 0;
-void check(bool ok, const std::string& what) {
-  if (ok) return;
-  std::printf("FAIL: %s\n", what.c_str());
-  ++failures;
-}
-
 KeyDown byte(char c) { return KeyDown::of(KeyString::byte(static_cast<std::uint8_t>(c))); }
 
 int run() {
+  int failures = 0;
+  const auto check = [&failures](bool ok, const std::string& what) {
+    if (ok) return;
+    std::printf("FAIL: %s\n", what.c_str());
+    ++failures;
+  };
   VirtualPad first, second;
   bool plugged = true;
   const std::vector<PadPlayer::Step> plan = {
