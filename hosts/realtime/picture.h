@@ -56,6 +56,8 @@ class PictureScaler {
   // Draws what changed since the last draw into `pixels` (`pitch` bytes per row) and returns
   // the window rows it wrote, in order, or none. A full draw returns the whole window.
   const std::vector<RowSpan>& draw(const Screen& screen, std::uint8_t* pixels, int pitch);
+  // Whether the last draw took buffer row `row` (0..199) anew: changed, or a full draw.
+  bool sourceRowChanged(int row) const { return rowChanged_[static_cast<std::size_t>(row)]; }
 
  private:
   void scaleSourceRow(const Screen& screen, int row);

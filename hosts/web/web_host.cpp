@@ -10,7 +10,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -59,6 +58,13 @@ constexpr std::uint32_t rgba(const Rgb& colour) {
          std::uint32_t{colour.blue} << 16 | 0xFF000000u;
 }
 
+// The 16 colours as the page's canvas stores them.
+constexpr std::array<std::uint32_t, 16> rgbaPalette() {
+  std::array<std::uint32_t, 16> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = rgba(kPalette[i]);
+  return palette;
+}
+
 }  // namespace
 
 struct WebHost::State {
@@ -73,8 +79,7 @@ struct WebHost::State {
 
   std::optional<TickSchedule> schedule;
   const Screen* screen = nullptr;
-  Screen shown;
-  bool wholePicture = true;
+  const std::array<std::uint32_t, 16> palette = rgbaPalette();
   std::vector<std::uint32_t> screenPixels = std::vector<std::uint32_t>(kScreenPixels);
   int stageWidth = 0, stageHeight = 0;
   PictureScaler scaler;
@@ -161,8 +166,6 @@ void WebHost::State::fitPicture() {
   stageWidth = width;
   stageHeight = height;
   const PictureLayout layout = layoutPicture(width, height);
-  std::array<std::uint32_t, 16> palette{};
-  for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = rgba(kPalette[i]);
   scaler.resize(layout.width, layout.height, palette, rgba({0, 0, 0}));
   picturePixels.assign(
       static_cast<std::size_t>(scaler.width()) * static_cast<std::size_t>(scaler.height()), 0);
@@ -171,20 +174,17 @@ void WebHost::State::fitPicture() {
 void WebHost::State::present() {
   if (screen == nullptr) return;
   fitPicture();
-  for (int row = 0; row < kScreenHeight; ++row) {
-    const std::size_t offset = static_cast<std::size_t>(row) * kScreenWidth;
-    if (!wholePicture &&
-        std::memcmp(&screen->pixels[offset], &shown.pixels[offset], kScreenWidth) == 0) {
-      continue;
-    }
-    std::memcpy(&shown.pixels[offset], &screen->pixels[offset], kScreenWidth);
-    for (std::size_t x = offset; x < offset + kScreenWidth; ++x) {
-      screenPixels[x] = rgba(kPalette[shown.pixels[x] & 15]);
-    }
-  }
-  wholePicture = false;
   const std::vector<RowSpan>& changed = scaler.draw(
       *screen, reinterpret_cast<std::uint8_t*>(picturePixels.data()), scaler.width() * 4);
+  // The exact 320 x 200 canvas takes the rows the scaler took anew, also those a very small
+  // picture does not sample.
+  for (int row = 0; row < kScreenHeight; ++row) {
+    if (!scaler.sourceRowChanged(row)) continue;
+    const std::size_t offset = static_cast<std::size_t>(row) * kScreenWidth;
+    for (std::size_t x = offset; x < offset + kScreenWidth; ++x) {
+      screenPixels[x] = palette[screen->pixels[x] & 15];
+    }
+  }
   if (changed.empty()) return;
   spans.clear();
   for (const RowSpan& span : changed) {
@@ -211,7 +211,6 @@ void WebHost::programStarting(KeySink& /*keys*/) {
 std::optional<std::string> WebHost::openDisplay(const Screen& screen) {
   State& s = *state_;
   s.screen = &screen;
-  s.wholePicture = true;
   s.scaler.invalidate();
   s.listen(true);
   s.present();
