@@ -23,6 +23,11 @@ std::string frameTraceLine(std::uint64_t frameNumber, std::uint64_t startTick, c
   return {line, static_cast<std::size_t>(length)};
 }
 
+std::string FrameTracer::line(const FrameReport& report, const Screen* screen) const {
+  return frameTraceLine(frameNumber_, frameStartTick_, report,
+                        screen != nullptr ? screenCrc(*screen) : 0u);
+}
+
 std::string closingTraceLine(std::string_view word, std::uint64_t tick) {
   std::string line(word);
   line += ' ';

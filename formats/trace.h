@@ -20,6 +20,22 @@ std::uint32_t screenCrc(const Screen& screen);
 std::string frameTraceLine(std::uint64_t frameNumber, std::uint64_t startTick,
                            const FrameReport& report, std::uint32_t crc);
 
+// The numbering of a run's frame lines: each frame's number and the tick it began at.
+class FrameTracer {
+ public:
+  // At a frame's start, `tick` the ticks since program start.
+  void starting(std::uint64_t tick) {
+    ++frameNumber_;
+    frameStartTick_ = tick;
+  }
+  // The frame line of the frame that started last, over `screen` (null: no screen yet).
+  std::string line(const FrameReport& report, const Screen* screen) const;
+
+ private:
+  std::uint64_t frameNumber_ = 0;
+  std::uint64_t frameStartTick_ = 0;
+};
+
 // "end T" or "limit T" without its line feed.
 std::string closingTraceLine(std::string_view word, std::uint64_t tick);
 

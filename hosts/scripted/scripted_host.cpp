@@ -48,14 +48,10 @@ bool ScriptedHost::advance(KeySink& keys) {
   return keys_.deliver(ticks_, keys);
 }
 
-void ScriptedHost::frameStarting() {
-  ++frameNumber_;
-  frameStartTick_ = ticks_;
-}
+void ScriptedHost::frameStarting() { frames_.starting(ticks_); }
 
 void ScriptedHost::frameEnded(const FrameReport& r) {
-  if (!traceLine_) return;
-  traceLine_(frameTraceLine(frameNumber_, frameStartTick_, r, screen_ ? screenCrc(*screen_) : 0u));
+  if (traceLine_) traceLine_(frames_.line(r, screen_));
 }
 
 }  // namespace ringhunt

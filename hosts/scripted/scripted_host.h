@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/script.h"
+#include "formats/trace.h"
 #include "platform/host.h"
 
 namespace ringhunt {
@@ -87,8 +88,7 @@ class ScriptedHost : public Host {
   const Screen* screen_ = nullptr;
   std::function<void(std::string_view)> traceLine_;
   std::function<void(std::uint64_t)> tickWatcher_;
-  std::uint64_t frameNumber_ = 0;
-  std::uint64_t frameStartTick_ = 0;
+  FrameTracer frames_;
 };
 
 }  // namespace ringhunt

@@ -9,14 +9,12 @@ LiveTrace::LiveTrace(Host& inner, std::function<void(std::string_view)> line)
     : RelayHost(inner), line_(std::move(line)) {}
 
 void LiveTrace::frameStarting() {
-  ++frameNumber_;
-  frameStartTick_ = ticks();
+  frames_.starting(ticks());
   RelayHost::frameStarting();
 }
 
 void LiveTrace::frameEnded(const FrameReport& report) {
-  line_(frameTraceLine(frameNumber_, frameStartTick_, report,
-                       screen() != nullptr ? screenCrc(*screen()) : 0u));
+  line_(frames_.line(report, screen()));
   RelayHost::frameEnded(report);
 }
 

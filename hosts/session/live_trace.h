@@ -6,6 +6,7 @@
 #include <functional>
 #include <string_view>
 
+#include "formats/trace.h"
 #include "hosts/relay_host.h"
 
 namespace ringhunt {
@@ -24,8 +25,7 @@ class LiveTrace final : public RelayHost {
 
  private:
   std::function<void(std::string_view)> line_;
-  std::uint64_t frameNumber_ = 0;
-  std::uint64_t frameStartTick_ = 0;
+  FrameTracer frames_;
 };
 
 }  // namespace ringhunt
