@@ -65,6 +65,18 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<const OptionFor
 std::variant<std::uint64_t, UsageError> numberValue(std::string_view option, std::string_view value,
                                                     std::uint64_t minimum, std::uint64_t maximum);
 
+// numberValue stored into `field` as a Number, for an option row: the error's message, or
+// nothing when the value was stored.
+template <typename Number, typename Field>
+std::optional<std::string> storeNumber(Field& field, std::string_view option,
+                                       std::string_view value, std::uint64_t minimum,
+                                       std::uint64_t maximum) {
+  const auto number = numberValue(option, value, minimum, maximum);
+  if (const auto* error = std::get_if<UsageError>(&number)) return error->message;
+  field = static_cast<Number>(std::get<std::uint64_t>(number));
+  return std::nullopt;
+}
+
 // "usage: PROGRAM [--a] [--b N] OPERANDS", wrapped below 80 columns.
 std::string usageText(std::string_view program, std::span<const OptionForm> table,
                       std::string_view operands);

@@ -54,22 +54,12 @@ const std::array kRows{
                     "the time-of-day tick count at program start, 0 to 1573039; by\n"
                     "default the script's recording header, else 0"),
         [](Options& o, std::string_view value) {
-          const auto tick = numberValue("start-tick", value, 0, kLastStartTick);
-          if (const auto* error = std::get_if<UsageError>(&tick)) {
-            return std::optional<std::string>(error->message);
-          }
-          o.startTick = static_cast<std::uint32_t>(std::get<std::uint64_t>(tick));
-          return std::optional<std::string>();
+          return storeNumber<std::uint32_t>(o.startTick, "start-tick", value, 0, kLastStartTick);
         }},
     Row{valueOption("max-ticks", OptionValue::kNumber, "N",
                     "stop the run when the clock would reach tick N (default 1000000)"),
         [](Options& o, std::string_view value) {
-          const auto ticks = numberValue("max-ticks", value, 0, kLastMaxTicks);
-          if (const auto* error = std::get_if<UsageError>(&ticks)) {
-            return std::optional<std::string>(error->message);
-          }
-          o.maxTicks = std::get<std::uint64_t>(ticks);
-          return std::optional<std::string>();
+          return storeNumber<std::uint64_t>(o.maxTicks, "max-ticks", value, 0, kLastMaxTicks);
         }},
     Row{valueOption("trace", OptionValue::kFile, "FILE",
                     "write the trace to FILE; - (the default) is standard output"),
@@ -155,54 +145,38 @@ class Reporter {
     std::fprintf(err_, "ringhunt-replay: %s\n", message.c_str());
     return status;
   }
-  int cannotWrite(const OutputFile& output, std::string_view what,
-                  const std::string& reason) const {
-    const std::string where = output.request().path == "-"
-                                  ? "to standard output"
-                                  : quoted(output.request().path, kQuotedPathLimit);
-    return fail(1, "cannot write " + std::string(what) + " " + where + ": " + reason);
+  // "cannot write trace 'FILE': REASON", the output named by its option without the dashes.
+  int cannotWrite(const OutputRequest& output, const std::string& reason) const {
+    const std::string where =
+        output.path == "-" ? "to standard output" : quoted(output.path, kQuotedPathLimit);
+    return fail(1, "cannot write " + output.option.substr(2) + " " + where + ": " + reason);
   }
 
  private:
   std::FILE* err_;
 };
 
-std::variant<Script, ScriptError, ScriptReadFailure> readScriptFrom(const std::string& path,
-                                                                    std::FILE* in) {
-  if (path == "-") return readScript(in);
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return ScriptReadFailure{std::strerror(errno)};
-  return readScript(file.get());
-}
-
-// Opens the outputs in an order that destroys nothing when one fails: the pictures' are
-// temporaries, the trace's truncates an existing file.
 struct Outputs {
   std::optional<OutputFile> gif;
   std::optional<OutputFile> screen;
   std::optional<OutputFile> trace;
-
-  std::optional<OutputFile>& of(const OutputRequest& request) {
-    if (request.option == "--gif") return gif;
-    return request.kind == OutputKind::kStream ? trace : screen;
-  }
 };
 
 int run(const Options& options, const ReplayStreams& streams, const Reporter& report) {
   const std::string scriptName = options.scriptPath == "-" ? "standard input" : options.scriptPath;
   const OutputRequest traceRequest{"--trace", options.tracePath, OutputKind::kStream};
+  std::optional<OutputRequest> screenRequest, gifRequest;
+  if (options.screenPath) screenRequest = {"--screen", *options.screenPath, OutputKind::kWhole};
+  if (options.gifPath) gifRequest = {"--gif", *options.gifPath, OutputKind::kWhole};
   std::vector<OutputRequest> outputs{traceRequest};
-  if (options.screenPath) outputs.push_back({"--screen", *options.screenPath, OutputKind::kWhole});
-  if (options.gifPath) outputs.push_back({"--gif", *options.gifPath, OutputKind::kWhole});
+  if (screenRequest) outputs.push_back(*screenRequest);
+  if (gifRequest) outputs.push_back(*gifRequest);
   const std::vector<std::string> inputs{options.scriptPath};
   if (auto conflict = conflictingOutputs(outputs, inputs)) {
     return report.fail(2, *conflict + " (see ringhunt-replay --help)");
   }
 
-  auto read = readScriptFrom(options.scriptPath, streams.in);
+  auto read = readScriptFile(options.scriptPath, streams.in);
   if (const auto* failure = std::get_if<ScriptReadFailure>(&read)) {
     return report.fail(
         2, "cannot read script " + quoted(scriptName, kQuotedPathLimit) + ": " + failure->reason);
@@ -212,22 +186,29 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   }
   Script& script = std::get<Script>(read);
 
+  // Opened in an order that destroys nothing when one fails: the pictures' are temporaries,
+  // the trace's truncates an existing file.
   Outputs files;
-  for (auto request = outputs.rbegin(); request != outputs.rend(); ++request) {
+  const auto open = [&](const std::optional<OutputRequest>& request,
+                        std::optional<OutputFile>& file) -> std::optional<std::string> {
+    if (!request) return std::nullopt;
     auto opened = OutputFile::open(*request, streams.out);
-    if (const auto* why = std::get_if<std::string>(&opened)) {
-      return report.fail(1, "cannot write " + request->option.substr(2) + " " +
-                                quoted(request->path, kQuotedPathLimit) + ": " + *why);
-    }
-    files.of(*request).emplace(std::move(std::get<OutputFile>(opened)));
+    if (auto* why = std::get_if<std::string>(&opened)) return std::move(*why);
+    file.emplace(std::move(std::get<OutputFile>(opened)));
+    return std::nullopt;
+  };
+  if (auto why = open(gifRequest, files.gif)) return report.cannotWrite(*gifRequest, *why);
+  if (auto why = open(screenRequest, files.screen)) {
+    return report.cannotWrite(*screenRequest, *why);
   }
+  if (auto why = open(traceRequest, files.trace)) return report.cannotWrite(traceRequest, *why);
   OutputFile& trace = *files.trace;
   std::unique_ptr<GifWriter> gif;
   if (files.gif) {
     auto started = GifWriter::start(*files.gif, options.gifScale.value_or(kDefaultGifScale));
     if (const auto* why = std::get_if<std::string>(&started)) {
       files.gif->abandon();
-      return report.cannotWrite(*files.gif, "gif", *why);
+      return report.cannotWrite(files.gif->request(), *why);
     }
     gif = std::move(std::get<std::unique_ptr<GifWriter>>(started));
   }
@@ -267,26 +248,26 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   } catch (const TraceWriteFailed&) {
     const std::string reason = trace.error();
     trace.abandon();
-    return report.cannotWrite(trace, "trace", reason);
+    return report.cannotWrite(trace.request(), reason);
   } catch (const GifWriteFailed& failed) {
     files.gif->abandon();
-    if (auto failure = trace.finish()) return report.cannotWrite(trace, "trace", *failure);
-    return report.cannotWrite(*files.gif, "gif", failed.reason);
+    if (auto failure = trace.finish()) return report.cannotWrite(trace.request(), *failure);
+    return report.cannotWrite(files.gif->request(), failed.reason);
   } catch (const StopSignalled& stop) {
-    if (auto failure = trace.finish()) return report.cannotWrite(trace, "trace", *failure);
+    if (auto failure = trace.finish()) return report.cannotWrite(trace.request(), *failure);
     return statusOfSignal(stop.signal);
   } catch (const std::bad_alloc&) {
-    if (auto failure = trace.finish()) return report.cannotWrite(trace, "trace", *failure);
+    if (auto failure = trace.finish()) return report.cannotWrite(trace.request(), *failure);
     return report.fail(1, "out of memory during the run");
   }
-  if (auto failure = trace.finish()) return report.cannotWrite(trace, "trace", *failure);
+  if (auto failure = trace.finish()) return report.cannotWrite(trace.request(), *failure);
 
   if (gif) {
     auto failure = gif->finish();
     if (!failure) failure = files.gif->finish();
     if (failure) {
       files.gif->abandon();
-      return report.cannotWrite(*files.gif, "gif", *failure);
+      return report.cannotWrite(files.gif->request(), *failure);
     }
   }
   if (files.screen) {
@@ -296,7 +277,7 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
     if (!failure) failure = files.screen->finish();
     if (failure) {
       files.screen->abandon();
-      return report.cannotWrite(*files.screen, "screen", *failure);
+      return report.cannotWrite(files.screen->request(), *failure);
     }
   }
   return status;

@@ -77,14 +77,7 @@ std::variant<SessionFile, int> openSessionFile(const std::string& option, const 
 // not a valid script.
 std::variant<Script, int> readRecording(const std::string& path) {
   const std::string name = path == "-" ? "standard input" : path;
-  std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    std::fprintf(stderr, "ringhunt: cannot read recording %s: %s\n", name.c_str(),
-                 std::strerror(errno));
-    return 2;
-  }
-  auto read = readScript(file);
-  if (file != stdin) std::fclose(file);
+  auto read = readScriptFile(path, stdin);
   if (const auto* failure = std::get_if<ScriptReadFailure>(&read)) {
     std::fprintf(stderr, "ringhunt: cannot read recording %s: %s\n", name.c_str(),
                  failure->reason.c_str());

@@ -43,11 +43,8 @@ const std::array kRows{
     Row{valueOption("scale", OptionValue::kNumber, "N",
                     "a window of N times 320 x 240 (1 to 16); by default the largest\n"
                     "that fits the desktop"),
-        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
-          const auto scale = numberValue("scale", value, 1, kMaxWindowScale);
-          if (const auto* error = std::get_if<UsageError>(&scale)) return error->message;
-          s.window.scale = static_cast<int>(std::get<std::uint64_t>(scale));
-          return std::nullopt;
+        [](RinghuntSettings& s, std::string_view value) {
+          return storeNumber<int>(s.window.scale, "scale", value, 1, kMaxWindowScale);
         }},
     Row{valueOption("record", OptionValue::kFile, "FILE",
                     "record the keys of the session in FILE, a script for ringhunt-replay"),
@@ -71,11 +68,9 @@ const std::array kRows{
     Row{valueOption("start-tick", OptionValue::kNumber, "N",
                     "with --play, the time-of-day tick count at start, 0 to 1573039; by\n"
                     "default the recording's"),
-        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
-          const auto tick = numberValue("start-tick", value, 0, kLastStartTick);
-          if (const auto* error = std::get_if<UsageError>(&tick)) return error->message;
-          s.window.startTick = static_cast<std::uint32_t>(std::get<std::uint64_t>(tick));
-          return std::nullopt;
+        [](RinghuntSettings& s, std::string_view value) {
+          return storeNumber<std::uint32_t>(s.window.startTick, "start-tick", value, 0,
+                                            kLastStartTick);
         }},
     Row{switchOption("force", "let --record and --trace replace existing files"),
         [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {

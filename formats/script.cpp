@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "formats/quoted.h"
@@ -230,8 +231,18 @@ std::variant<Script, ScriptError, ScriptReadFailure> readScript(std::FILE* in) {
   return builder.take();
 }
 
-bool deliverDue(const ScriptEvents& events, std::size_t& next, std::uint64_t tick,
-                KeySink& keys) {
+std::variant<Script, ScriptError, ScriptReadFailure> readScriptFile(const std::string& path,
+                                                                    std::FILE* standardInput) {
+  if (path == "-") return readScript(standardInput);
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return ScriptReadFailure{std::strerror(errno)};
+  return readScript(file.get());
+}
+
+bool deliverDue(const ScriptEvents& events, std::size_t& next, std::uint64_t tick, KeySink& keys) {
   bool any = false;
   while (next < events.size() && events[next].tick <= tick) {
     keys.keyDown(events[next].key);

@@ -32,8 +32,7 @@ using ScriptEvents = std::deque<ScriptEvent>;
 
 // Hands `keys` the events from `next` on whose tick is `tick` or earlier, in file order, and
 // moves `next` past them; true when it handed over any.
-bool deliverDue(const ScriptEvents& events, std::size_t& next, std::uint64_t tick,
-                KeySink& keys);
+bool deliverDue(const ScriptEvents& events, std::size_t& next, std::uint64_t tick, KeySink& keys);
 
 struct Script {
   std::optional<std::uint32_t> startTick;  // from the recording header
@@ -54,6 +53,11 @@ std::variant<Script, ScriptError> parseScript(std::string_view text);
 
 // Reads `in` to its end, or to its first bad line. Memory exhaustion throws std::bad_alloc.
 std::variant<Script, ScriptError, ScriptReadFailure> readScript(std::FILE* in);
+
+// readScript on the file at `path`, or on `standardInput` when `path` is "-"; a file that
+// cannot be opened is a ScriptReadFailure with the system's reason.
+std::variant<Script, ScriptError, ScriptReadFailure> readScriptFile(const std::string& path,
+                                                                    std::FILE* standardInput);
 
 // A key token of the script ("6", "esc", "ctrl-c", "byte:28", "ext:75", "dead", "mod"), or
 // nothing when `token` names no key.

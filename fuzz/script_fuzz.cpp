@@ -37,8 +37,6 @@ std::string rewrite(const ringhunt::Script& script) {
   return text;
 }
 
-}  // namespace
-
 bool sameScript(const ringhunt::Script& a, const ringhunt::Script& b) {
   if (a.startTick != b.startTick || a.events.size() != b.events.size()) return false;
   for (std::size_t i = 0; i < a.events.size(); ++i) {
@@ -46,6 +44,8 @@ bool sameScript(const ringhunt::Script& a, const ringhunt::Script& b) {
   }
   return true;
 }
+
+}  // namespace
 
 // The stream reader over the same bytes, in memory.
 void requireStreamAgrees(std::string_view text,

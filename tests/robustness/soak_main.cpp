@@ -16,10 +16,7 @@ using ringhunt::soak::Options;
 
 std::optional<std::string> storeNumber(std::string_view name, std::string_view value,
                                        std::uint64_t& field) {
-  const auto number = ringhunt::numberValue(name, value, 0, UINT64_MAX);
-  if (const auto* error = std::get_if<ringhunt::UsageError>(&number)) return error->message;
-  field = std::get<std::uint64_t>(number);
-  return std::nullopt;
+  return ringhunt::storeNumber<std::uint64_t>(field, name, value, 0, UINT64_MAX);
 }
 
 const std::array kRows{
