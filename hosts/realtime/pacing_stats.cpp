@@ -47,4 +47,12 @@ void writePacingLine(const PacingFigures& figures, double cpuSeconds) {
   std::fflush(stderr);
 }
 
+void countTick(PacingFigures& figures, TickSchedule& schedule, const TickSchedule::Due& due,
+               std::optional<std::int64_t> lateNs) {
+  if (lateNs) figures.lateness.add(*lateNs);
+  figures.dropped += due.dropped;
+  ++figures.ticks;
+  schedule.count(due);
+}
+
 }  // namespace ringhunt

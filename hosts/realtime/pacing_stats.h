@@ -4,7 +4,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "hosts/realtime/tick_schedule.h"
 
 namespace ringhunt {
 
@@ -33,6 +36,11 @@ struct PacingFigures {
   std::int64_t presentCpuNs = 0;  // CPU time spent showing pictures
   LatenessHistogram lateness;
 };
+
+// Counts the one tick of `due` on `schedule` and in `figures`: the ticks dropped before it,
+// and `lateNs`, how late a wait noticed it (none when it had passed before any wait).
+void countTick(PacingFigures& figures, TickSchedule& schedule, const TickSchedule::Due& due,
+               std::optional<std::int64_t> lateNs);
 
 // The statistics line, newline included, with `cpuSeconds` the process's CPU time.
 std::string pacingLine(const PacingFigures& figures, double cpuSeconds);

@@ -83,10 +83,8 @@ bool TickWaits::waitUntil(std::int64_t deadline, WaitingWindow& window, KeySink&
 }
 
 void TickWaits::countTick(const TickSchedule::Due& due, bool waited) {
-  if (waited) figures_.lateness.add(monotonicNs() - due.atNs);
-  figures_.dropped += due.dropped;
-  ++figures_.ticks;
-  schedule_->count(due);
+  ringhunt::countTick(figures_, *schedule_, due,
+                      waited ? std::optional(monotonicNs() - due.atNs) : std::nullopt);
 }
 
 void TickWaits::holdEmptyPoll(WaitingWindow& window, KeySink& keys) {

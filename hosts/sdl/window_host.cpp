@@ -97,6 +97,12 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   // The X server went: the run ends here, from inside Xlib, with its figures if asked for.
   [[noreturn]] static void connectionLost(void* self);
   void close();
+  // When the environment asks for them, the pacing figures' line on standard error.
+  void writeFigures() const {
+    if (options.stats) {
+      writePacingLine(figures, static_cast<double>(cpuNs(CLOCK_PROCESS_CPUTIME_ID)) / 1e9);
+    }
+  }
 
   WindowOptions options;
   bool sdlStarted = false;
@@ -163,10 +169,7 @@ void WindowHost::State::endIfAsked() {
 }
 
 void WindowHost::State::connectionLost(void* self) {
-  const State& s = *static_cast<const State*>(self);
-  if (s.options.stats) {
-    writePacingLine(s.figures, static_cast<double>(cpuNs(CLOCK_PROCESS_CPUTIME_ID)) / 1e9);
-  }
+  static_cast<const State*>(self)->writeFigures();
   std::fflush(stdout);
   // Nothing of SDL's or Xlib's can be undone on a connection that is gone.
   _exit(1);
@@ -280,8 +283,7 @@ void WindowHost::finish() {
   State& s = *state_;
   s.close();
   s.screenshots.reset();
-  if (!s.options.stats) return;
-  writePacingLine(s.figures, static_cast<double>(cpuNs(CLOCK_PROCESS_CPUTIME_ID)) / 1e9);
+  s.writeFigures();
 }
 
 }  // namespace ringhunt

@@ -148,10 +148,9 @@ bool WebHost::State::waitUntil(std::int64_t deadline, KeySink* keys, bool endOnK
 }
 
 void WebHost::State::countTick(const TickSchedule::Due& due, bool waited) {
-  if (waited) figures.lateness.add(nowNs() - due.atNs);
-  figures.dropped += due.dropped;
-  schedule->count(due);
-  if (++figures.ticks % kTicksPerFigures == 0) {
+  ringhunt::countTick(figures, *schedule, due,
+                      waited ? std::optional(nowNs() - due.atNs) : std::nullopt);
+  if (figures.ticks % kTicksPerFigures == 0) {
     ringhunt_page_figures(static_cast<double>(figures.ticks), static_cast<double>(figures.dropped),
                           static_cast<double>(figures.pictures), figures.lateness.percentileMs(0.5),
                           figures.lateness.percentileMs(0.99), figures.lateness.maxMs());
