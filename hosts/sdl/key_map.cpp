@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/pc_keys.h"
 #include "platform/scan_codes.h"
 
 namespace ringhunt {
@@ -74,17 +75,6 @@ const MainKey* findMainKey(SDL_Scancode scancode) {
     if (key.scancode == scancode) return &key;
   }
   return nullptr;
-}
-
-std::uint8_t functionKeyCode(int n, Uint16 modifiers) {  // n = 1..12
-  struct Group {
-    std::uint8_t f1, f11;
-  };
-  Group group{scan_code::kF1, scan_code::kF11};
-  if (modifiers & KMOD_SHIFT) group = {scan_code::kShiftF1, scan_code::kShiftF11};
-  if (modifiers & KMOD_CTRL) group = {scan_code::kCtrlF1, scan_code::kCtrlF11};
-  if (modifiers & KMOD_ALT) group = {scan_code::kAltF1, scan_code::kAltF11};
-  return static_cast<std::uint8_t>(n <= 10 ? group.f1 + n - 1 : group.f11 + n - 11);
 }
 
 KeyMapping report(KeyDown key) { return {KeyMapping::Kind::kKeyDown, key}; }
@@ -211,7 +201,9 @@ KeyMapping mapKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers, 
     return {KeyMapping::Kind::kToggleFullscreen, {}};
   }
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
-    return reportScan(functionKeyCode(scancode - SDL_SCANCODE_F1 + 1, modifiers));
+    return reportScan(
+        functionKeyScanCode(scancode - SDL_SCANCODE_F1 + 1, (modifiers & KMOD_SHIFT) != 0,
+                            (modifiers & KMOD_CTRL) != 0, (modifiers & KMOD_ALT) != 0));
   }
   // A key the PC's keyboard handler kept for itself: it never reached a program's queue.
   if (scancode == SDL_SCANCODE_PRINTSCREEN)
@@ -229,19 +221,8 @@ KeyMapping mapKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers, 
   // The layout's own letter, where it has one.
   const char layoutLetter =
       keycode >= 'a' && keycode <= 'z' ? static_cast<char>(keycode) : (letter ? main->plain : 0);
-  if (ctrl) {
-    if (alt || layoutLetter == 0) return nothingQueued();
-    return reportByte(static_cast<std::uint8_t>(layoutLetter - 'a' + 1));
-  }
-  if (alt) {
-    // Scan codes name the key's place on the keyboard, whatever the layout prints on it.
-    if (layoutLetter != 0) return reportScan(main->pcScanCode);
-    if (main->plain >= '1' && main->plain <= '9') {
-      return reportScan(static_cast<std::uint8_t>(scan_code::kAlt1 + main->plain - '1'));
-    }
-    if (main->plain == '0') return reportScan(scan_code::kAlt0);
-    return nothingQueued();
-  }
+  if (ctrl || alt)
+    return report(heldMainKey(main->plain, main->pcScanCode, layoutLetter, ctrl, alt));
   char typed = shift ? main->shifted : main->plain;
   if (layoutLetter != 0) {
     const bool capital = shift != ((modifiers & KMOD_CAPS) != 0);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/pc_keys.h"
 #include "platform/scan_codes.h"
 
 namespace ringhunt {
@@ -110,18 +111,6 @@ int functionKeyNumber(std::string_view code) {
   return n >= 1 && n <= 12 ? n : 0;
 }
 
-// F1..F10 are contiguous in each group; F11 and F12 came later and sit elsewhere.
-std::uint8_t functionKeyCode(int n, const BrowserKey& event) {
-  struct Group {
-    std::uint8_t f1, f11;
-  };
-  Group group{scan_code::kF1, scan_code::kF11};
-  if (event.shift) group = {scan_code::kShiftF1, scan_code::kShiftF11};
-  if (event.ctrl) group = {scan_code::kCtrlF1, scan_code::kCtrlF11};
-  if (event.alt) group = {scan_code::kAltF1, scan_code::kAltF11};
-  return static_cast<std::uint8_t>(n <= 10 ? group.f1 + n - 1 : group.f11 + n - 11);
-}
-
 bool isPrintableAscii(std::string_view text) {
   return text.size() == 1 && text[0] >= ' ' && text[0] <= '~';
 }
@@ -155,18 +144,8 @@ BrowserKeyMapping mainKey(const MainKey& main, const BrowserKey& event) {
     if (typed >= 'a' && typed <= 'z') layoutLetter = typed;
     if (typed >= 'A' && typed <= 'Z') layoutLetter = static_cast<char>(typed - 'A' + 'a');
   }
-  if (event.ctrl) {
-    if (event.alt || layoutLetter == 0) return nothingQueued();
-    return reportByte(static_cast<std::uint8_t>(layoutLetter - 'a' + 1));
-  }
-  if (event.alt) {
-    // Scan codes name the key's place on the keyboard, whatever the layout prints on it.
-    if (layoutLetter != 0) return reportScan(main.pcScanCode);
-    if (main.plain >= '1' && main.plain <= '9') {
-      return reportScan(static_cast<std::uint8_t>(scan_code::kAlt1 + main.plain - '1'));
-    }
-    if (main.plain == '0') return reportScan(scan_code::kAlt0);
-    return nothingQueued();
+  if (event.ctrl || event.alt) {
+    return report(heldMainKey(main.plain, main.pcScanCode, layoutLetter, event.ctrl, event.alt));
   }
   if (isPrintableAscii(event.key)) return reportByte(static_cast<std::uint8_t>(event.key[0]));
   if (isOneOtherCharacter(event.key)) return report(KeyDown::dead());
@@ -184,7 +163,8 @@ BrowserKeyMapping mapKeyDown(const BrowserKey& event) {
   if (alt && (code == "Enter" || code == "NumpadEnter")) {
     return {BrowserKeyMapping::Kind::kToggleFullscreen, {}, true};
   }
-  if (const int n = functionKeyNumber(code); n != 0) return reportScan(functionKeyCode(n, event));
+  if (const int n = functionKeyNumber(code); n != 0)
+    return reportScan(functionKeyScanCode(n, event.shift, event.ctrl, event.alt));
 
   if (code == "Escape") return reportByte(kEscape);
   if (code == "Enter" || code == "NumpadEnter") return reportByte(ctrl ? 10 : 13);
