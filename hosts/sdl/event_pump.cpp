@@ -62,11 +62,11 @@ bool EventPump::handlePad(const SDL_Event& event, KeySink* keys) {
   return true;
 }
 
-bool EventPump::drain(KeySink* keys) {
+bool EventPump::drain(KeySink& keys) {
   bool delivered = false;
   SDL_Event event;
-  while (SDL_PollEvent(&event) == 1) delivered |= handle(event, keys);
-  delivered |= flushExpiredText(keys);
+  while (SDL_PollEvent(&event) == 1) delivered |= handle(event, &keys);
+  delivered |= flushExpiredText(&keys);
   return delivered;
 }
 

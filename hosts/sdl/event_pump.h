@@ -49,18 +49,14 @@ class EventPump {
   EventPump(const EventPump&) = delete;
   EventPump& operator=(const EventPump&) = delete;
 
-  // Handles every event waiting; true when a key-down went to `keys`. With `keys` null the
-  // key-downs are dropped.
-  bool drain(KeySink* keys);
+  // Handles every event waiting; true when a key-down went to `keys`.
+  bool drain(KeySink& keys);
   // Waits up to `timeoutMs` for one event and handles it; a key-down waiting for its text
   // shortens the wait to what is left of its grace.
   bool waitForEvent(int timeoutMs, KeySink& keys);
   // Handles the window's own events and leaves the key events in SDL's queue, in order,
   // for a later drain.
   void handleWindowEventsOnly();
-  // One event; true when a key-down went to `keys`.
-  bool handle(const SDL_Event& event, KeySink* keys);
-
   // A close was asked for (the window's close, SIGINT, SIGTERM).
   bool quitRequested() const { return quitRequested_; }
   // Forgets a key-down still waiting for its text and lets the game controllers go (the
@@ -68,6 +64,9 @@ class EventPump {
   void reset();
 
  private:
+  // One event; true when a key-down went to `keys`. With `keys` null the key-downs are
+  // dropped.
+  bool handle(const SDL_Event& event, KeySink* keys);
   struct Pad {
     SDL_GameController* controller;
     SDL_JoystickID id;

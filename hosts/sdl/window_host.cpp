@@ -83,7 +83,7 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
     if (redrawWanted) present();
   }
   bool pumpEvents(KeySink& keys) override {
-    const bool delivered = pump.drain(&keys);
+    const bool delivered = pump.drain(keys);
     endIfAsked();
     return delivered;
   }
@@ -250,7 +250,7 @@ std::optional<std::string> WindowHost::openDisplay(const Screen& screen) {
 std::uint32_t WindowHost::tickOfDay() const { return state_->waits.tickOfDay(); }
 
 void WindowHost::collectKeyDowns(KeySink& keys) {
-  if (state_->window != nullptr) state_->pump.drain(&keys);
+  if (state_->window != nullptr) state_->pump.drain(keys);
 }
 
 void WindowHost::holdEmptyPoll(KeySink& keys) { state_->waits.holdEmptyPoll(*state_, keys); }

@@ -64,30 +64,30 @@ class EventPumpTest : public ::testing::Test {
 TEST_F(EventPumpTest, TextInTheSamePumpIsTheKeysCharacter) {
   pushKeyDown(SDL_SCANCODE_2, SDLK_2);
   pushText("\"");  // a layout with the quote on the 2 key
-  EXPECT_TRUE(pump.drain(&sink));
+  EXPECT_TRUE(pump.drain(sink));
   EXPECT_EQ(sink.keys, std::vector<KeyDown>{byte('"')});
 }
 
 TEST_F(EventPumpTest, TextInALaterPumpIsPairedWithItsKeyDown) {
   pushKeyDown(SDL_SCANCODE_A, SDLK_a);
-  EXPECT_FALSE(pump.drain(&sink));  // an input method has not sent the text yet
+  EXPECT_FALSE(pump.drain(sink));  // an input method has not sent the text yet
   now += kKeyTextGraceNs / 2;
   pushText("q");
-  EXPECT_TRUE(pump.drain(&sink));
+  EXPECT_TRUE(pump.drain(sink));
   EXPECT_EQ(sink.keys, std::vector<KeyDown>{byte('q')});
   now += kKeyTextGraceNs;
-  EXPECT_FALSE(pump.drain(&sink));
+  EXPECT_FALSE(pump.drain(sink));
   EXPECT_EQ(sink.keys.size(), 1u);
 }
 
 TEST_F(EventPumpTest, AKeyWithoutTextIsItsLayoutGuessOnceTheGraceIsOver) {
   pushKeyDown(SDL_SCANCODE_A, SDLK_a);
-  EXPECT_FALSE(pump.drain(&sink));
+  EXPECT_FALSE(pump.drain(sink));
   now += kKeyTextGraceNs;
-  EXPECT_TRUE(pump.drain(&sink));
+  EXPECT_TRUE(pump.drain(sink));
   EXPECT_EQ(sink.keys, std::vector<KeyDown>{byte('a')});
   pushText("x");  // too late: no key-down is waiting for it
-  EXPECT_FALSE(pump.drain(&sink));
+  EXPECT_FALSE(pump.drain(sink));
   EXPECT_EQ(sink.keys.size(), 1u);
 }
 
@@ -96,13 +96,13 @@ TEST_F(EventPumpTest, AnotherKeyDownHandsOverTheWaitingOneFirst) {
   pushKeyDown(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
   pushKeyDown(SDL_SCANCODE_B, SDLK_b);
   pushText("b");
-  EXPECT_TRUE(pump.drain(&sink));
+  EXPECT_TRUE(pump.drain(sink));
   EXPECT_EQ(sink.keys, (std::vector<KeyDown>{byte('a'), byte(27), byte('b')}));
 }
 
 TEST_F(EventPumpTest, AWaitForEventsEndsWithTheGrace) {
   pushKeyDown(SDL_SCANCODE_A, SDLK_a);
-  EXPECT_FALSE(pump.drain(&sink));
+  EXPECT_FALSE(pump.drain(sink));
   now += kKeyTextGraceNs;
   // A long wait would hold the key: it is handed over at once instead.
   EXPECT_TRUE(pump.waitForEvent(2'000, sink));
@@ -112,7 +112,7 @@ TEST_F(EventPumpTest, AWaitForEventsEndsWithTheGrace) {
 TEST_F(EventPumpTest, PrintScreenIsAKeyDownThatQueuesNothingAndOneScreenshot) {
   pushKeyDown(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN);
   pushKeyDown(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, true);  // held: the key repeats
-  EXPECT_TRUE(pump.drain(&sink));
+  EXPECT_TRUE(pump.drain(sink));
   EXPECT_EQ(sink.keys, (std::vector<KeyDown>{KeyDown::modifier(), KeyDown::modifier()}));
   EXPECT_EQ(window.screenshots, 1);
 }
@@ -121,9 +121,9 @@ TEST_F(EventPumpTest, TheCursorKeysSteerWhenAskedTo) {
   EventPump steering{window, [this] { return now; }, ArrowKeys::kSteer};
   pushKeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT);
   pushKeyDown(SDL_SCANCODE_UP, SDLK_UP);
-  EXPECT_TRUE(steering.drain(&sink));
+  EXPECT_TRUE(steering.drain(sink));
   pushKeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT);
-  EXPECT_TRUE(pump.drain(&sink));
+  EXPECT_TRUE(pump.drain(sink));
   EXPECT_EQ(sink.keys,
             (std::vector<KeyDown>{byte('4'), byte('8'), KeyDown::of(KeyString::extended(75))}));
 }
