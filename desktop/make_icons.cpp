@@ -1,12 +1,12 @@
 // ringhunt-make-icons DIR: writes the icon into DIR in the layout of the hicolor theme,
 // DIR/NxN/apps/NAME.png for each size and DIR/scalable/apps/NAME.svg. Run by the build.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "desktop/icon.h"
 #include "formats/png.h"
@@ -15,12 +15,15 @@ namespace {
 
 constexpr int kSizes[] = {16, 32, 48, 128, 256};
 
-bool makeFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
+// The folder and any missing parents; false, with the reason told, when they cannot be made.
+bool makeFolders(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    std::fprintf(stderr, "ringhunt-make-icons: cannot make %s: %s\n", folder.c_str(),
+                 error.message().c_str());
   }
+  return !error;
 }
 
 bool writeFile(const std::string& path, auto&& write) {
@@ -50,11 +53,7 @@ int main(int argc, char** argv) {
   for (const int size : kSizes) {
     const std::string folder =
         dir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
-    if (!makeFolders(folder)) {
-      std::fprintf(stderr, "ringhunt-make-icons: cannot make %s: %s\n", folder.c_str(),
-                   std::strerror(errno));
-      return 1;
-    }
+    if (!makeFolders(folder)) return 1;
     const auto pixels = ringhunt::iconPixels(size);
     if (!writeFile(folder + "/" + name + ".png", [&](std::FILE* file) {
           return ringhunt::writeIndexedPng(file, size, size, pixels.data());
@@ -63,11 +62,7 @@ int main(int argc, char** argv) {
     }
   }
   const std::string folder = dir + "/scalable/apps";
-  if (!makeFolders(folder)) {
-    std::fprintf(stderr, "ringhunt-make-icons: cannot make %s: %s\n", folder.c_str(),
-                 std::strerror(errno));
-    return 1;
-  }
+  if (!makeFolders(folder)) return 1;
   const std::string svg = ringhunt::iconSvg();
   return writeFile(folder + "/" + name + ".svg",
                    [&](std::FILE* file) {

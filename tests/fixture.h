@@ -1,13 +1,16 @@
 // Test helpers: a layer over the scripted host with short verbs to press keys, run the
-// clock and read pixels back.
+// clock and read pixels back, and whole runs' trace lines.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/script.h"
+#include "formats/trace.h"
+#include "game/program.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/layer.h"
 #include "support/text_reading.h"
@@ -35,6 +38,29 @@ inline std::uint32_t stateDrawing(int value, int range) {
       static_cast<std::uint32_t>((std::uint64_t{1} << 24) * static_cast<std::uint64_t>(value) /
                                      static_cast<std::uint64_t>(range) +
                                  1));
+}
+
+// A whole run through runProgram in virtual time: the frame lines the replay tool writes,
+// then its closing line.
+inline std::vector<std::string> traceOf(ScriptEvents events, std::uint32_t startTick,
+                                        std::uint64_t maxTicks = ScriptedHost::kDefaultMaxTicks) {
+  std::vector<std::string> lines;
+  ScriptedHost host(std::move(events), startTick, maxTicks);
+  host.onTraceLine([&](std::string_view line) { lines.emplace_back(line); });
+  try {
+    Layer layer(host);
+    runProgram(layer);
+  } catch (const ProgramExit&) {
+    lines.push_back(closingTraceLine("end", host.ticks()));
+  } catch (const TickLimitReached& limit) {
+    lines.push_back(closingTraceLine("limit", limit.tick));
+  }
+  return lines;
+}
+
+inline std::vector<std::string> traceOf(const Script& script,
+                                        std::uint64_t maxTicks = ScriptedHost::kDefaultMaxTicks) {
+  return traceOf(script.events, script.startTick.value_or(0), maxTicks);
 }
 
 // A layer whose screen is open, over a scripted host built from `pressAt` calls.

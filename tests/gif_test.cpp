@@ -18,6 +18,7 @@
 #include <variant>
 
 #include "fixture.h"
+#include "folder_fixture.h"
 #include "formats/output_file.h"
 #include "formats/trace.h"
 #include "game/program.h"
@@ -148,20 +149,9 @@ Decoded decode(const std::string& path, const GifGeometry& geometry) {
   return out;
 }
 
-// A directory of the test's own, removed with what is left in it.
-class ScratchDirectory {
- public:
-  ScratchDirectory()
-      : path_(::testing::TempDir() + "ringhunt-gif-" + std::to_string(getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDirectory() { std::filesystem::remove_all(path_); }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+// Each test of these suites in a folder of its own.
+using Gif = FolderFixture;
+using ReplayGif = FolderFixture;
 
 // The files in `path`'s directory, to see that no temporary one is left behind.
 std::vector<std::string> filesBeside(const std::string& path) {
@@ -248,21 +238,20 @@ TEST(GifGeometry, RowsRepeatTwoThreeTwoThreeTwoAtScaleTwoAndSixAtScaleFive) {
   for (int scale : {0, 1, 3, 4, 6, 10}) EXPECT_FALSE(GifGeometry::validScale(scale)) << scale;
 }
 
-TEST(Gif, WholeGamesDecodeToTheRunsScreensAndClockMidnightIncluded) {
+TEST_F(Gif, WholeGamesDecodeToTheRunsScreensAndClockMidnightIncluded) {
   struct Run {
     std::string script;
     int deaths;
   };
   for (const Run& run : {Run{"timeout.script", 1}, Run{"midnight.script", 2}}) {
     SCOPED_TRACE(run.script);
-    const ScratchDirectory scratch;
-    const std::string path = scratch.file("whole.gif");
-    GifFile file(path, 2);
+    const std::string gifPath = path("whole.gif");
+    GifFile file(gifPath, 2);
     ASSERT_TRUE(file);
     std::uint64_t ticks = 0;
     const std::string script = scriptText(run.script);
     const auto pictures = runInto(file, script, ScriptedHost::kDefaultMaxTicks, ticks);
-    const Decoded gif = decode(path, GifGeometry{2});
+    const Decoded gif = decode(gifPath, GifGeometry{2});
     EXPECT_EQ(gif.width, 640);
     EXPECT_EQ(gif.height, 480);
     EXPECT_TRUE(gif.loops);
@@ -286,7 +275,7 @@ TEST(Gif, WholeGamesDecodeToTheRunsScreensAndClockMidnightIncluded) {
   }
 }
 
-TEST(Gif, TheDeathSweepIsAPictureEveryEightRowsOverOneSecond) {
+TEST_F(Gif, TheDeathSweepIsAPictureEveryEightRowsOverOneSecond) {
   const std::string script = scriptText("timeout.script");
   auto parsed = std::get<Script>(parseScript(script));
   ScriptedHost host(parsed.events, 0);
@@ -315,14 +304,13 @@ TEST(Gif, TheDeathSweepIsAPictureEveryEightRowsOverOneSecond) {
   EXPECT_EQ(std::accumulate(sweep.begin(), sweep.end(), 0u), 100u);
 }
 
-TEST(Gif, ScaleFiveHasEvenBlocksOfFiveBySix) {
-  const ScratchDirectory scratch;
-  const std::string path = scratch.file("five.gif");
-  GifFile file(path, 5);
+TEST_F(Gif, ScaleFiveHasEvenBlocksOfFiveBySix) {
+  const std::string gifPath = path("five.gif");
+  GifFile file(gifPath, 5);
   ASSERT_TRUE(file);
   std::uint64_t ticks = 0;
   const auto pictures = runInto(file, "0 6\n", 940, ticks);
-  const Decoded gif = decode(path, GifGeometry{5});
+  const Decoded gif = decode(gifPath, GifGeometry{5});
   EXPECT_EQ(gif.width, 1600);
   EXPECT_EQ(gif.height, 1200);
   EXPECT_TRUE(gif.blocksWhole);
@@ -336,10 +324,9 @@ TEST(Gif, ScaleFiveHasEvenBlocksOfFiveBySix) {
   }
 }
 
-TEST(Gif, AStandLongerThanAFrameHoldsGoesOnInFramesThatChangeNothing) {
-  const ScratchDirectory scratch;
-  const std::string path = scratch.file("long.gif");
-  GifFile file(path, 2);
+TEST_F(Gif, AStandLongerThanAFrameHoldsGoesOnInFramesThatChangeNothing) {
+  const std::string gifPath = path("long.gif");
+  GifFile file(gifPath, 2);
   ASSERT_TRUE(file);
   Screen screen;
   screen.pixels[321] = 14;
@@ -348,7 +335,7 @@ TEST(Gif, AStandLongerThanAFrameHoldsGoesOnInFramesThatChangeNothing) {
   screen.pixels[321] = 1;
   EXPECT_FALSE(file.writer->add(screen, 5));
   EXPECT_FALSE(file.finish());
-  const Decoded gif = decode(path, GifGeometry{2});
+  const Decoded gif = decode(gifPath, GifGeometry{2});
   ASSERT_EQ(gif.frames.size(), 3u);
   EXPECT_EQ(gif.frames[0].delay, 65535);
   EXPECT_EQ(gif.frames[1].delay, 100000 - 65535);
@@ -361,30 +348,28 @@ TEST(Gif, AStandLongerThanAFrameHoldsGoesOnInFramesThatChangeNothing) {
   EXPECT_EQ(gif.frames[2].height, 3);
 }
 
-TEST(Gif, AnUnfinishedGifLeavesNothingAndOneWithoutPicturesIsBlack) {
-  const ScratchDirectory scratch;
-  const std::string path = scratch.file("partial.gif");
-  const auto before = filesBeside(path);
+TEST_F(Gif, AnUnfinishedGifLeavesNothingAndOneWithoutPicturesIsBlack) {
+  const std::string gifPath = path("partial.gif");
+  const auto before = filesBeside(gifPath);
   {
-    GifFile file(path, 2);
+    GifFile file(gifPath, 2);
     ASSERT_TRUE(file);
     EXPECT_FALSE(file.writer->add(Screen{}, 5));
   }
-  EXPECT_EQ(filesBeside(path), before);
-  GifFile file(path, 2);
+  EXPECT_EQ(filesBeside(gifPath), before);
+  GifFile file(gifPath, 2);
   ASSERT_TRUE(file);
   EXPECT_FALSE(file.finish());
-  const Decoded gif = decode(path, GifGeometry{2});
+  const Decoded gif = decode(gifPath, GifGeometry{2});
   ASSERT_EQ(gif.frames.size(), 1u);
   EXPECT_EQ(gif.frames[0].crc, screenCrc(Screen{}));
   EXPECT_EQ(gif.frames[0].delay, 1);
 }
 
-TEST(Gif, AWriteThatFailsIsReportedAndRemovesTheTemporaryFile) {
+TEST_F(Gif, AWriteThatFailsIsReportedAndRemovesTheTemporaryFile) {
   // In a child whose files may not grow past 4 KiB: the pictures cannot all go in.
-  const ScratchDirectory scratch;
-  const std::string path = scratch.file("full.gif");
-  const auto before = filesBeside(path);
+  const std::string gifPath = path("full.gif");
+  const auto before = filesBeside(gifPath);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -392,7 +377,7 @@ TEST(Gif, AWriteThatFailsIsReportedAndRemovesTheTemporaryFile) {
     const rlimit limit{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
     const auto tryToFill = [&] {
-      GifFile file(path, 2);
+      GifFile file(gifPath, 2);
       if (!file) return 10;
       GifWriter& writer = *file.writer;
       Screen noise;
@@ -416,21 +401,20 @@ TEST(Gif, AWriteThatFailsIsReportedAndRemovesTheTemporaryFile) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(filesBeside(path), before);
+  EXPECT_EQ(filesBeside(gifPath), before);
 }
 
-TEST(ReplayGif, TheRunsGifBesideAnUnchangedTrace) {
-  const ScratchDirectory scratch;
+TEST_F(ReplayGif, TheRunsGifBesideAnUnchangedTrace) {
   const std::string script = "3 6\n40 esc\n";
   const ReplayRun plain = runReplayCaptured({"-"}, script);
   for (int scale : {2, 5}) {
-    const std::string path = scratch.file("run.gif");
-    std::vector<std::string> args{"--gif", path, "-"};
+    const std::string gifPath = path("run.gif");
+    std::vector<std::string> args{"--gif", gifPath, "-"};
     if (scale == 5) args.insert(args.begin(), {"--gif-scale", "5"});
     const ReplayRun run = runReplayCaptured(args, script);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, plain.out);
-    const Decoded gif = decode(path, GifGeometry{scale});
+    const Decoded gif = decode(gifPath, GifGeometry{scale});
     EXPECT_EQ(gif.width, 320 * scale);
     ASSERT_FALSE(gif.frames.empty());
     // The opening's three ticks, then a frame a tick up to the one Esc ended.
@@ -439,11 +423,10 @@ TEST(ReplayGif, TheRunsGifBesideAnUnchangedTrace) {
   }
 }
 
-TEST(ReplayGif, CommandLineMistakesAndUnwritableFiles) {
-  const ScratchDirectory scratch;
-  const std::string script = scratch.file("keys.script");
+TEST_F(ReplayGif, CommandLineMistakesAndUnwritableFiles) {
+  const std::string script = path("keys.script");
   std::ofstream(script) << "3 6\n";
-  const std::string gif = scratch.file("out.gif");
+  const std::string gif = path("out.gif");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -455,7 +438,7 @@ TEST(ReplayGif, CommandLineMistakesAndUnwritableFiles) {
       {{"--gif", gif, "--trace", gif, script}, 2, "name one file"},
       {{"--gif", script, script}, 2, "names the input"},
       {{"--gif", "-", script}, 2, "both go to standard output"},
-      {{"--gif", scratch.file("no/such/dir.gif"), script}, 1, "cannot write gif"},
+      {{"--gif", path("no/such/dir.gif"), script}, 1, "cannot write gif"},
   };
   for (const Case& c : cases) {
     const ReplayRun run = runReplayCaptured(c.args);

@@ -20,6 +20,7 @@ namespace ringhunt {
 namespace {
 
 using testing::LayerFixture;
+using testing::traceOf;
 
 class Program : public LayerFixture {
  protected:
@@ -154,23 +155,6 @@ TEST_F(Program, PromptFoldsCaseAndIgnoresOtherKeys) {
     }
     EXPECT_EQ(host.ticks(), 3u) << c.keys.front();
   }
-}
-
-// Whole runs through runProgram, with the frame lines the replay tool writes.
-std::vector<std::string> traceOf(ScriptEvents events, std::uint32_t startTick,
-                                 std::uint64_t maxTicks = 200000) {
-  std::vector<std::string> lines;
-  ScriptedHost host(std::move(events), startTick, maxTicks);
-  host.onTraceLine([&](std::string_view line) { lines.emplace_back(line); });
-  try {
-    Layer layer(host);
-    runProgram(layer);
-  } catch (const ProgramExit&) {
-    lines.push_back("end " + std::to_string(host.ticks()));
-  } catch (const TickLimitReached& limit) {
-    lines.push_back("limit " + std::to_string(limit.tick));
-  }
-  return lines;
 }
 
 ScriptEvents eventsOf(std::string_view script) {

@@ -3,7 +3,6 @@
 #include "hosts/screenshot.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,24 +13,20 @@
 #include <fstream>
 #include <vector>
 
+#include "folder_fixture.h"
+#include "support/screen_png.h"
+
 namespace ringhunt {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScreenshotTest : public ::testing::Test {
+class ScreenshotTest : public testing::FolderFixture {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ringhunt-shot-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& path, const std::string& text) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
   }
-  std::string dir;
 };
 
 tm moment(int year, int month, int day, int hour, int minute, int second) {
@@ -74,20 +69,20 @@ TEST(PicturesEntry, ReadsTheLinesXdgUserDirsWrites) {
 }
 
 TEST_F(ScreenshotTest, TheFolderComesFromTheVariableThenUserDirsThenPictures) {
-  const std::string home = dir + "/home";
-  write(dir + "/config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Shots\"\n");
+  const std::string home = path("home");
+  write(path("config/user-dirs.dirs"), "XDG_PICTURES_DIR=\"$HOME/Shots\"\n");
   write(home + "/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"/from/default/config\"\n");
   struct Case {
     PicturesEnvironment environment;
     std::optional<std::string> folder;
   };
   const Case cases[] = {
-      {{"/env/pics", dir + "/config", home}, "/env/pics"},
-      {{"relative/pics", dir + "/config", home}, home + "/Shots"},
-      {{std::nullopt, dir + "/config", home}, home + "/Shots"},
+      {{"/env/pics", path("config"), home}, "/env/pics"},
+      {{"relative/pics", path("config"), home}, home + "/Shots"},
+      {{std::nullopt, path("config"), home}, home + "/Shots"},
       {{std::nullopt, std::nullopt, home}, "/from/default/config"},
-      {{std::nullopt, dir + "/nothing-here", home}, home + "/Pictures"},
-      {{std::nullopt, dir + "/nothing-here", std::nullopt}, std::nullopt},
+      {{std::nullopt, path("nothing-here"), home}, home + "/Pictures"},
+      {{std::nullopt, path("nothing-here"), std::nullopt}, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(namedPicturesFolder(c.environment), c.folder)
@@ -96,16 +91,16 @@ TEST_F(ScreenshotTest, TheFolderComesFromTheVariableThenUserDirsThenPictures) {
 }
 
 TEST_F(ScreenshotTest, AMissingOrUnusableFolderFallsBackToTheCurrentOne) {
-  fs::create_directories(dir + "/pics");
-  write(dir + "/a-file", "");
-  EXPECT_EQ(screenshotFolder({dir + "/pics", std::nullopt, std::nullopt}), dir + "/pics");
-  EXPECT_EQ(screenshotFolder({dir + "/missing", std::nullopt, std::nullopt}), ".");
-  EXPECT_EQ(screenshotFolder({dir + "/a-file", std::nullopt, std::nullopt}), ".");
+  fs::create_directories(path("pics"));
+  write(path("a-file"), "");
+  EXPECT_EQ(screenshotFolder({path("pics"), std::nullopt, std::nullopt}), path("pics"));
+  EXPECT_EQ(screenshotFolder({path("missing"), std::nullopt, std::nullopt}), ".");
+  EXPECT_EQ(screenshotFolder({path("a-file"), std::nullopt, std::nullopt}), ".");
   EXPECT_EQ(screenshotFolder({std::nullopt, std::nullopt, std::nullopt}), ".");
   if (geteuid() != 0) {  // root may write anywhere
-    fs::create_directories(dir + "/locked");
-    chmod((dir + "/locked").c_str(), 0500);
-    EXPECT_EQ(screenshotFolder({dir + "/locked", std::nullopt, std::nullopt}), ".");
+    fs::create_directories(path("locked"));
+    chmod(path("locked").c_str(), 0500);
+    EXPECT_EQ(screenshotFolder({path("locked"), std::nullopt, std::nullopt}), ".");
   }
 }
 
@@ -116,78 +111,56 @@ TEST(ScreenshotName, DateTimeAndSuffix) {
             "ringhunt-19991231-235959-10.png");
 }
 
-// The file's pixels as colour indices, through the palette, so a colour outside it shows.
-std::vector<int> readIndices(const std::string& path, int& width, int& height) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return {};
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
-  std::vector<int> indices(rgb.size() / 3, -1);
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    for (std::size_t c = 0; c < kPalette.size(); ++c) {
-      if (kPalette[c].red == rgb[3 * i] && kPalette[c].green == rgb[3 * i + 1] &&
-          kPalette[c].blue == rgb[3 * i + 2]) {
-        indices[i] = static_cast<int>(c);
-      }
-    }
-  }
-  return indices;
-}
-
 TEST_F(ScreenshotTest, TheFileIsTheScreenInFiveBySixBlocks) {
   Screen screen;
   for (int i = 0; i < kScreenPixels; ++i) {
     screen.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i * 7 + i / 320) % 16);
   }
   const mode_t mask = umask(022);
-  const auto outcome = saveScreenshot(screen, dir, moment(2026, 12, 22, 18, 5, 9));
+  const auto outcome = saveScreenshot(screen, dir_.string(), moment(2026, 12, 22, 18, 5, 9));
   umask(mask);
   ASSERT_TRUE(std::holds_alternative<SavedScreenshot>(outcome)) << describe(outcome);
-  const std::string path = std::get<SavedScreenshot>(outcome).path;
-  EXPECT_EQ(path, dir + "/ringhunt-20261222-180509.png");
-  EXPECT_EQ(describe(outcome), "ringhunt: screenshot saved to " + path);
-  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+  const std::string saved = std::get<SavedScreenshot>(outcome).path;
+  EXPECT_EQ(saved, path("ringhunt-20261222-180509.png"));
+  EXPECT_EQ(describe(outcome), "ringhunt: screenshot saved to " + saved);
+  EXPECT_EQ(fs::status(saved).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                 fs::perms::others_read);
-  int width = 0, height = 0;
-  const std::vector<int> indices = readIndices(path, width, height);
-  ASSERT_EQ(width, 1600);
-  ASSERT_EQ(height, 1200);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
+  // Through the palette, so a colour outside it shows.
+  const std::optional<testing::RgbPicture> picture = testing::readPng(saved);
+  ASSERT_TRUE(picture.has_value());
+  ASSERT_EQ(picture->width, 1600);
+  ASSERT_EQ(picture->height, 1200);
+  for (int y = 0; y < picture->height; ++y) {
+    for (int x = 0; x < picture->width; ++x) {
       const int want = screen.pixels[static_cast<std::size_t>(y / 6 * 320 + x / 5)];
-      ASSERT_EQ(indices[static_cast<std::size_t>(y * width + x)], want) << x << "," << y;
+      ASSERT_EQ(testing::paletteIndexOf(picture->at(x, y)), want) << x << "," << y;
     }
   }
 }
 
 TEST_F(ScreenshotTest, ATakenNameGetsTheNextSuffixAndIsNeverWritten) {
   const tm when = moment(2026, 12, 22, 18, 5, 9);
-  write(dir + "/ringhunt-20261222-180509.png", "mine");
-  fs::create_symlink(dir + "/target", dir + "/ringhunt-20261222-180509-2.png");
+  write(path("ringhunt-20261222-180509.png"), "mine");
+  fs::create_symlink(path("target"), path("ringhunt-20261222-180509-2.png"));
   const Screen screen;
-  const auto outcome = saveScreenshot(screen, dir, when);
+  const auto outcome = saveScreenshot(screen, dir_.string(), when);
   ASSERT_TRUE(std::holds_alternative<SavedScreenshot>(outcome)) << describe(outcome);
-  EXPECT_EQ(std::get<SavedScreenshot>(outcome).path, dir + "/ringhunt-20261222-180509-3.png");
-  std::ifstream kept(dir + "/ringhunt-20261222-180509.png");
+  EXPECT_EQ(std::get<SavedScreenshot>(outcome).path, path("ringhunt-20261222-180509-3.png"));
+  std::ifstream kept(path("ringhunt-20261222-180509.png"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
-  EXPECT_FALSE(fs::exists(dir + "/target"));  // the link was not followed
-  const auto next = saveScreenshot(screen, dir, when);
+  EXPECT_FALSE(fs::exists(path("target")));  // the link was not followed
+  const auto next = saveScreenshot(screen, dir_.string(), when);
   ASSERT_TRUE(std::holds_alternative<SavedScreenshot>(next));
-  EXPECT_EQ(std::get<SavedScreenshot>(next).path, dir + "/ringhunt-20261222-180509-4.png");
+  EXPECT_EQ(std::get<SavedScreenshot>(next).path, path("ringhunt-20261222-180509-4.png"));
 }
 
 TEST_F(ScreenshotTest, AFailureNamesTheFileAndLeavesNothing) {
-  const auto outcome = saveScreenshot(Screen{}, dir + "/missing", moment(2026, 1, 1, 0, 0, 0));
+  const auto outcome = saveScreenshot(Screen{}, path("missing"), moment(2026, 1, 1, 0, 0, 0));
   ASSERT_TRUE(std::holds_alternative<ScreenshotFailure>(outcome));
-  EXPECT_EQ(describe(outcome),
-            "ringhunt: cannot save screenshot " + dir +
-                "/missing/ringhunt-20260101-000000.png: " + std::strerror(ENOENT));
+  EXPECT_EQ(describe(outcome), "ringhunt: cannot save screenshot " +
+                                   path("missing/ringhunt-20260101-000000.png") + ": " +
+                                   std::strerror(ENOENT));
   // A write cut short after the name was claimed: the half-written file is removed.
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
@@ -195,31 +168,34 @@ TEST_F(ScreenshotTest, AFailureNamesTheFileAndLeavesNothing) {
   rlimit small = saved;
   small.rlim_cur = 1000;
   setrlimit(RLIMIT_FSIZE, &small);
-  const auto cut = saveScreenshot(Screen{}, dir, moment(2026, 1, 1, 0, 0, 0));
+  const auto cut = saveScreenshot(Screen{}, dir_.string(), moment(2026, 1, 1, 0, 0, 0));
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
   ASSERT_TRUE(std::holds_alternative<ScreenshotFailure>(cut));
-  EXPECT_EQ(std::get<ScreenshotFailure>(cut).path, dir + "/ringhunt-20260101-000000.png");
-  EXPECT_TRUE(fs::is_empty(dir));
+  EXPECT_EQ(std::get<ScreenshotFailure>(cut).path, path("ringhunt-20260101-000000.png"));
+  EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 TEST_F(ScreenshotTest, TheWriterSavesEveryScreenshotAskedForBeforeItGoes) {
   std::vector<std::string> lines;
   std::mutex mutex;
   {
-    ScreenshotWriter writer({dir, std::nullopt, std::nullopt}, [&](std::string_view line) {
-      std::lock_guard lock(mutex);
-      lines.emplace_back(line);
-    });
+    ScreenshotWriter writer({dir_.string(), std::nullopt, std::nullopt},
+                            [&](std::string_view line) {
+                              std::lock_guard lock(mutex);
+                              lines.emplace_back(line);
+                            });
     Screen screen;
     screen.pixels[0] = 15;
     for (int i = 0; i < 3; ++i) writer.save(screen, moment(2026, 12, 22, 18, 5, 9));
     screen.pixels[0] = 4;  // the copy was taken when asked
   }
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[2], "ringhunt: screenshot saved to " + dir + "/ringhunt-20261222-180509-3.png");
-  int width = 0, height = 0;
-  EXPECT_EQ(readIndices(dir + "/ringhunt-20261222-180509.png", width, height).at(0), 15);
+  EXPECT_EQ(lines[2], "ringhunt: screenshot saved to " + path("ringhunt-20261222-180509-3.png"));
+  const std::optional<testing::RgbPicture> first =
+      testing::readPng(path("ringhunt-20261222-180509.png"));
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(testing::paletteIndexOf(first->at(0, 0)), 15);
 }
 
 }  // namespace

@@ -112,22 +112,6 @@ Script parsed(const std::vector<std::string>& recording) {
   return std::get<Script>(script);
 }
 
-std::vector<std::string> replayTrace(const Script& script,
-                                     std::uint64_t maxTicks = ScriptedHost::kDefaultMaxTicks) {
-  ScriptedHost host(script.events, script.startTick.value_or(0), maxTicks);
-  std::vector<std::string> trace;
-  host.onTraceLine([&](std::string_view l) { trace.emplace_back(l); });
-  try {
-    Layer layer(host);
-    runProgram(layer);
-  } catch (const ProgramExit&) {
-    trace.push_back(closingTraceLine("end", host.ticks()));
-  } catch (const TickLimitReached& limit) {
-    trace.push_back(closingTraceLine("limit", limit.tick));
-  }
-  return trace;
-}
-
 // Compared whole, with the first difference named.
 void expectSameTrace(const std::vector<std::string>& live, const std::vector<std::string>& replay) {
   for (std::size_t i = 0; i < std::min(live.size(), replay.size()); ++i) {
@@ -181,7 +165,7 @@ TEST(Recording, ReplayOfAWholeLiveSessionGivesItsTraceLineForLine) {
       std::count_if(live.trace.begin(), live.trace.end(),
                     [](const std::string& l) { return l.find(" D ") != std::string::npos; }) == 1)
       << "the session holds one death";
-  expectSameTrace(live.trace, replayTrace(script));
+  expectSameTrace(live.trace, traceOf(script));
 }
 
 TEST(Recording, AKeyInThePausesFirstTickEndsTheReplaysPauseAtTheSameTick) {
@@ -191,7 +175,7 @@ TEST(Recording, AKeyInThePausesFirstTickEndsTheReplaysPauseAtTheSameTick) {
   EXPECT_EQ(live.recording[1], "1 6");
   ASSERT_FALSE(live.trace.empty());
   EXPECT_EQ(live.trace[0].substr(0, 10), "frame 1 1 ");
-  expectSameTrace(live.trace, replayTrace(parsed(live.recording)));
+  expectSameTrace(live.trace, traceOf(parsed(live.recording)));
 }
 
 TEST(Recording, AGameCutShortReplaysToItsLastFrameAtTheTickItNames) {
@@ -200,7 +184,7 @@ TEST(Recording, AGameCutShortReplaysToItsLastFrameAtTheTickItNames) {
   EXPECT_EQ(live.status, 0);
   EXPECT_EQ(live.recording.back(), "# cut short at tick 251");
   EXPECT_EQ(live.trace.back(), "end 250");
-  std::vector<std::string> replay = replayTrace(parsed(live.recording), 251);
+  std::vector<std::string> replay = traceOf(parsed(live.recording), 251);
   EXPECT_EQ(replay.back(), "limit 251");
   replay.back() = live.trace.back();
   expectSameTrace(live.trace, replay);
