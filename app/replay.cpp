@@ -23,10 +23,10 @@
 #include "formats/png.h"
 #include "formats/quoted.h"
 #include "formats/script.h"
-#include "formats/trace.h"
 #include "game/program.h"
 #include "hosts/scripted/gif_capture.h"
 #include "hosts/scripted/scripted_host.h"
+#include "hosts/session/live_trace.h"
 #include "platform/layer.h"
 
 namespace ringhunt {
@@ -224,7 +224,7 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
     line += '\n';
     if (!trace.write(line)) throw TraceWriteFailed{};
   };
-  host.onTraceLine(writeLine);
+  LiveTrace traced(gif ? static_cast<Host&>(capture) : host, writeLine);
   if (streams.signals != nullptr) {
     host.onTick([&streams](std::uint64_t tick) {
       if (tick % kTicksBetweenSignalChecks != 0) return;
@@ -237,13 +237,13 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   int status = 0;
   try {
     try {
-      layer.emplace(gif ? static_cast<Host&>(capture) : host);
+      layer.emplace(traced);
       runProgram(*layer);
     } catch (const ProgramExit& exit) {
       status = exit.status;
-      if (status == 0) writeLine(closingTraceLine("end", host.ticks()));
+      if (status == 0) traced.end();
     } catch (const TickLimitReached& limit) {
-      writeLine(closingTraceLine("limit", limit.tick));
+      traced.limit(limit.tick);
     }
   } catch (const TraceWriteFailed&) {
     const std::string reason = trace.error();

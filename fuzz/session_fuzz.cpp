@@ -11,9 +11,9 @@
 
 #include "app/session.h"
 #include "formats/script.h"
-#include "formats/trace.h"
 #include "game/program.h"
 #include "hosts/scripted/scripted_host.h"
+#include "hosts/session/live_trace.h"
 #include "platform/layer.h"
 
 namespace {
@@ -29,9 +29,11 @@ std::vector<std::string> replayFrames(const ringhunt::Script& script) {
   ringhunt::ScriptedHost host({script.events.begin(), script.events.end()},
                               script.startTick.value_or(0), kMaxTicks);
   std::vector<std::string> frames;
-  host.onTraceLine([&](std::string_view line) { frames.emplace_back(line); });
+  ringhunt::LiveTrace trace(host, [&](std::string_view line) {
+    if (line.starts_with("frame ")) frames.emplace_back(line);
+  });
   try {
-    ringhunt::Layer layer(host);
+    ringhunt::Layer layer(trace);
     ringhunt::runProgram(layer);
   } catch (const ringhunt::ProgramExit&) {
   } catch (const ringhunt::TickLimitReached&) {

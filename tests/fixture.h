@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "formats/script.h"
-#include "formats/trace.h"
 #include "game/program.h"
 #include "hosts/scripted/scripted_host.h"
+#include "hosts/session/live_trace.h"
 #include "platform/layer.h"
 #include "support/text_reading.h"
 
@@ -46,14 +46,14 @@ inline std::vector<std::string> traceOf(ScriptEvents events, std::uint32_t start
                                         std::uint64_t maxTicks = ScriptedHost::kDefaultMaxTicks) {
   std::vector<std::string> lines;
   ScriptedHost host(std::move(events), startTick, maxTicks);
-  host.onTraceLine([&](std::string_view line) { lines.emplace_back(line); });
+  LiveTrace trace(host, [&](std::string_view line) { lines.emplace_back(line); });
   try {
-    Layer layer(host);
+    Layer layer(trace);
     runProgram(layer);
   } catch (const ProgramExit&) {
-    lines.push_back(closingTraceLine("end", host.ticks()));
+    trace.end();
   } catch (const TickLimitReached& limit) {
-    lines.push_back(closingTraceLine("limit", limit.tick));
+    trace.limit(limit.tick);
   }
   return lines;
 }

@@ -211,8 +211,8 @@ TEST(WholeGame, ObserverSeesEachGameAndEachFrameTheTraceHolds) {
   } watcher;
   ScriptedHost host(eventsOf("1 mod\n3000 Y\n6000 esc\n"), 12345);
   std::vector<std::string> traced;
-  host.onTraceLine([&](std::string_view line) { traced.push_back(fromRing(line)); });
-  Layer layer(host);
+  LiveTrace trace(host, [&](std::string_view line) { traced.push_back(fromRing(line)); });
+  Layer layer(trace);
   EXPECT_THROW(runProgram(layer, watcher), ProgramExit);
   const std::tuple<int, int, std::uint32_t> fresh{kStartingHealth, 0, screenCrc(Screen{})};
   EXPECT_EQ(watcher.gameStarts, (std::vector{fresh, fresh}));

@@ -1,8 +1,6 @@
-// Virtual time: the clock, the delivery of key-downs as it reaches their ticks and the frame
-// trace lines.
+// Virtual time: the clock and the delivery of key-downs as it reaches their ticks.
 #include "hosts/scripted/scripted_host.h"
 
-#include "formats/trace.h"
 #include "hosts/terminal_report.h"
 
 namespace ringhunt {
@@ -46,12 +44,6 @@ bool ScriptedHost::advance(KeySink& keys) {
   ++ticks_;
   if (tickWatcher_) tickWatcher_(ticks_);
   return keys_.deliver(ticks_, keys);
-}
-
-void ScriptedHost::frameStarting() { frames_.starting(ticks_); }
-
-void ScriptedHost::frameEnded(const FrameReport& r) {
-  if (traceLine_) traceLine_(frames_.line(r, screen_));
 }
 
 }  // namespace ringhunt

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "formats/script.h"
-#include "formats/trace.h"
 #include "platform/host.h"
 
 namespace ringhunt {
@@ -56,9 +55,6 @@ class ScriptedHost : public Host {
   std::uint64_t ticks() const { return ticks_; }
   // The buffer handed to openDisplay, or null before it.
   const Screen* screen() const { return screen_; }
-  // Receives each trace line "frame F T X Y H S D O CRC" (without its line feed). Unset, no
-  // frame lines are made and no checksum is computed.
-  void onTraceLine(std::function<void(std::string_view)> sink) { traceLine_ = std::move(sink); }
   // Called with T each time the clock moves on, before that tick's events; it may throw to
   // stop the run (the replay tool stops so for a signal).
   void onTick(std::function<void(std::uint64_t)> watcher) { tickWatcher_ = std::move(watcher); }
@@ -71,8 +67,6 @@ class ScriptedHost : public Host {
   bool waitOneTick(KeySink& keys) override;
   void closeDisplay() override {}
   void reportFatal(std::string_view report) override;
-  void frameStarting() override;
-  void frameEnded(const FrameReport& report) override;
 
  private:
   // Moves the clock one tick and delivers that tick's events; true when any was delivered.
@@ -86,9 +80,7 @@ class ScriptedHost : public Host {
   std::uint64_t maxTicks_;
   std::uint64_t ticks_ = 0;
   const Screen* screen_ = nullptr;
-  std::function<void(std::string_view)> traceLine_;
   std::function<void(std::uint64_t)> tickWatcher_;
-  FrameTracer frames_;
 };
 
 }  // namespace ringhunt

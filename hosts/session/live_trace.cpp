@@ -20,4 +20,6 @@ void LiveTrace::frameEnded(const FrameReport& report) {
 
 void LiveTrace::end() { line_(closingTraceLine("end", ticks())); }
 
+void LiveTrace::limit(std::uint64_t tick) { line_(closingTraceLine("limit", tick)); }
+
 }  // namespace ringhunt

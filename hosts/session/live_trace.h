@@ -1,6 +1,6 @@
-// The trace of a session played on any host: a frame line after each frame and the closing
-// "end T", ticks counted by the rules clock, so a live game's trace and its replay's can be
-// compared whole.
+// The trace of a session played on any host, the replay tool's scripted one included: a
+// frame line after each frame and the closing "end T" or "limit T", ticks counted by the
+// rules clock, so a live game's trace and its replay's are the same by construction.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -19,6 +19,8 @@ class LiveTrace final : public RelayHost {
   // "end T" at the tick the session ended, whether through the program's end, a closed
   // window or a signal.
   void end();
+  // "limit T": the run stopped as the clock would reach tick T (the scripted host's limit).
+  void limit(std::uint64_t tick);
 
   void frameStarting() override;
   void frameEnded(const FrameReport& report) override;
