@@ -63,7 +63,6 @@ class Host {
   // one (the window host shows the death sweep row by row, sleeping between pictures) and
   // may end the program from one by throwing ProgramExit (the window was closed meanwhile),
   // so a caller holds nothing across them that the unwinding would lose.
-  virtual void keyDownTaken(const KeyDown& /*key*/, KeyFate /*fate*/) {}
   virtual void frameStarting() {}
   virtual void frameEnded(const FrameReport& /*report*/) {}
   virtual void sweepRowDone(int /*y*/) {}

@@ -8,11 +8,7 @@ namespace ringhunt {
 
 Layer::Layer(Host& h) : host(h) { host.programStarting(*this); }
 
-KeyFate Layer::keyDown(const KeyDown& key) {
-  const KeyFate fate = keys.push(key);
-  host.keyDownTaken(key, fate);
-  return fate;
-}
+KeyFate Layer::keyDown(const KeyDown& key) { return keys.push(key); }
 
 void openScreen(Layer& layer, CallSite where) {
   clearPixels(layer.screen);

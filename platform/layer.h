@@ -20,7 +20,7 @@ struct Layer final : KeySink {
   Layer(const Layer&) = delete;
   Layer& operator=(const Layer&) = delete;
 
-  // Queues a key-down from the host and tells the host what became of it.
+  // Queues a key-down from the host.
   KeyFate keyDown(const KeyDown& key) override;
 
   Host& host;

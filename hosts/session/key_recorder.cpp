@@ -9,44 +9,43 @@ KeyRecorder::KeyRecorder(Host& inner, std::string_view version,
                          std::function<void(std::string_view)> line)
     : RelayHost(inner), version_(version), line_(std::move(line)) {}
 
+KeyFate KeyRecorder::RecordingKeys::keyDown(const KeyDown& key) {
+  held_.push_back(key);
+  return layer_.keyDown(key);
+}
+
+void KeyRecorder::RecordingKeys::write() {
+  for (const KeyDown& key : held_) recorder_.line_(recordingEvent(recorder_.ticks(), key));
+  held_.clear();
+}
+
 void KeyRecorder::programStarting(KeySink& keys) {
   // The header needs the start tick, which the host knows once it has started; key-downs
   // waiting at the start follow it.
-  holding_ = true;
-  RelayHost::programStarting(keys);
+  RecordingKeys recording(*this, keys);
+  try {
+    RelayHost::programStarting(recording);
+  } catch (...) {
+    recording.drop();  // a recording without its header would not replay
+    throw;
+  }
   line_(recordingHeader(tickOfDay(), version_));
-  writeHeld();
+  recording.write();
 }
 
 void KeyRecorder::collectKeyDowns(KeySink& keys) {
-  const HandOver handOver(*this);
-  RelayHost::collectKeyDowns(keys);
+  RecordingKeys recording(*this, keys);
+  RelayHost::collectKeyDowns(recording);
 }
 
 void KeyRecorder::holdEmptyPoll(KeySink& keys) {
-  const HandOver handOver(*this);
-  RelayHost::holdEmptyPoll(keys);
+  RecordingKeys recording(*this, keys);
+  RelayHost::holdEmptyPoll(recording);
 }
 
 bool KeyRecorder::waitOneTick(KeySink& keys) {
-  const HandOver handOver(*this);
-  return RelayHost::waitOneTick(keys);
-}
-
-void KeyRecorder::keyDownTaken(const KeyDown& key, KeyFate fate) {
-  // Written whatever its fate: the replay works the fate out again.
-  if (holding_) {
-    held_.push_back(key);
-  } else {
-    line_(recordingEvent(ticks(), key));
-  }
-  RelayHost::keyDownTaken(key, fate);
-}
-
-void KeyRecorder::writeHeld() {
-  holding_ = false;
-  for (const KeyDown& key : held_) line_(recordingEvent(ticks(), key));
-  held_.clear();
+  RecordingKeys recording(*this, keys);
+  return RelayHost::waitOneTick(recording);
 }
 
 void KeyRecorder::cutShort() {

@@ -26,21 +26,29 @@ class KeyRecorder final : public RelayHost {
   void collectKeyDowns(KeySink& keys) override;
   void holdEmptyPoll(KeySink& keys) override;
   bool waitOneTick(KeySink& keys) override;
-  void keyDownTaken(const KeyDown& key, KeyFate fate) override;
 
  private:
-  // Holds the key-downs taken during one host call and writes them when it returns.
-  struct HandOver {
-    KeyRecorder& recorder;
-    explicit HandOver(KeyRecorder& r) : recorder(r) { recorder.holding_ = true; }
-    ~HandOver() { recorder.writeHeld(); }
+  // Stands between the host beneath and the layer for one host call: passes each key-down
+  // on and keeps it, whatever its fate (the replay works the fate out again), and writes
+  // what it kept when the call returns, also when the call ends the program.
+  class RecordingKeys final : public KeySink {
+   public:
+    RecordingKeys(KeyRecorder& recorder, KeySink& layer) : recorder_(recorder), layer_(layer) {}
+    RecordingKeys(const RecordingKeys&) = delete;
+    RecordingKeys& operator=(const RecordingKeys&) = delete;
+    ~RecordingKeys() { write(); }
+    KeyFate keyDown(const KeyDown& key) override;
+    void write();
+    void drop() { held_.clear(); }
+
+   private:
+    KeyRecorder& recorder_;
+    KeySink& layer_;
+    std::vector<KeyDown> held_;
   };
-  void writeHeld();
 
   std::string_view version_;
   std::function<void(std::string_view)> line_;
-  std::vector<KeyDown> held_;
-  bool holding_ = false;
 };
 
 }  // namespace ringhunt

@@ -67,18 +67,20 @@ class PadPlayer final : public RelayHost {
   PadPlayer(WindowHost& window, std::vector<Step> plan)
       : RelayHost(window), plan_(std::move(plan)) {}
 
+  void collectKeyDowns(KeySink& keys) override {
+    Taking taking(*this, keys);
+    RelayHost::collectKeyDowns(taking);
+  }
   void holdEmptyPoll(KeySink& keys) override {
     runDueSteps();
-    RelayHost::holdEmptyPoll(keys);
+    Taking taking(*this, keys);
+    RelayHost::holdEmptyPoll(taking);
   }
   bool waitOneTick(KeySink& keys) override {
     ++waits_;
     runDueSteps();
-    return RelayHost::waitOneTick(keys);
-  }
-  void keyDownTaken(const KeyDown& key, KeyFate fate) override {
-    taken.push_back({key, frames});
-    RelayHost::keyDownTaken(key, fate);
+    Taking taking(*this, keys);
+    return RelayHost::waitOneTick(taking);
   }
   void frameEnded(const FrameReport& report) override {
     ++frames;
@@ -98,6 +100,20 @@ class PadPlayer final : public RelayHost {
   std::size_t stepsDone = 0;
 
  private:
+  // Notes each key-down the window hands to the layer.
+  class Taking final : public KeySink {
+   public:
+    Taking(PadPlayer& player, KeySink& layer) : player_(player), layer_(layer) {}
+    KeyFate keyDown(const KeyDown& key) override {
+      player_.taken.push_back({key, player_.frames});
+      return layer_.keyDown(key);
+    }
+
+   private:
+    PadPlayer& player_;
+    KeySink& layer_;
+  };
+
   void runDueSteps() {
     while (stepsDone < plan_.size()) {
       const Step& step = plan_[stepsDone];
