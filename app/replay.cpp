@@ -238,7 +238,7 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   try {
     try {
       layer.emplace(traced);
-      runProgram(*layer);
+      runProgram(*layer, traced);
     } catch (const ProgramExit& exit) {
       status = exit.status;
       if (status == 0) traced.end();

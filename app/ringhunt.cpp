@@ -139,6 +139,7 @@ int run(const std::vector<std::string>& args) {
   if (traceFile) extras.traceLine = [&](std::string_view l) { traceFile->line(l); };
 
   WindowHost host(options);
+  extras.observer = &host.frameFigures();
   const int status = runSession(host, std::move(extras));
   host.finish();
   if (recordingFile) recordingFile->finish();

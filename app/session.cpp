@@ -23,11 +23,14 @@ int runSession(Host& host, SessionExtras extras) {
   if (extras.recordingLine) {
     top = (recorder = std::make_unique<KeyRecorder>(*top, kVersion, extras.recordingLine)).get();
   }
+  ObserverList observers;
+  if (trace) observers.add(*trace);
+  if (extras.observer != nullptr) observers.add(*extras.observer);
   std::optional<Layer> layer;
   int status = 0;
   try {
     layer.emplace(*top);
-    runProgram(*layer);
+    runProgram(*layer, observers);
   } catch (const ProgramExit& exit) {
     status = exit.status;
   }

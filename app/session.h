@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/script.h"
+#include "game/program.h"
 #include "platform/host.h"
 
 namespace ringhunt {
@@ -17,6 +18,8 @@ struct SessionExtras {
   std::function<void(std::string_view)> traceLine;
   // A recording's events, handed over at their ticks before the player's keys count.
   std::optional<ScriptEvents> playback;
+  // Shown every game and frame after the trace, when set (the window's frame figures).
+  GameObserver* observer = nullptr;
 };
 
 // Runs the program on `host` with the extras; returns the program's exit status.

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host.h"
+#include "game/game_state.h"
 
 namespace ringhunt {
 
@@ -16,9 +16,11 @@ struct Screen;
 std::uint32_t screenCrc(const Screen& screen);
 
 // "frame F T X Y H S D O CRC" without its line feed: F counts frames from 1 across games,
-// T is the tick (since program start) at which the frame began.
+// T is the tick (since program start) at which the frame began; X Y H S D are the ring's
+// centre, its health, the score and the direction (0 to 4) the frame left in `state`, and
+// O the outcome's letter: C (the game goes on), W (won) or D (died).
 std::string frameTraceLine(std::uint64_t frameNumber, std::uint64_t startTick,
-                           const FrameReport& report, std::uint32_t crc);
+                           const GameState& state, FrameOutcome outcome, std::uint32_t crc);
 
 // The numbering of a run's frame lines: each frame's number and the tick it began at.
 class FrameTracer {
@@ -28,8 +30,8 @@ class FrameTracer {
     ++frameNumber_;
     frameStartTick_ = tick;
   }
-  // The frame line of the frame that started last, over `screen` (null: no screen yet).
-  std::string line(const FrameReport& report, const Screen* screen) const;
+  // The frame line of the frame that started last, as it left `state` and `screen`.
+  std::string line(const GameState& state, FrameOutcome outcome, const Screen& screen) const;
 
  private:
   std::uint64_t frameNumber_ = 0;

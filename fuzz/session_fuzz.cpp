@@ -34,7 +34,7 @@ std::vector<std::string> replayFrames(const ringhunt::Script& script) {
   });
   try {
     ringhunt::Layer layer(trace);
-    ringhunt::runProgram(layer);
+    ringhunt::runProgram(layer, trace);
   } catch (const ringhunt::ProgramExit&) {
   } catch (const ringhunt::TickLimitReached&) {
   }

@@ -41,24 +41,13 @@ constexpr std::array<OpeningLine, 17> kOpening{{
     {7, "   Esc ends the game"},
 }};
 
-FrameReport reportOf(const GameState& state, FrameOutcome outcome) {
-  constexpr std::array<char, 3> kLetters{'C', 'W', 'D'};
-  return {state.ringX,
-          state.ringY,
-          state.health,
-          state.score,
-          static_cast<std::int16_t>(state.direction),
-          kLetters[static_cast<std::size_t>(outcome)]};
-}
-
 FrameOutcome playGame(GameState& state, Layer& layer, GameObserver& observer) {
   clearScreen(layer);
   startGame(state, layer);
   observer.gameStarted(state, layer.screen);
   for (;;) {
-    layer.host.frameStarting();
+    observer.frameStarting();
     const FrameOutcome outcome = runFrame(state, layer);
-    layer.host.frameEnded(reportOf(state, outcome));
     observer.frameEnded(state, outcome, layer.screen);
     if (outcome != FrameOutcome::kContinue) return outcome;
   }

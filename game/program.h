@@ -1,6 +1,7 @@
 // The program's entry and outer loop: the opening text and its pause, games one after
 // another, the two end screens and the play-again prompt.
 #pragma once
+#include <vector>
 
 #include "game/game_state.h"
 
@@ -9,18 +10,38 @@ namespace ringhunt {
 struct Layer;
 struct Screen;
 
-// Watches the games from outside, as the soak does to check every frame. Each call comes
-// between two steps of the program with no tick passing; an observer sees the state and the
-// screen but changes neither, and it may end the run by throwing.
+// Watches the games from outside: the trace, a host's frame figures, the soak's checks.
+// Each call comes between two steps of the program with no tick passing; an observer sees
+// the state and the screen but changes neither, and it may end the run by throwing.
 class GameObserver {
  public:
   virtual ~GameObserver() = default;
   // A game is set up (the ring placed at full health, the screen cleared) and its first
   // frame comes next.
   virtual void gameStarted(const GameState& /*state*/, const Screen& /*screen*/) {}
+  // A frame begins.
+  virtual void frameStarting() {}
   // A frame is over; after a win or a death the end screen comes next.
   virtual void frameEnded(const GameState& /*state*/, FrameOutcome /*outcome*/,
                           const Screen& /*screen*/) {}
+};
+
+// Shows every call to each observer added, in the order they were added.
+class ObserverList final : public GameObserver {
+ public:
+  void add(GameObserver& observer) { observers_.push_back(&observer); }
+  void gameStarted(const GameState& state, const Screen& screen) override {
+    for (GameObserver* o : observers_) o->gameStarted(state, screen);
+  }
+  void frameStarting() override {
+    for (GameObserver* o : observers_) o->frameStarting();
+  }
+  void frameEnded(const GameState& state, FrameOutcome outcome, const Screen& screen) override {
+    for (GameObserver* o : observers_) o->frameEnded(state, outcome, screen);
+  }
+
+ private:
+  std::vector<GameObserver*> observers_;
 };
 
 // Opens the screen, seeds the random source from the clock, shows the opening and plays

@@ -51,8 +51,6 @@ class RelayHost : public Host {
   }
   void closeDisplay() override { inner_.closeDisplay(); }
   void reportFatal(std::string_view report) override { inner_.reportFatal(report); }
-  void frameStarting() override { inner_.frameStarting(); }
-  void frameEnded(const FrameReport& report) override { inner_.frameEnded(report); }
   void sweepRowDone(int y) override { inner_.sweepRowDone(y); }
 
  protected:

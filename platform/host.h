@@ -1,7 +1,7 @@
 // The seam between the layer and the world: a host keeps the rules clock, reports
 // key-downs, waits, shows the screen buffer and takes the program's end. The layer owns
 // every rule (queue, key strings, time conversion, pause limit); a host only reports what
-// happened and waits. The notifications at the bottom have their own contract.
+// happened and waits. What the game does is watched from the game's side (GameObserver).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -17,12 +17,6 @@ struct Screen;
 // One tick of the PC's time-of-day timer is 65536 / 1193182 s; a day holds 1573040 ticks.
 inline constexpr double kTickSeconds = 65536.0 / 1193182.0;
 inline constexpr std::uint32_t kTicksPerDay = 1573040;
-
-// The state a frame left, as the game reports it to the host (traces, statistics).
-struct FrameReport {
-  std::int16_t ringX, ringY, health, score, direction;
-  char outcome;  // 'C', 'W' or 'D'
-};
 
 class Host {
  public:
@@ -58,13 +52,11 @@ class Host {
   // a key before the program ends (hosts/terminal_report.h).
   virtual void reportFatal(std::string_view report) = 0;
 
-  // Notifications: what the game is doing, for a host to show or count. In them the rules
-  // clock never moves and no key-down is handed over. A host may still take its time in
-  // one (the window host shows the death sweep row by row, sleeping between pictures) and
-  // may end the program from one by throwing ProgramExit (the window was closed meanwhile),
-  // so a caller holds nothing across them that the unwinding would lose.
-  virtual void frameStarting() {}
-  virtual void frameEnded(const FrameReport& /*report*/) {}
+  // Row `y` (0 to 200) of a screen-wide change is done: the pacing of pictures the eye
+  // needs (the window shows the death sweep row by row, sleeping between pictures). In it
+  // the rules clock never moves and no key-down is handed over, but a host may take its
+  // time and may end the program by throwing ProgramExit (the window was closed
+  // meanwhile), so a caller holds nothing across it that the unwinding would lose.
   virtual void sweepRowDone(int /*y*/) {}
 };
 

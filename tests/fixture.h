@@ -49,7 +49,7 @@ inline std::vector<std::string> traceOf(ScriptEvents events, std::uint32_t start
   LiveTrace trace(host, [&](std::string_view line) { lines.emplace_back(line); });
   try {
     Layer layer(trace);
-    runProgram(layer);
+    runProgram(layer, trace);
   } catch (const ProgramExit&) {
     trace.end();
   } catch (const TickLimitReached& limit) {

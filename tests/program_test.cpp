@@ -13,6 +13,7 @@
 #include "formats/trace.h"
 #include "game/frame.h"
 #include "game/hunters.h"
+#include "hosts/session/live_trace.h"
 #include "platform/keyboard.h"
 #include "platform/text.h"
 
@@ -187,7 +188,8 @@ TEST(WholeGame, PlayAgainStartsANewGameAndFramesCountOn) {
   EXPECT_EQ(lines.back(), "end 6000");
 }
 
-// The observer sees every game's start and every frame the host reports, in the same state.
+// An observer beside the trace sees every game's start and every frame the trace holds, in
+// the same state.
 TEST(WholeGame, ObserverSeesEachGameAndEachFrameTheTraceHolds) {
   // A trace line from its ring position on: the frame's number and tick are the host's own.
   const auto fromRing = [](std::string_view line) {
@@ -199,12 +201,7 @@ TEST(WholeGame, ObserverSeesEachGameAndEachFrameTheTraceHolds) {
       gameStarts.push_back({state.health, state.score, screenCrc(screen)});
     }
     void frameEnded(const GameState& s, FrameOutcome outcome, const Screen& screen) override {
-      const char kLetters[] = {'C', 'W', 'D'};
-      frames.push_back(frameTraceLine(
-          0, 0,
-          {s.ringX, s.ringY, s.health, s.score, static_cast<std::int16_t>(s.direction),
-           kLetters[static_cast<int>(outcome)]},
-          screenCrc(screen)));
+      frames.push_back(frameTraceLine(0, 0, s, outcome, screenCrc(screen)));
     }
     std::vector<std::tuple<int, int, std::uint32_t>> gameStarts;
     std::vector<std::string> frames;
@@ -212,8 +209,11 @@ TEST(WholeGame, ObserverSeesEachGameAndEachFrameTheTraceHolds) {
   ScriptedHost host(eventsOf("1 mod\n3000 Y\n6000 esc\n"), 12345);
   std::vector<std::string> traced;
   LiveTrace trace(host, [&](std::string_view line) { traced.push_back(fromRing(line)); });
+  ObserverList observers;
+  observers.add(trace);
+  observers.add(watcher);
   Layer layer(trace);
-  EXPECT_THROW(runProgram(layer, watcher), ProgramExit);
+  EXPECT_THROW(runProgram(layer, observers), ProgramExit);
   const std::tuple<int, int, std::uint32_t> fresh{kStartingHealth, 0, screenCrc(Screen{})};
   EXPECT_EQ(watcher.gameStarts, (std::vector{fresh, fresh}));
   std::vector<std::string> observed;

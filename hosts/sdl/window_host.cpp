@@ -120,7 +120,16 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   bool redrawWanted = false;
   bool fullscreen;
   bool cursorShown = true;
-  std::int64_t frameStartNs = 0;
+  struct FrameFigures final : GameObserver {
+    explicit FrameFigures(PacingFigures& f) : figures(f) {}
+    void frameStarting() override { startNs = monotonicNs(); }
+    void frameEnded(const GameState&, FrameOutcome, const Screen&) override {
+      ++figures.frames;
+      figures.playNs += monotonicNs() - startNs;
+    }
+    PacingFigures& figures;
+    std::int64_t startNs = 0;
+  } frameFigures{figures};
   std::int64_t sweepStartNs = 0;
 };
 
@@ -259,12 +268,7 @@ bool WindowHost::waitOneTick(KeySink& keys) { return state_->waits.waitOneTick(*
 
 void WindowHost::closeDisplay() { state_->close(); }
 
-void WindowHost::frameStarting() { state_->frameStartNs = monotonicNs(); }
-
-void WindowHost::frameEnded(const FrameReport& /*report*/) {
-  ++state_->figures.frames;
-  state_->figures.playNs += monotonicNs() - state_->frameStartNs;
-}
+GameObserver& WindowHost::frameFigures() { return state_->frameFigures; }
 
 void WindowHost::sweepRowDone(int y) {
   State& s = *state_;

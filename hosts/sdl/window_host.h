@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "game/program.h"
 #include "platform/host.h"
 
 namespace ringhunt {
@@ -50,9 +51,11 @@ class WindowHost final : public Host {
   bool waitOneTick(KeySink& keys) override;
   void closeDisplay() override;
   void reportFatal(std::string_view report) override;
-  void frameStarting() override;
-  void frameEnded(const FrameReport& report) override;
   void sweepRowDone(int y) override;
+
+  // Counts the frames and their time for the pacing figures: shown the game's frames as
+  // one of its observers, it is the host's only business with them.
+  GameObserver& frameFigures();
 
   // The window closes if it is still open; with `stats` the figures are written.
   void finish();

@@ -1,4 +1,4 @@
-// Trace lines from the host's notifications.
+// Trace lines from the game's frames, at the ticks the host's waits counted.
 #include "hosts/session/live_trace.h"
 
 #include "formats/trace.h"
@@ -8,14 +8,10 @@ namespace ringhunt {
 LiveTrace::LiveTrace(Host& inner, std::function<void(std::string_view)> line)
     : RelayHost(inner), line_(std::move(line)) {}
 
-void LiveTrace::frameStarting() {
-  frames_.starting(ticks());
-  RelayHost::frameStarting();
-}
+void LiveTrace::frameStarting() { frames_.starting(ticks()); }
 
-void LiveTrace::frameEnded(const FrameReport& report) {
-  line_(frames_.line(report, screen()));
-  RelayHost::frameEnded(report);
+void LiveTrace::frameEnded(const GameState& state, FrameOutcome outcome, const Screen& screen) {
+  line_(frames_.line(state, outcome, screen));
 }
 
 void LiveTrace::end() { line_(closingTraceLine("end", ticks())); }

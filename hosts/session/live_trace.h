@@ -7,11 +7,13 @@
 #include <string_view>
 
 #include "formats/trace.h"
+#include "game/program.h"
 #include "hosts/relay_host.h"
 
 namespace ringhunt {
 
-class LiveTrace final : public RelayHost {
+// Stacked over the host to count the ticks, and shown the frames as the game's observer.
+class LiveTrace final : public RelayHost, public GameObserver {
  public:
   // `line` receives each trace line, without its line feed, as it happens.
   LiveTrace(Host& inner, std::function<void(std::string_view)> line);
@@ -23,7 +25,7 @@ class LiveTrace final : public RelayHost {
   void limit(std::uint64_t tick);
 
   void frameStarting() override;
-  void frameEnded(const FrameReport& report) override;
+  void frameEnded(const GameState& state, FrameOutcome outcome, const Screen& screen) override;
 
  private:
   std::function<void(std::string_view)> line_;

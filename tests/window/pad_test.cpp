@@ -56,7 +56,7 @@ class VirtualPad {
 // The window host, with a plan of pad actions run from its calls as the game makes them:
 // a step is due once the game has finished `afterFrame` frames (0: still in the opening
 // pause, after `afterWaits` of its waits).
-class PadPlayer final : public RelayHost {
+class PadPlayer final : public RelayHost, public GameObserver {
  public:
   struct Step {
     int afterFrame, afterWaits;
@@ -82,11 +82,10 @@ class PadPlayer final : public RelayHost {
     Taking taking(*this, keys);
     return RelayHost::waitOneTick(taking);
   }
-  void frameEnded(const FrameReport& report) override {
+  void frameEnded(const GameState& state, FrameOutcome, const Screen&) override {
     ++frames;
-    directions.push_back(report.direction);
-    RelayHost::frameEnded(report);
-    // A plan that stalls would leave the game running; a notification may end the program.
+    directions.push_back(static_cast<int>(state.direction));
+    // A plan that stalls would leave the game running; an observer may end the program.
     if (frames > kFrameLimit) throw ProgramExit{3};
   }
 
@@ -160,7 +159,7 @@ int run() {
   int status = -1;
   try {
     Layer layer(player);
-    runProgram(layer);
+    runProgram(layer, player);
   } catch (const ProgramExit& exit) {
     status = exit.status;
   }
