@@ -237,10 +237,7 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   int status = 0;
   try {
     try {
-      layer.emplace(traced);
-      runProgram(*layer, traced);
-    } catch (const ProgramExit& exit) {
-      status = exit.status;
+      status = runProgramToEnd(traced, layer, traced).status;
       if (status == 0) traced.end();
     } catch (const TickLimitReached& limit) {
       traced.limit(limit.tick);

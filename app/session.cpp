@@ -27,19 +27,13 @@ int runSession(Host& host, SessionExtras extras) {
   if (trace) observers.add(*trace);
   if (extras.observer != nullptr) observers.add(*extras.observer);
   std::optional<Layer> layer;
-  int status = 0;
-  try {
-    layer.emplace(*top);
-    runProgram(*layer, observers);
-  } catch (const ProgramExit& exit) {
-    status = exit.status;
-  }
-  if (status != 0) return status;
+  const ProgramEnd ended = runProgramToEnd(*top, layer, observers);
+  if (ended.status != 0) return ended.status;
   if (trace) trace->end();
-  // The program's own end gives the display back first; a closed window, a signal or Esc
-  // during a playback leave it to the host.
-  if (recorder && layer && layer->displayOpen) recorder->cutShort();
-  return status;
+  // A closed window, a signal or Esc during a playback end the game before the program's
+  // end; a host that ended the program before it started left nothing to replay.
+  if (recorder && layer && ended.by == EndedBy::kHost) recorder->cutShort();
+  return ended.status;
 }
 
 }  // namespace ringhunt

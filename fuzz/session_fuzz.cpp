@@ -33,9 +33,8 @@ std::vector<std::string> replayFrames(const ringhunt::Script& script) {
     if (line.starts_with("frame ")) frames.emplace_back(line);
   });
   try {
-    ringhunt::Layer layer(trace);
-    ringhunt::runProgram(layer, trace);
-  } catch (const ringhunt::ProgramExit&) {
+    std::optional<ringhunt::Layer> layer;
+    ringhunt::runProgramToEnd(trace, layer, trace);
   } catch (const ringhunt::TickLimitReached&) {
   }
   return frames;

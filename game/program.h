@@ -1,14 +1,13 @@
 // The program's entry and outer loop: the opening text and its pause, games one after
 // another, the two end screens and the play-again prompt.
 #pragma once
+#include <optional>
 #include <vector>
 
 #include "game/game_state.h"
+#include "platform/layer.h"
 
 namespace ringhunt {
-
-struct Layer;
-struct Screen;
 
 // Watches the games from outside: the trace, a host's frame figures, the soak's checks.
 // Each call comes between two steps of the program with no tick passing; an observer sees
@@ -49,6 +48,12 @@ class ObserverList final : public GameObserver {
 [[noreturn]] void runProgram(Layer& layer);
 // The same, with every game and frame shown to `observer`.
 [[noreturn]] void runProgram(Layer& layer, GameObserver& observer);
+
+// The program on a layer built over `host` in `layer`, to its end (runToEnd), every game and
+// frame shown to `observer`.
+inline ProgramEnd runProgramToEnd(Host& host, std::optional<Layer>& layer, GameObserver& observer) {
+  return runToEnd(host, layer, [&observer](Layer& built) { runProgram(built, observer); });
+}
 
 // The seventeen coloured lines, then a pause of up to 50 seconds for a key.
 void showOpening(Layer& layer);

@@ -60,9 +60,14 @@ class Host {
   virtual void sweepRowDone(int /*y*/) {}
 };
 
+// Who ended the program: the program itself (its end, a fatal error) or the host or a
+// piece stacked over it (a closed window, Esc during a playback, a test's limit).
+enum class EndedBy : std::uint8_t { kProgram, kHost };
+
 // Thrown to end the program; unwinds to main, which returns `status`.
 struct ProgramExit {
   int status;
+  EndedBy by = EndedBy::kHost;
 };
 
 }  // namespace ringhunt

@@ -29,7 +29,7 @@ void clearScreen(Layer& layer) {
 void endProgram(Layer& layer) {
   if (layer.displayOpen) layer.host.closeDisplay();
   layer.displayOpen = false;
-  throw ProgramExit{0};
+  throw ProgramExit{0, EndedBy::kProgram};
 }
 
 void fatalError(Layer& layer, std::string_view text, CallSite where) {
@@ -46,7 +46,7 @@ void fatalError(Layer& layer, std::string_view text, CallSite where) {
   layer.host.reportFatal(report);
   if (layer.displayOpen) layer.host.closeDisplay();
   layer.displayOpen = false;
-  throw ProgramExit{1};
+  throw ProgramExit{1, EndedBy::kProgram};
 }
 
 }  // namespace ringhunt

@@ -1,7 +1,9 @@
 // The layer's one record: the screen buffer, the text cursor, the key queue and the random
 // state, over a host. The game passes it explicitly; nothing here is global.
 #pragma once
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/call_site.h"
 #include "platform/host.h"
@@ -30,6 +32,27 @@ struct Layer final : KeySink {
   RandomSource random;
   bool displayOpen = false;
 };
+
+// How a run of the program ended: its exit status and who ended it.
+struct ProgramEnd {
+  int status;
+  EndedBy by;
+};
+
+// Builds the layer over `host` in `layer` and runs `program(layer)` to the program's end;
+// a program that returns ends with status 0. Anything else thrown (the scripted host's tick
+// limit, a failed write) passes through. The layer stays in `layer` as far as it was built,
+// for its screen.
+template <typename Program>
+ProgramEnd runToEnd(Host& host, std::optional<Layer>& layer, Program&& program) {
+  try {
+    layer.emplace(host);
+    std::forward<Program>(program)(*layer);
+  } catch (const ProgramExit& exit) {
+    return {exit.status, exit.by};
+  }
+  return {0, EndedBy::kProgram};
+}
 
 // Selects the screen: every pixel 0, cursor at row 1 column 1, text colour 15. Without a
 // display this is the fatal error "Illegal function call", with the host's reason on

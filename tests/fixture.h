@@ -48,9 +48,8 @@ inline std::vector<std::string> traceOf(ScriptEvents events, std::uint32_t start
   ScriptedHost host(std::move(events), startTick, maxTicks);
   LiveTrace trace(host, [&](std::string_view line) { lines.emplace_back(line); });
   try {
-    Layer layer(trace);
-    runProgram(layer, trace);
-  } catch (const ProgramExit&) {
+    std::optional<Layer> layer;
+    runProgramToEnd(trace, layer, trace);
     trace.end();
   } catch (const TickLimitReached& limit) {
     trace.limit(limit.tick);

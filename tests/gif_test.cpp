@@ -215,9 +215,8 @@ std::vector<Picture> runInto(GifFile& gif, const std::string& script, std::uint6
     }
   });
   try {
-    Layer layer(capture);
-    runProgram(layer);
-  } catch (const ProgramExit&) {
+    std::optional<Layer> layer;
+    runToEnd(capture, layer, [](Layer& l) { runProgram(l); });
   } catch (const TickLimitReached&) {
   }
   ticks = host.ticks();
@@ -294,11 +293,8 @@ TEST_F(Gif, TheDeathSweepIsAPictureEveryEightRowsOverOneSecond) {
     if (inSweep) sweep.push_back(hundredths);
     inSweep = false;
   });
-  try {
-    Layer layer(capture);
-    runProgram(layer);
-  } catch (const ProgramExit&) {
-  }
+  std::optional<Layer> layer;
+  runToEnd(capture, layer, [](Layer& l) { runProgram(l); });
   // Rows 7, 15, ..., 199 and the last, 200.
   EXPECT_EQ(sweep.size(), 26u);
   EXPECT_EQ(std::accumulate(sweep.begin(), sweep.end(), 0u), 100u);

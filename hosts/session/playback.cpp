@@ -49,7 +49,7 @@ bool Playback::deliverDue(KeySink& keys) {
 void Playback::endOnEscape() {
   if (!escapePressed_) return;
   inner().closeDisplay();
-  throw ProgramExit{0};
+  throw ProgramExit{0, EndedBy::kHost};
 }
 
 }  // namespace ringhunt

@@ -280,10 +280,8 @@ int runOnPage(void (*program)(Layer& layer)) {
   WebHost host;
   int status = 0;
   try {
-    Layer layer(host);
-    program(layer);
-  } catch (const ProgramExit& exit) {
-    status = exit.status;
+    std::optional<Layer> layer;
+    status = runToEnd(host, layer, program).status;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "ringhunt: %s\n", error.what());
     status = 1;

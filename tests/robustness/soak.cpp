@@ -234,7 +234,7 @@ class FrameChecker final : public GameObserver {
 
 // One whole program on the scripted host, as the replay tool runs it; the ticks it may use
 // are what is left of the soak's budget.
-void playProgram(SoakPlayer& player, Figures& figures, std::uint64_t budget) {
+ProgramEnd playProgram(SoakPlayer& player, Figures& figures, std::uint64_t budget) {
   // Some programs start in the last minute before midnight, so frames span it.
   const auto startTick = static_cast<std::uint32_t>(
       player.draw(4) == 0 ? kTicksPerDay - 1 - player.draw(1100) : player.draw(kTicksPerDay));
@@ -242,8 +242,8 @@ void playProgram(SoakPlayer& player, Figures& figures, std::uint64_t budget) {
   ++figures.programs;
   ScriptedHost host(player, startTick, budget - figures.ticks);
   FrameChecker checker(figures, player);
-  Layer layer(host);
-  runProgram(layer, checker);
+  std::optional<Layer> layer;
+  return runProgramToEnd(host, layer, checker);
 }
 
 }  // namespace
@@ -300,15 +300,12 @@ Figures run(const Options& options) {
     figures.heapBefore = heapWithPlayer;
     try {
       for (;;) {
-        try {
-          playProgram(player, figures, options.ticks);
-        } catch (const ProgramExit& exit) {
-          ++(player.phase == Phase::kPrompt ? figures.endedAtPrompt : figures.endedInPlay);
-          if (exit.status != 0 && !figures.violation) {
-            figures.violation = where(figures, "exit status " + std::to_string(exit.status));
-          }
-          if (figures.violation) break;
+        const ProgramEnd ended = playProgram(player, figures, options.ticks);
+        ++(player.phase == Phase::kPrompt ? figures.endedAtPrompt : figures.endedInPlay);
+        if (ended.status != 0 && !figures.violation) {
+          figures.violation = where(figures, "exit status " + std::to_string(ended.status));
         }
+        if (figures.violation) break;
         noteHeap(figures, heapWithPlayer, "a program");
         if (figures.violation) break;
         if (figures.programs == 1) figures.rssAfterFirst = residentKilobytes();

@@ -156,13 +156,8 @@ int run() {
   };
   WindowHost window(WindowOptions{false, 1, false});
   PadPlayer player(window, plan);
-  int status = -1;
-  try {
-    Layer layer(player);
-    runProgram(layer, player);
-  } catch (const ProgramExit& exit) {
-    status = exit.status;
-  }
+  std::optional<Layer> layer;
+  const int status = runProgramToEnd(player, layer, player).status;
   window.finish();
 
   check(plugged, std::string("a virtual pad could not be attached: ") + SDL_GetError());
