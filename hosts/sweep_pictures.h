@@ -21,4 +21,11 @@ constexpr std::uint32_t sweepPictureEnds(int y) {
   return kSweepHundredths * static_cast<std::uint32_t>(y + 1) / kSweepRows;
 }
 
+// The same moment for a real-time host, whose sweep began at `startNs` on its clock: every
+// host and the moving pictures keep one picture the same hundredths.
+constexpr std::int64_t sweepPictureEndsNs(std::int64_t startNs, int y) {
+  constexpr std::int64_t kNsPerHundredth = 10'000'000;
+  return startNs + kNsPerHundredth * std::int64_t{sweepPictureEnds(y)};
+}
+
 }  // namespace ringhunt

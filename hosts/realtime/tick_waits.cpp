@@ -1,57 +1,11 @@
-// Waiting for tick boundaries on the monotonic clock while the window's events are read.
-#include "hosts/sdl/tick_waits.h"
-
-#include <cerrno>
-#include <system_error>
+// Waiting for tick boundaries on the host's clock while its events are read.
+#include "hosts/realtime/tick_waits.h"
 
 namespace ringhunt {
-namespace {
-
-// SDL waits for events in whole milliseconds, counted on its own millisecond clock, so it
-// may wake a millisecond after the time asked; the last stretch before a tick boundary is
-// slept on the monotonic clock itself.
-constexpr std::int64_t kPreciseStretchNs = 3 * kNsPerMs;
-// A whole new picture takes about a millisecond to scale and hand to the X server.
-constexpr std::int64_t kPresentLeadNs = 5 * kNsPerMs;
-
-// Whether a picture can be shown before `due` without making it late; if not, it is shown
-// just after, still well within a frame of the change.
-bool presentFits(const TickSchedule::Due& due) {
-  return due.passed || due.atNs - monotonicNs() > kPresentLeadNs;
-}
-
-}  // namespace
-
-std::optional<std::int64_t> readClockNs(clockid_t clock) {
-  timespec ts{};
-  if (clock_gettime(clock, &ts) != 0) return std::nullopt;
-  return std::int64_t{ts.tv_sec} * kNsPerSecond + ts.tv_nsec;
-}
-
-std::int64_t monotonicNs() {
-  const std::optional<std::int64_t> now = readClockNs(CLOCK_MONOTONIC);
-  if (!now) throw std::system_error(errno, std::generic_category(), "the monotonic clock");
-  return *now;
-}
-
-void sleepUntil(std::int64_t deadline) {
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(deadline / kNsPerSecond);
-  ts.tv_nsec = static_cast<long>(deadline % kNsPerSecond);
-  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-}
-
-double localSecondsOfDay() {
-  timespec ts{};
-  if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return 0;
-  tm local{};
-  if (localtime_r(&ts.tv_sec, &local) == nullptr) return 0;
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-         static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 void TickWaits::start(std::optional<std::uint32_t> tickOfDay) {
-  schedule_.emplace(monotonicNs(), tickOfDay ? secondsIntoTick(*tickOfDay) : localSecondsOfDay());
+  schedule_.emplace(clock_.nowNs(),
+                    tickOfDay ? secondsIntoTick(*tickOfDay) : clock_.secondsOfDay());
 }
 
 TickSchedule& TickWaits::schedule() {
@@ -60,51 +14,57 @@ TickSchedule& TickWaits::schedule() {
   return *schedule_;
 }
 
+bool TickWaits::presentFits(const TickSchedule::Due& due) {
+  // If not, the picture is shown just after the boundary, still well within a frame of the
+  // change.
+  return due.passed || due.atNs - clock_.nowNs() > timing_.presentLeadNs;
+}
+
 bool TickWaits::waitUntil(std::int64_t deadline, WaitingWindow& window, KeySink& keys,
-                          bool endOnKeyDown) {
+                          OnKeyDown onKey) {
   bool delivered = false;
   for (;;) {
     window.presentIfWanted();
     delivered |= window.pumpEvents(keys);
-    if (delivered && endOnKeyDown) return true;
-    const std::int64_t left = deadline - monotonicNs();
+    if (delivered && onKey == OnKeyDown::kEndWait) return true;
+    const std::int64_t left = deadline - clock_.nowNs();
     if (left <= 0) return delivered;
-    const std::int64_t eventWaitMs = (left - kPreciseStretchNs) / kNsPerMs;
+    const std::int64_t eventWaitMs = (left - timing_.preciseStretchNs) / kNsPerMs;
     if (eventWaitMs >= 1) {
       delivered |= window.waitForEvent(static_cast<int>(eventWaitMs), keys);
       continue;
     }
-    // No events are read after the last stretch: SDL's pump now and then does work of its
-    // own (every 30 s it keeps the screensaver off), which must not make the tick late.
-    // Key-downs of these last milliseconds come with the game's next poll.
-    sleepUntil(deadline);
-    if (monotonicNs() >= deadline) return delivered;  // else a signal woke it
+    // No events are read after the last stretch: a host's event handling may now and then
+    // do work of its own (SDL keeps the screensaver off every 30 s), which must not make
+    // the tick late. Key-downs of these last milliseconds come with the game's next poll.
+    clock_.sleepUntil(deadline);
+    if (clock_.nowNs() >= deadline) return delivered;  // else a signal woke it
   }
 }
 
 void TickWaits::countTick(const TickSchedule::Due& due, bool waited) {
   ringhunt::countTick(figures_, *schedule_, due,
-                      waited ? std::optional(monotonicNs() - due.atNs) : std::nullopt);
+                      waited ? std::optional(clock_.nowNs() - due.atNs) : std::nullopt);
 }
 
 void TickWaits::holdEmptyPoll(WaitingWindow& window, KeySink& keys) {
-  const TickSchedule::Due due = schedule().nextDue(monotonicNs());
+  const TickSchedule::Due due = schedule().nextDue(clock_.nowNs());
   const bool presentFirst = presentFits(due);
   if (presentFirst) window.present();
   if (due.passed) {
     countTick(due, false);
-  } else if (!waitUntil(due.atNs, window, keys, true)) {
+  } else if (!waitUntil(due.atNs, window, keys, OnKeyDown::kEndWait)) {
     countTick(due, true);
   }
   if (!presentFirst) window.present();
 }
 
 bool TickWaits::waitOneTick(WaitingWindow& window, KeySink& keys) {
-  const TickSchedule::Due due = schedule().nextDue(monotonicNs());
+  const TickSchedule::Due due = schedule().nextDue(clock_.nowNs());
   const bool presentFirst = presentFits(due);
   if (presentFirst) window.present();
   const bool delivered =
-      due.passed ? window.pumpEvents(keys) : waitUntil(due.atNs, window, keys, false);
+      due.passed ? window.pumpEvents(keys) : waitUntil(due.atNs, window, keys, OnKeyDown::kWaitOn);
   countTick(due, !due.passed);
   if (!presentFirst) window.present();
   return delivered;

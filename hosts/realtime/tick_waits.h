@@ -1,9 +1,7 @@
-// The waits on the tick grid: the monotonic clock, and the two waits of the host seam (an
-// empty poll held until the next tick or key-down, and one whole tick) with the pictures
-// shown around them where they cannot make a tick late.
+// The waits on the tick grid shared by every real-time host: an empty poll held until the
+// next tick or key-down, and one whole tick, with the pictures shown around them where they
+// cannot make a tick late. The host lends its clock and its display's events.
 #pragma once
-#include <time.h>
-
 #include <cstdint>
 #include <optional>
 
@@ -16,22 +14,27 @@ namespace ringhunt {
 inline constexpr std::int64_t kNsPerMs = 1'000'000;
 inline constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
-// The time of `clock` in nanoseconds, or none when it cannot be read.
-std::optional<std::int64_t> readClockNs(clockid_t clock);
-// The monotonic clock; throws std::system_error when it cannot be read, since no wait could
-// then be timed.
-std::int64_t monotonicNs();
-// Sleeps until `deadline` on the monotonic clock; a signal ends the sleep early.
-void sleepUntil(std::int64_t deadline);
-// Seconds since local midnight, or 0 when the time of day cannot be read.
-double localSecondsOfDay();
+// A real-time host's clock (hosts/realtime/system_clock.h natively, the page's own in the
+// browser).
+class WaitClock {
+ public:
+  // Monotonic nanoseconds.
+  virtual std::int64_t nowNs() = 0;
+  // Sleeps until `deadlineNs` on nowNs's clock; may end early (a signal).
+  virtual void sleepUntil(std::int64_t deadlineNs) = 0;
+  // Seconds since local midnight (0 <= s < 86400), where the rules clock starts.
+  virtual double secondsOfDay() = 0;
 
-// What a wait needs of the window.
+ protected:
+  ~WaitClock() = default;
+};
+
+// What a wait needs of the host's display and its events.
 class WaitingWindow {
  public:
   // Shows the screen now.
   virtual void present() = 0;
-  // Shows the screen if the window asked for a redraw.
+  // Shows the screen if the display asked for a redraw.
   virtual void presentIfWanted() = 0;
   // Handles every waiting event; true when a key-down went to `keys`. Ends the program
   // when a close was asked for.
@@ -43,11 +46,22 @@ class WaitingWindow {
   ~WaitingWindow() = default;
 };
 
+// What differs between hosts in how a wait meets its boundary.
+struct WaitTiming {
+  // A picture is shown before a boundary only when at least this long is left; else just
+  // after it (the time the host takes to show one).
+  std::int64_t presentLeadNs = 0;
+  // The last stretch before a boundary is slept on the clock, reading no events: a host
+  // whose event wait wakes late (SDL's, in whole milliseconds) needs a few milliseconds.
+  std::int64_t preciseStretchNs = 0;
+};
+
 class TickWaits {
  public:
-  explicit TickWaits(PacingFigures& figures) : figures_(figures) {}
+  TickWaits(WaitClock& clock, PacingFigures& figures, WaitTiming timing = {})
+      : clock_(clock), figures_(figures), timing_(timing) {}
 
-  // Lays the grid from the clocks of this moment; the count starts at `tickOfDay` when
+  // Lays the grid from the clock of this moment; the count starts at `tickOfDay` when
   // given, else at the local time of day's.
   void start(std::optional<std::uint32_t> tickOfDay = std::nullopt);
   // 0 before start.
@@ -59,11 +73,17 @@ class TickWaits {
   bool waitOneTick(WaitingWindow& window, KeySink& keys);
 
  private:
-  TickSchedule& schedule();
-  bool waitUntil(std::int64_t deadline, WaitingWindow& window, KeySink& keys, bool endOnKeyDown);
-  void countTick(const TickSchedule::Due& due, bool waited);
+  enum class OnKeyDown : std::uint8_t { kEndWait, kWaitOn };
 
+  TickSchedule& schedule();
+  bool waitUntil(std::int64_t deadline, WaitingWindow& window, KeySink& keys, OnKeyDown onKey);
+  void countTick(const TickSchedule::Due& due, bool waited);
+  // Whether a picture can be shown before `due` without making it late.
+  bool presentFits(const TickSchedule::Due& due);
+
+  WaitClock& clock_;
   PacingFigures& figures_;
+  WaitTiming timing_;
   std::optional<TickSchedule> schedule_;
 };
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "hosts/realtime/tick_waits.h"
 #include "hosts/sdl/key_map.h"
-#include "hosts/sdl/tick_waits.h"
 
 namespace ringhunt {
 

@@ -16,10 +16,11 @@
 
 #include "desktop/icon.h"
 #include "hosts/realtime/pacing_stats.h"
+#include "hosts/realtime/system_clock.h"
+#include "hosts/realtime/tick_waits.h"
 #include "hosts/screenshot.h"
 #include "hosts/sdl/event_pump.h"
 #include "hosts/sdl/presenter.h"
-#include "hosts/sdl/tick_waits.h"
 #include "hosts/sdl/video_driver.h"
 #include "hosts/sdl/x11_connection.h"
 #include "hosts/sweep_pictures.h"
@@ -29,7 +30,10 @@
 namespace ringhunt {
 namespace {
 
-constexpr std::int64_t kSweepNs = kNsPerSecond * kSweepHundredths / 100;
+// SDL waits for events in whole milliseconds, counted on its own millisecond clock, so it
+// may wake a millisecond after the time asked; a whole new picture takes about a
+// millisecond to scale and hand to the X server.
+constexpr WaitTiming kWindowWaitTiming{5 * kNsPerMs, 3 * kNsPerMs};
 
 std::int64_t cpuNs(clockid_t clock) { return readClockNs(clock).value_or(0); }
 
@@ -116,7 +120,8 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   // Started at the first Print Screen; waits for its pictures when the host goes.
   std::optional<ScreenshotWriter> screenshots;
   PacingFigures figures;
-  TickWaits waits{figures};
+  SystemClock clock;
+  TickWaits waits{clock, figures, kWindowWaitTiming};
   bool redrawWanted = false;
   bool fullscreen;
   bool cursorShown = true;
@@ -276,7 +281,7 @@ void WindowHost::sweepRowDone(int y) {
   if (y == 0) s.sweepStartNs = monotonicNs();
   if (!sweepPictureAfterRow(y)) return;
   s.present();
-  sleepUntil(s.sweepStartNs + kSweepNs * (y + 1) / kSweepRows);
+  sleepUntil(sweepPictureEndsNs(s.sweepStartNs, y));
   s.pump.handleWindowEventsOnly();
   s.endIfAsked();
 }

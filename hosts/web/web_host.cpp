@@ -18,7 +18,7 @@
 
 #include "hosts/realtime/pacing_stats.h"
 #include "hosts/realtime/picture.h"
-#include "hosts/realtime/tick_schedule.h"
+#include "hosts/realtime/tick_waits.h"
 #include "hosts/sweep_pictures.h"
 #include "hosts/web/key_map.h"
 #include "platform/layer.h"
@@ -47,11 +47,10 @@ void ringhunt_page_figures(double ticks, double dropped, double pictures, double
 namespace ringhunt {
 namespace {
 
-constexpr std::int64_t kNsPerHundredth = 10'000'000;
 // The figures reach the page about once a second.
 constexpr std::uint64_t kTicksPerFigures = 18;
 
-std::int64_t nowNs() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
+std::int64_t pageNowNs() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
 
 constexpr std::uint32_t rgba(const Rgb& colour) {
   return std::uint32_t{colour.red} | std::uint32_t{colour.green} << 8 |
@@ -67,17 +66,35 @@ constexpr std::array<std::uint32_t, 16> rgbaPalette() {
 
 }  // namespace
 
-struct WebHost::State {
+struct WebHost::State final : WaitClock, WaitingWindow {
   static EM_BOOL onKeyDown(int eventType, const EmscriptenKeyboardEvent* event, void* state);
 
+  // WaitClock: performance.now(), and yielding to the browser meanwhile.
+  std::int64_t nowNs() override { return pageNowNs(); }
+  void sleepUntil(std::int64_t deadlineNs) override {
+    const std::int64_t left = deadlineNs - nowNs();
+    if (left > 0) ringhunt_page_wait(static_cast<double>(left) / 1e6);
+  }
+  double secondsOfDay() override { return ringhunt_page_seconds_of_day(); }
+
+  // WaitingWindow: the page redraws nothing of its own accord, and its key-downs wait in
+  // `arrived` until a wait or a poll takes them.
+  void present() override;
+  void presentIfWanted() override {}
+  bool pumpEvents(KeySink& keys) override { return deliver(keys); }
+  bool waitForEvent(int timeoutMs, KeySink& keys) override {
+    wakeOnKeyDown = true;
+    ringhunt_page_wait(timeoutMs);
+    wakeOnKeyDown = false;
+    return deliver(keys);
+  }
+
   bool deliver(KeySink& keys);
-  bool waitUntil(std::int64_t deadline, KeySink* keys, bool endOnKeyDown);
-  void countTick(const TickSchedule::Due& due, bool waited);
-  void present();
+  // The figures go to the page after every kTicksPerFigures-th tick a wait counted.
+  void figuresAfterWait(std::uint64_t ticksBefore);
   void fitPicture();
   void listen(bool on);
 
-  std::optional<TickSchedule> schedule;
   const Screen* screen = nullptr;
   const std::array<std::uint32_t, 16> palette = rgbaPalette();
   std::vector<std::uint32_t> screenPixels = std::vector<std::uint32_t>(kScreenPixels);
@@ -92,6 +109,7 @@ struct WebHost::State {
   std::int64_t sweepStartNs = 0;
 
   PacingFigures figures;
+  TickWaits waits{*this, figures};
 };
 
 EM_BOOL WebHost::State::onKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event,
@@ -131,26 +149,8 @@ bool WebHost::State::deliver(KeySink& keys) {
   return any;
 }
 
-// Yields to the browser until `deadline`; key-downs that arrive meanwhile go to `keys`
-// (with `endOnKeyDown` the first of them ends the wait), or stay for the next poll when
-// `keys` is null.
-bool WebHost::State::waitUntil(std::int64_t deadline, KeySink* keys, bool endOnKeyDown) {
-  bool delivered = false;
-  for (;;) {
-    if (keys != nullptr) delivered |= deliver(*keys);
-    if (delivered && endOnKeyDown) return true;
-    const std::int64_t left = deadline - nowNs();
-    if (left <= 0) return delivered;
-    wakeOnKeyDown = keys != nullptr && endOnKeyDown;
-    ringhunt_page_wait(static_cast<double>(left) / 1e6);
-    wakeOnKeyDown = false;
-  }
-}
-
-void WebHost::State::countTick(const TickSchedule::Due& due, bool waited) {
-  ringhunt::countTick(figures, *schedule, due,
-                      waited ? std::optional(nowNs() - due.atNs) : std::nullopt);
-  if (figures.ticks % kTicksPerFigures == 0) {
+void WebHost::State::figuresAfterWait(std::uint64_t ticksBefore) {
+  if (figures.ticks != ticksBefore && figures.ticks % kTicksPerFigures == 0) {
     ringhunt_page_figures(static_cast<double>(figures.ticks), static_cast<double>(figures.dropped),
                           static_cast<double>(figures.pictures), figures.lateness.percentileMs(0.5),
                           figures.lateness.percentileMs(0.99), figures.lateness.maxMs());
@@ -202,10 +202,7 @@ WebHost::WebHost() : state_(std::make_unique<State>()) {}
 
 WebHost::~WebHost() { state_->listen(false); }
 
-void WebHost::programStarting(KeySink& /*keys*/) {
-  const double secondsOfDay = ringhunt_page_seconds_of_day();
-  state_->schedule.emplace(nowNs(), secondsOfDay);
-}
+void WebHost::programStarting(KeySink& /*keys*/) { state_->waits.start(); }
 
 std::optional<std::string> WebHost::openDisplay(const Screen& screen) {
   State& s = *state_;
@@ -216,29 +213,22 @@ std::optional<std::string> WebHost::openDisplay(const Screen& screen) {
   return std::nullopt;
 }
 
-std::uint32_t WebHost::tickOfDay() const {
-  return state_->schedule ? state_->schedule->tickOfDay() : 0;
-}
+std::uint32_t WebHost::tickOfDay() const { return state_->waits.tickOfDay(); }
 
 void WebHost::collectKeyDowns(KeySink& keys) { state_->deliver(keys); }
 
 void WebHost::holdEmptyPoll(KeySink& keys) {
   State& s = *state_;
-  const TickSchedule::Due due = s.schedule->nextDue(nowNs());
-  s.present();
-  if (due.passed) {
-    s.countTick(due, false);
-  } else if (!s.waitUntil(due.atNs, &keys, true)) {
-    s.countTick(due, true);
-  }
+  const std::uint64_t ticksBefore = s.figures.ticks;
+  s.waits.holdEmptyPoll(s, keys);
+  s.figuresAfterWait(ticksBefore);
 }
 
 bool WebHost::waitOneTick(KeySink& keys) {
   State& s = *state_;
-  const TickSchedule::Due due = s.schedule->nextDue(nowNs());
-  s.present();
-  const bool delivered = due.passed ? s.deliver(keys) : s.waitUntil(due.atNs, &keys, false);
-  s.countTick(due, !due.passed);
+  const std::uint64_t ticksBefore = s.figures.ticks;
+  const bool delivered = s.waits.waitOneTick(s, keys);
+  s.figuresAfterWait(ticksBefore);
   return delivered;
 }
 
@@ -259,10 +249,11 @@ void WebHost::reportFatal(std::string_view report) {
 void WebHost::sweepRowDone(int y) {
   State& s = *state_;
   if (s.screen == nullptr) return;
-  if (y == 0) s.sweepStartNs = nowNs();
+  if (y == 0) s.sweepStartNs = pageNowNs();
   if (!sweepPictureAfterRow(y)) return;
   s.present();
-  s.waitUntil(s.sweepStartNs + kNsPerHundredth * sweepPictureEnds(y), nullptr, false);
+  // Key-downs of the sweep stay for the next poll.
+  s.sleepUntil(sweepPictureEndsNs(s.sweepStartNs, y));
 }
 
 void WebHost::finish(int status) {

@@ -1,16 +1,27 @@
-// The waits on the real monotonic clock with a window that only counts what it is asked:
-// one tick a wait, a hold that ends on a key-down, and a wait before the grid was laid.
-#include "hosts/sdl/tick_waits.h"
+// The shared waits on a clock of the test's own, with a display that only counts what it is
+// asked: one tick a wait, a hold that ends on a key-down, the picture put after a boundary
+// too near to show it first, and a wait before the grid was laid; and the system's clock.
+#include "hosts/realtime/tick_waits.h"
 
 #include <gtest/gtest.h>
 
+#include "hosts/realtime/system_clock.h"
 #include "platform/host.h"
 
 namespace ringhunt {
 namespace {
 
+// Time moves only when something waits; the day starts at noon.
+struct StepClock final : WaitClock {
+  std::int64_t nowNs() override { return now; }
+  void sleepUntil(std::int64_t deadlineNs) override { now = std::max(now, deadlineNs); }
+  double secondsOfDay() override { return 43200.0; }
+  std::int64_t now = 1'000'000'000;
+};
+
 struct CountingWindow final : WaitingWindow {
-  void present() override { ++pictures; }
+  explicit CountingWindow(StepClock& c) : clock(c) {}
+  void present() override { presentedAt.push_back(clock.now); }
   void presentIfWanted() override {}
   bool pumpEvents(KeySink& keys) override {
     if (keyOnPump == 0 || ++pumps < keyOnPump) return false;
@@ -18,10 +29,11 @@ struct CountingWindow final : WaitingWindow {
     return true;
   }
   bool waitForEvent(int timeoutMs, KeySink&) override {
-    sleepUntil(monotonicNs() + timeoutMs * kNsPerMs);
+    clock.now += timeoutMs * kNsPerMs;
     return false;
   }
-  int pictures = 0;
+  StepClock& clock;
+  std::vector<std::int64_t> presentedAt;
   int pumps = 0;
   int keyOnPump = 0;  // the pump that brings a key-down; 0 for none
 };
@@ -34,49 +46,63 @@ struct Sink final : KeySink {
   int keys = 0;
 };
 
-TEST(TickWaits, EachWaitCountsOneTickAndShowsOnePicture) {
+struct Waits : ::testing::Test {
+  StepClock clock;
   PacingFigures figures;
-  TickWaits waits(figures);
-  waits.start();
-  CountingWindow window;
+  CountingWindow window{clock};
   Sink sink;
+};
+
+TEST_F(Waits, EachWaitCountsOneTickAndShowsOnePicture) {
+  TickWaits waits(clock, figures);
+  waits.start();
   const std::uint32_t first = waits.tickOfDay();
+  EXPECT_EQ(first, tickForSecondsOfDay(43200.0));
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(waits.waitOneTick(window, sink));
   EXPECT_EQ(figures.ticks, 3u);
+  EXPECT_EQ(figures.dropped, 0u);
   EXPECT_EQ(waits.tickOfDay(), (first + 3) % kTicksPerDay);
-  EXPECT_EQ(window.pictures, 3);
-  EXPECT_EQ(figures.lateness.total() + figures.dropped, 3u);
+  EXPECT_EQ(window.presentedAt.size(), 3u);
 }
 
-TEST(TickWaits, AHoldEndsOnAKeyDownWithoutCountingATick) {
-  PacingFigures figures;
-  TickWaits waits(figures);
+TEST_F(Waits, AHoldEndsOnAKeyDownWithoutCountingATick) {
+  TickWaits waits(clock, figures);
   waits.start();
-  CountingWindow window;
   window.keyOnPump = 1;
-  Sink sink;
   const std::uint32_t first = waits.tickOfDay();
   waits.holdEmptyPoll(window, sink);
   EXPECT_EQ(sink.keys, 1);
-  // A tick is counted only where the boundary had already passed when the hold began.
-  EXPECT_LE(figures.ticks, 1u);
-  EXPECT_EQ(waits.tickOfDay(), (first + figures.ticks) % kTicksPerDay);
+  EXPECT_EQ(figures.ticks, 0u);
+  EXPECT_EQ(waits.tickOfDay(), first);
 }
 
-TEST(TickWaits, AWaitBeforeTheStartLaysTheGridThen) {
-  PacingFigures figures;
-  TickWaits waits(figures);
+TEST_F(Waits, APictureTooNearTheBoundaryIsShownAfterIt) {
+  TickWaits waits(clock, figures, {5 * kNsPerMs, 3 * kNsPerMs});
+  waits.start();
+  waits.waitOneTick(window, sink);  // now on a boundary, the next 55 ms away
+  const std::int64_t boundary = clock.now;
+  clock.now += 52 * kNsPerMs;  // the program computed until 3 ms before the next
+  waits.waitOneTick(window, sink);
+  ASSERT_EQ(window.presentedAt.size(), 2u);
+  EXPECT_GT(window.presentedAt[1], boundary + 54 * kNsPerMs);
+  EXPECT_EQ(figures.ticks, 2u);
+}
+
+TEST_F(Waits, AWaitBeforeTheStartLaysTheGridThen) {
+  TickWaits waits(clock, figures);
   EXPECT_EQ(waits.tickOfDay(), 0u);
-  CountingWindow window;
-  Sink sink;
   waits.waitOneTick(window, sink);
   waits.holdEmptyPoll(window, sink);
   EXPECT_EQ(figures.ticks, 2u);
 }
 
-TEST(TickWaits, AClockThatCannotBeReadIsNoReading) {
+TEST(SystemClock, AClockThatCannotBeReadIsNoReading) {
   EXPECT_TRUE(readClockNs(CLOCK_MONOTONIC).has_value());
   EXPECT_FALSE(readClockNs(static_cast<clockid_t>(0x7fff)).has_value());
+  SystemClock clock;
+  const std::int64_t before = clock.nowNs();
+  clock.sleepUntil(before + kNsPerMs);
+  EXPECT_GE(clock.nowNs(), before + kNsPerMs);
 }
 
 }  // namespace
