@@ -111,8 +111,13 @@ int run(const std::vector<std::string>& args) {
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  WindowOptions options = settings.window;
+  static_assert(kMaxScale <= kMaxWindowScale);
+  WindowOptions options;
+  options.fullscreen = settings.fullscreen;
+  options.scale = settings.scale;
   options.stats = statsWanted();
+  options.startTick = settings.startTick;
+  options.arrowKeysSteer = settings.arrowKeysSteer;
 
   SessionExtras extras;
   if (settings.playPath) {

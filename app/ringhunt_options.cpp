@@ -37,14 +37,14 @@ constexpr std::string_view kEnvironment =
 const std::array kRows{
     Row{switchOption("fullscreen", "start in fullscreen"),
         [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
-          s.window.fullscreen = true;
+          s.fullscreen = true;
           return std::nullopt;
         }},
     Row{valueOption("scale", OptionValue::kNumber, "N",
                     "a window of N times 320 x 240 (1 to 16); by default the largest\n"
                     "that fits the desktop"),
         [](RinghuntSettings& s, std::string_view value) {
-          return storeNumber<int>(s.window.scale, "scale", value, 1, kMaxWindowScale);
+          return storeNumber<int>(s.scale, "scale", value, 1, kMaxScale);
         }},
     Row{valueOption("record", OptionValue::kFile, "FILE",
                     "record the keys of the session in FILE, a script for ringhunt-replay"),
@@ -69,8 +69,7 @@ const std::array kRows{
                     "with --play, the time-of-day tick count at start, 0 to 1573039; by\n"
                     "default the recording's"),
         [](RinghuntSettings& s, std::string_view value) {
-          return storeNumber<std::uint32_t>(s.window.startTick, "start-tick", value, 0,
-                                            kLastStartTick);
+          return storeNumber<std::uint32_t>(s.startTick, "start-tick", value, 0, kLastStartTick);
         }},
     Row{switchOption("force", "let --record and --trace replace existing files"),
         [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
@@ -81,7 +80,7 @@ const std::array kRows{
                      "the cursor keys steer as the keypad's 8, 2, 4 and 6 do, for keyboards\n"
                      "without a keypad; the main-row digits work either way"),
         [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
-          s.window.arrowKeysSteer = true;
+          s.arrowKeysSteer = true;
           return std::nullopt;
         }},
     Row{finalOption("help", "this text", 'h'),
@@ -108,7 +107,7 @@ std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
     return std::move(*error);
   }
   if (!operands.empty()) return UsageError{"unexpected argument " + quoted(operands.front())};
-  if (settings.window.startTick && !settings.playPath) {
+  if (settings.startTick && !settings.playPath) {
     return UsageError{"--start-tick goes with --play FILE"};
   }
   std::vector<OutputRequest> outputs;

@@ -1,6 +1,7 @@
 // The command line of ringhunt: its table of options, its --help text and the settings they
 // fill. A new option is one more row in ringhunt_options.cpp and, if needed, a field here.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,12 +9,21 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "hosts/sdl/window_host.h"
 
 namespace ringhunt {
 
+// The largest --scale.
+inline constexpr int kMaxScale = 16;
+
+// The program's own settings; each host maps those it has a use for.
 struct RinghuntSettings {
-  WindowOptions window;
+  bool fullscreen = false;
+  // The picture is `scale` times 320 x 240, 1 to kMaxScale; 0 lets the host pick.
+  int scale = 0;
+  // The cursor keys steer as the keypad's 8, 2, 4 and 6 instead of giving their scan codes.
+  bool arrowKeysSteer = false;
+  // The rules clock's tick of day at start (with --play); by default the recording's.
+  std::optional<std::uint32_t> startTick;
   // The session's files: a recording to write, a trace to write, a recording to play.
   std::optional<std::string> recordPath, tracePath, playPath;
   // Files the session writes may replace existing ones.
