@@ -49,7 +49,7 @@ class Host {
   virtual void closeDisplay() = 0;
 
   // Writes the fatal error report where the player sees it; a host on a terminal asks for
-  // a key before the program ends (hosts/terminal_report.h).
+  // a key before the program ends (hosts/native/terminal_report.h).
   virtual void reportFatal(std::string_view report) = 0;
 
   // Row `y` (0 to 200) of a screen-wide change is done: the pacing of pictures the eye

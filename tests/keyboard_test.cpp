@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "platform/scan_codes.h"
+#include "hosts/keyboard/scan_codes.h"
 
 namespace ringhunt {
 namespace {

@@ -1,6 +1,6 @@
 // Screenshots: the pictures folder from the environment and user-dirs.dirs, the names that
 // never overwrite, and the 1600 x 1200 picture read back pixel by pixel.
-#include "hosts/screenshot.h"
+#include "hosts/native/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

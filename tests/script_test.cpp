@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scan_codes.h"
+#include "hosts/keyboard/scan_codes.h"
 
 namespace ringhunt {
 namespace {

@@ -15,8 +15,8 @@
 #include "formats/script.h"
 #include "formats/trace.h"
 #include "game/program.h"
-#include "hosts/relay_host.h"
 #include "hosts/scripted/scripted_host.h"
+#include "hosts/session/relay_host.h"
 #include "platform/layer.h"
 
 namespace ringhunt::testing {

@@ -1,7 +1,7 @@
 // The PC keyboard's answers for keys held with a modifier.
-#include "platform/pc_keys.h"
+#include "hosts/keyboard/pc_keys.h"
 
-#include "platform/scan_codes.h"
+#include "hosts/keyboard/scan_codes.h"
 
 namespace ringhunt {
 

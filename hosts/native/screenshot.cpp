@@ -1,6 +1,6 @@
 // Screenshots on disk. The name is claimed with O_CREAT | O_EXCL, so an existing file, or a
 // link planted under the name, is never written through.
-#include "hosts/screenshot.h"
+#include "hosts/native/screenshot.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

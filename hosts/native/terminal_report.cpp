@@ -1,7 +1,7 @@
 // The fatal report and its key prompt on a POSIX terminal. While the prompt waits with the
 // terminal in single-key mode, the signals that end a program from a terminal are taken
 // through a signalfd, so the terminal's settings are put back before any of them acts.
-#include "hosts/terminal_report.h"
+#include "hosts/native/terminal_report.h"
 
 #include <poll.h>
 #include <sys/signalfd.h>

@@ -1,15 +1,12 @@
 // Pictures at the clock's moves and the sweep's rows.
 #include "hosts/scripted/gif_capture.h"
 
+#include "hosts/realtime/sweep_pictures.h"
 #include "hosts/scripted/scripted_host.h"
-#include "hosts/sweep_pictures.h"
 #include "platform/clock.h"
 
 namespace ringhunt {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 GifCapture::GifCapture(Host& inner, std::function<void(const Screen&, std::uint32_t)> picture)
     : RelayHost(inner), picture_(std::move(picture)) {}

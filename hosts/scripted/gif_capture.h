@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "hosts/relay_host.h"
+#include "hosts/session/relay_host.h"
 
 namespace ringhunt {
 

@@ -1,7 +1,7 @@
 // Virtual time: the clock and the delivery of key-downs as it reaches their ticks.
 #include "hosts/scripted/scripted_host.h"
 
-#include "hosts/terminal_report.h"
+#include "hosts/native/terminal_report.h"
 
 namespace ringhunt {
 

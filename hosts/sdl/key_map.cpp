@@ -5,8 +5,8 @@
 #include <array>
 #include <optional>
 
-#include "platform/pc_keys.h"
-#include "platform/scan_codes.h"
+#include "hosts/keyboard/pc_keys.h"
+#include "hosts/keyboard/scan_codes.h"
 
 namespace ringhunt {
 namespace {

@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "desktop/icon.h"
+#include "hosts/native/screenshot.h"
+#include "hosts/native/terminal_report.h"
 #include "hosts/realtime/pacing_stats.h"
+#include "hosts/realtime/sweep_pictures.h"
 #include "hosts/realtime/system_clock.h"
 #include "hosts/realtime/tick_waits.h"
-#include "hosts/screenshot.h"
 #include "hosts/sdl/event_pump.h"
 #include "hosts/sdl/presenter.h"
 #include "hosts/sdl/video_driver.h"
 #include "hosts/sdl/x11_connection.h"
-#include "hosts/sweep_pictures.h"
-#include "hosts/terminal_report.h"
 #include "platform/screen.h"
 
 namespace ringhunt {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/relay_host.h"
+#include "hosts/session/relay_host.h"
 
 namespace ringhunt {
 

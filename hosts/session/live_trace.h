@@ -8,7 +8,7 @@
 
 #include "formats/trace.h"
 #include "game/program.h"
-#include "hosts/relay_host.h"
+#include "hosts/session/relay_host.h"
 
 namespace ringhunt {
 

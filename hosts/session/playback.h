@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "formats/script.h"
-#include "hosts/relay_host.h"
+#include "hosts/session/relay_host.h"
 
 namespace ringhunt {
 

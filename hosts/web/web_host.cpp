@@ -18,8 +18,8 @@
 
 #include "hosts/realtime/pacing_stats.h"
 #include "hosts/realtime/picture.h"
+#include "hosts/realtime/sweep_pictures.h"
 #include "hosts/realtime/tick_waits.h"
-#include "hosts/sweep_pictures.h"
 #include "hosts/web/key_map.h"
 #include "platform/layer.h"
 #include "platform/screen.h"

@@ -14,9 +14,9 @@
 #include "formats/script.h"
 #include "game/frame.h"
 #include "game/program.h"
+#include "hosts/keyboard/scan_codes.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/layer.h"
-#include "platform/scan_codes.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

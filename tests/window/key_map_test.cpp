@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scan_codes.h"
+#include "hosts/keyboard/scan_codes.h"
 
 namespace ringhunt {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "game/program.h"
-#include "hosts/relay_host.h"
 #include "hosts/sdl/window_host.h"
+#include "hosts/session/relay_host.h"
 #include "platform/layer.h"
 
 namespace ringhunt {

@@ -1,7 +1,7 @@
 // The fatal report's key prompt on a real terminal (a pseudo-terminal): a key ends it, and
 // each signal that ends a program from a terminal ends it too, with the terminal's settings
 // put back and the signal's own status.
-#include "hosts/terminal_report.h"
+#include "hosts/native/terminal_report.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
