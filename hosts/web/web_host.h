@@ -2,6 +2,13 @@
 // events, and the rules clock on the PC timer's tick boundaries of performance.now(). Every
 // wait yields to the browser (the program is built with Asyncify), so the page stays
 // responsive and an empty poll idles instead of spinning.
+//
+// Limitations:
+// - Asyncify: the program is rewritten so that a wait can return to the browser and resume;
+//   the page is larger and slower than a plain build, and exceptions come from -fexceptions.
+// - A hidden tab slows the game: the browser throttles its timers there, and since a wait
+//   counts at most one tick the rules clock falls behind instead of jumping ahead.
+// - No recordings, traces or playback: the page has no files.
 #pragma once
 #include <memory>
 
