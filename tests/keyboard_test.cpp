@@ -80,7 +80,7 @@ TEST_F(Keyboard, PauseLimits) {
   EXPECT_EQ(pauseLimitTicks(50), 910u);
   EXPECT_EQ(pauseLimitTicks(1), 18u);
   EXPECT_EQ(pauseLimitTicks(3), 55u);  // 0.6 rounds up
-  EXPECT_EQ(pauseLimitTicks(131071), 18u * 131071u + 26214u);
+  EXPECT_EQ(pauseLimitTicks(131071), 2385492u);
   EXPECT_FALSE(pauseLimitTicks(0));
   EXPECT_FALSE(pauseLimitTicks(-1));
   EXPECT_FALSE(pauseLimitTicks(131072));
