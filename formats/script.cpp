@@ -19,8 +19,6 @@ struct NamedKey {
 constexpr std::array<NamedKey, 5> kNamedKeys{
     {{"space", 32}, {"esc", 27}, {"enter", 13}, {"tab", 9}, {"backspace", 8}}};
 
-constexpr std::string_view kHeader = "# ringhunt recording, start tick ";
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trimBlanks(std::string_view s) {
@@ -31,8 +29,8 @@ std::string_view trimBlanks(std::string_view s) {
 
 // The recording header's tick, when `line` is such a header.
 std::optional<std::string_view> headerDigits(std::string_view line) {
-  if (!line.starts_with(kHeader)) return std::nullopt;
-  std::string_view rest = line.substr(kHeader.size());
+  if (!line.starts_with(kRecordingHeaderStart)) return std::nullopt;
+  std::string_view rest = line.substr(kRecordingHeaderStart.size());
   std::size_t end = 0;
   while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9') ++end;
   if (end == 0) return std::nullopt;
