@@ -2,7 +2,6 @@
 // clock: frame by frame the composed picture, its blocks, its rectangle and its delay.
 #include "formats/gif.h"
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -27,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/layer.h"
 #include "support/captured_replay.h"
+#include "support/gif_reading.h"
 
 namespace ringhunt::testing {
 namespace {
@@ -36,117 +36,11 @@ struct Picture {
   std::uint64_t hundredths;
 };
 
-struct DecodedFrame {
-  int left, top, width, height;
-  int delay;
-  std::uint32_t crc;  // of the composed picture read back at one value per block
-};
-
-struct Decoded {
-  int width = 0, height = 0;
-  bool loops = false;
-  std::vector<DecodedFrame> frames;
-  bool blocksWhole = true;  // every block of every composed picture is one colour
-  bool rectsTight = true;   // each rectangle is the bounding box of what changed
-};
-
-// Reads the composed picture back into a screen, one value per block.
-Screen screenOf(const std::vector<std::uint8_t>& canvas, const GifGeometry& geometry,
-                bool& blocksWhole) {
-  Screen screen;
-  const int width = geometry.width();
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) {
-      const std::uint8_t value =
-          canvas[static_cast<std::size_t>(geometry.rowStart(y) * width + x * geometry.scale)];
-      screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = value;
-      for (int row = geometry.rowStart(y); row < geometry.rowStart(y + 1); ++row) {
-        for (int column = x * geometry.scale; column < (x + 1) * geometry.scale; ++column) {
-          if (canvas[static_cast<std::size_t>(row * width + column)] != value) blocksWhole = false;
-        }
-      }
-    }
-  }
-  return screen;
-}
-
-Decoded decode(const std::string& path, const GifGeometry& geometry) {
-  Decoded out;
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  if (gif == nullptr) {
-    ADD_FAILURE() << GifErrorString(error);
-    return out;
-  }
-  out.width = gif->SWidth;
-  out.height = gif->SHeight;
-  EXPECT_EQ(gif->SColorMap != nullptr ? gif->SColorMap->ColorCount : 0, 16);
-  for (int i = 0; gif->SColorMap != nullptr && i < 16; ++i) {
-    const GifColorType c = gif->SColorMap->Colors[i];
-    const Rgb want = kPalette[static_cast<std::size_t>(i)];
-    EXPECT_TRUE(c.Red == want.red && c.Green == want.green && c.Blue == want.blue) << i;
-  }
-  std::vector<std::uint8_t> canvas(static_cast<std::size_t>(out.width * out.height), 255);
-  int delay = -1;
-  GifRecordType record{};
-  while (DGifGetRecordType(gif, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
-    if (record == EXTENSION_RECORD_TYPE) {
-      int code = 0;
-      GifByteType* block = nullptr;
-      DGifGetExtension(gif, &code, &block);
-      bool first = true;
-      while (block != nullptr) {
-        if (code == GRAPHICS_EXT_FUNC_CODE && first) {
-          GraphicsControlBlock control{};
-          DGifExtensionToGCB(block[0], block + 1, &control);
-          delay = control.DelayTime;
-          EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
-          EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
-        }
-        if (code == APPLICATION_EXT_FUNC_CODE && first) {
-          out.loops = block[0] == 11 && std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0;
-        }
-        first = false;
-        DGifGetExtensionNext(gif, &block);
-      }
-      continue;
-    }
-    if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) != GIF_OK) break;
-    const GifImageDesc& d = gif->Image;
-    EXPECT_FALSE(d.Interlace);
-    EXPECT_TRUE(d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= out.width &&
-                d.Top + d.Height <= out.height);
-    const std::vector<std::uint8_t> before = canvas;
-    std::vector<GifPixelType> line(static_cast<std::size_t>(d.Width));
-    for (int row = 0; row < d.Height; ++row) {
-      DGifGetLine(gif, line.data(), d.Width);
-      std::copy(line.begin(), line.end(), canvas.begin() + (d.Top + row) * out.width + d.Left);
-    }
-    // The changed part, widened to whole blocks, must fill the rectangle's edges.
-    if (!out.frames.empty()) {
-      int top = out.height, bottom = -1, left = out.width, right = -1;
-      for (int y = 0; y < out.height; ++y) {
-        for (int x = 0; x < out.width; ++x) {
-          const auto i = static_cast<std::size_t>(y * out.width + x);
-          if (before[i] == canvas[i]) continue;
-          top = std::min(top, y), bottom = std::max(bottom, y);
-          left = std::min(left, x), right = std::max(right, x);
-        }
-      }
-      const bool unchanged = bottom < 0;
-      if (!unchanged && (left != d.Left || right + 1 != d.Left + d.Width || top > d.Top + 2 ||
-                         bottom + 1 < d.Top + d.Height - 2)) {
-        out.rectsTight = false;
-      }
-      if (unchanged && d.Width * d.Height > geometry.scale * 3) out.rectsTight = false;
-    }
-    const Screen screen = screenOf(canvas, geometry, out.blocksWhole);
-    out.frames.push_back({d.Left, d.Top, d.Width, d.Height, delay, screenCrc(screen)});
-    delay = -1;
-  }
-  EXPECT_EQ(record, TERMINATE_RECORD_TYPE);
-  DGifCloseFile(gif, &error);
-  return out;
+// The GIF read back, what it should not hold reported as failures.
+DecodedGif decode(const std::string& path, const GifGeometry& geometry) {
+  DecodedGif gif = decodeGif(path, geometry);
+  for (const std::string& problem : gif.problems) ADD_FAILURE() << path << ": " << problem;
+  return gif;
 }
 
 // Each test of these suites in a folder of its own.
@@ -250,7 +144,7 @@ TEST_F(Gif, WholeGamesDecodeToTheRunsScreensAndClockMidnightIncluded) {
     std::uint64_t ticks = 0;
     const std::string script = scriptText(run.script);
     const auto pictures = runInto(file, script, ScriptedHost::kDefaultMaxTicks, ticks);
-    const Decoded gif = decode(gifPath, GifGeometry{2});
+    const DecodedGif gif = decode(gifPath, GifGeometry{2});
     EXPECT_EQ(gif.width, 640);
     EXPECT_EQ(gif.height, 480);
     EXPECT_TRUE(gif.loops);
@@ -306,13 +200,13 @@ TEST_F(Gif, ScaleFiveHasEvenBlocksOfFiveBySix) {
   ASSERT_TRUE(file);
   std::uint64_t ticks = 0;
   const auto pictures = runInto(file, "0 6\n", 940, ticks);
-  const Decoded gif = decode(gifPath, GifGeometry{5});
+  const DecodedGif gif = decode(gifPath, GifGeometry{5});
   EXPECT_EQ(gif.width, 1600);
   EXPECT_EQ(gif.height, 1200);
   EXPECT_TRUE(gif.blocksWhole);
   ASSERT_EQ(gif.frames.size(), pictures.size());
   EXPECT_EQ(gif.frames.back().crc, pictures.back().crc);
-  for (const DecodedFrame& frame : gif.frames) {
+  for (const DecodedGifFrame& frame : gif.frames) {
     EXPECT_EQ(frame.left % 5, 0);
     EXPECT_EQ(frame.top % 6, 0);
     EXPECT_EQ(frame.width % 5, 0);
@@ -331,7 +225,7 @@ TEST_F(Gif, AStandLongerThanAFrameHoldsGoesOnInFramesThatChangeNothing) {
   screen.pixels[321] = 1;
   EXPECT_FALSE(file.writer->add(screen, 5));
   EXPECT_FALSE(file.finish());
-  const Decoded gif = decode(gifPath, GifGeometry{2});
+  const DecodedGif gif = decode(gifPath, GifGeometry{2});
   ASSERT_EQ(gif.frames.size(), 3u);
   EXPECT_EQ(gif.frames[0].delay, 65535);
   EXPECT_EQ(gif.frames[1].delay, 100000 - 65535);
@@ -356,7 +250,7 @@ TEST_F(Gif, AnUnfinishedGifLeavesNothingAndOneWithoutPicturesIsBlack) {
   GifFile file(gifPath, 2);
   ASSERT_TRUE(file);
   EXPECT_FALSE(file.finish());
-  const Decoded gif = decode(gifPath, GifGeometry{2});
+  const DecodedGif gif = decode(gifPath, GifGeometry{2});
   ASSERT_EQ(gif.frames.size(), 1u);
   EXPECT_EQ(gif.frames[0].crc, screenCrc(Screen{}));
   EXPECT_EQ(gif.frames[0].delay, 1);
@@ -410,7 +304,7 @@ TEST_F(ReplayGif, TheRunsGifBesideAnUnchangedTrace) {
     const ReplayRun run = runReplayCaptured(args, script);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, plain.out);
-    const Decoded gif = decode(gifPath, GifGeometry{scale});
+    const DecodedGif gif = decode(gifPath, GifGeometry{scale});
     EXPECT_EQ(gif.width, 320 * scale);
     ASSERT_FALSE(gif.frames.empty());
     // The opening's three ticks, then a frame a tick up to the one Esc ended.
