@@ -5,19 +5,9 @@
 set -uo pipefail
 replay=$(readlink -f "$1")
 sanitized=${2:-}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-one_line() { [ "$(wc -l <"$1")" -eq 1 ] || fail "$2: standard error was: $(cat "$1")"; }
+# shellcheck source=tests/test_lib.sh
+source "$(dirname "$0")/test_lib.sh"
+one_line() { [ "$(wc -l <"$1")" -eq 1 ] || note_failure "$2: standard error was: $(cat "$1")"; }
 cd "$work" || exit 1
 # Without a key the prompt after the first game waits to the tick limit, writing nothing.
 idle_script=$work/idle.txt
@@ -31,20 +21,20 @@ far=900000000000
   "$replay" --trace big.txt "$idle_script" 2>err
   echo $? >status
 )
-[ "$(cat status)" -eq 1 ] || fail "size limit on the trace: status $(cat status)"
-grep -q "^ringhunt-replay: cannot write trace 'big.txt': File too large$" err || fail "trace: $(cat err)"
+[ "$(cat status)" -eq 1 ] || note_failure "size limit on the trace: status $(cat status)"
+grep -q "^ringhunt-replay: cannot write trace 'big.txt': File too large$" err || note_failure "trace: $(cat err)"
 one_line err "size limit on the trace"
-[ -e big.txt ] && fail "the cut-off trace was left behind"
+[ -e big.txt ] && note_failure "the cut-off trace was left behind"
 echo old >old.png
 (
   ulimit -f 1
   "$replay" --max-ticks 5 --trace /dev/null --screen old.png "$idle_script" 2>err
   echo $? >status
 )
-[ "$(cat status)" -eq 1 ] || fail "size limit on the screen: status $(cat status)"
+[ "$(cat status)" -eq 1 ] || note_failure "size limit on the screen: status $(cat status)"
 one_line err "size limit on the screen"
-[ "$(cat old.png)" = old ] || fail "the old picture was overwritten"
-[ "$(ls -A | grep -c tmp)" -eq 0 ] || fail "a temporary was left: $(ls -A)"
+[ "$(cat old.png)" = old ] || note_failure "the old picture was overwritten"
+[ "$(ls -A | grep -c tmp)" -eq 0 ] || note_failure "a temporary was left: $(ls -A)"
 
 # SIGINT and SIGTERM: the trace so far is whole, and the status is the signal's.
 for signal in INT TERM; do
@@ -58,10 +48,10 @@ for signal in INT TERM; do
   wait "$pid"
   status=$?
   want=$((128 + $(kill -l "$signal")))
-  [ "$status" -eq "$want" ] || fail "SIG$signal: status $status, expected $want"
-  [ "$(wc -l <"trace.$signal")" -eq 147 ] || fail "SIG$signal: $(wc -l <"trace.$signal") lines"
-  [ "$(tail -c 1 "trace.$signal" | od -An -c | tr -d ' ')" = '\n' ] || fail "SIG$signal: cut line"
-  [ -s err ] && fail "SIG$signal: standard error: $(cat err)"
+  [ "$status" -eq "$want" ] || note_failure "SIG$signal: status $status, expected $want"
+  [ "$(wc -l <"trace.$signal")" -eq 147 ] || note_failure "SIG$signal: $(wc -l <"trace.$signal") lines"
+  [ "$(tail -c 1 "trace.$signal" | od -An -c | tr -d ' ')" = '\n' ] || note_failure "SIG$signal: cut line"
+  [ -s err ] && note_failure "SIG$signal: standard error: $(cat err)"
 done
 
 # A reader on a pipe gets each line as it is made, long before the run ends.
@@ -70,9 +60,9 @@ mkfifo lines
 pid=$!
 pids+=("$pid")
 if read -r -t 10 first <lines; then
-  [[ "$first" == "frame 1 910 "* ]] || fail "pipe: first line '$first'"
+  [[ "$first" == "frame 1 910 "* ]] || note_failure "pipe: first line '$first'"
 else
-  fail "pipe: no line within 10 s"
+  note_failure "pipe: no line within 10 s"
 fi
 kill -s TERM "$pid"
 wait "$pid" 2>/dev/null
@@ -81,9 +71,9 @@ wait "$pid" 2>/dev/null
 # first game's lines may all fit in the pipe; the closing line comes after the reader left.
 "$replay" --max-ticks 2000000 "$idle_script" 2>err | head -c 1 >/dev/null
 status=${PIPESTATUS[0]}
-[ "$status" -eq 1 ] || fail "closed pipe: status $status"
+[ "$status" -eq 1 ] || note_failure "closed pipe: status $status"
 grep -q "^ringhunt-replay: cannot write trace to standard output: Broken pipe$" err ||
-  fail "closed pipe: $(cat err)"
+  note_failure "closed pipe: $(cat err)"
 
 # Memory limits (the sanitizers reserve far more address space than any limit here).
 if [ -z "$sanitized" ]; then
@@ -92,19 +82,18 @@ if [ -z "$sanitized" ]; then
     timeout 20 "$replay" /dev/zero 2>err
     echo $? >status
   )
-  [ "$(cat status)" -eq 2 ] || fail "/dev/zero: status $(cat status)"
+  [ "$(cat status)" -eq 2 ] || note_failure "/dev/zero: status $(cat status)"
   grep -q "^ringhunt-replay: /dev/zero:1: a line longer than 65536 bytes$" err ||
-    fail "/dev/zero: $(cat err)"
+    note_failure "/dev/zero: $(cat err)"
   (
     ulimit -v 40000
-    "$replay" --max-ticks 1 "$idle_script" >/dev/null 2>err || fail "a small run under the limit"
+    "$replay" --max-ticks 1 "$idle_script" >/dev/null 2>err || note_failure "a small run under the limit"
     awk 'BEGIN { for (i = 0; i < 5000000; i++) print int(i / 5), "mod" }' |
       "$replay" --max-ticks 1 - 2>err
     echo $? >status
   )
-  [ "$(cat status)" -eq 1 ] || fail "memory exhausted: status $(cat status)"
-  grep -q "^ringhunt-replay: out of memory reading the script$" err || fail "memory: $(cat err)"
+  [ "$(cat status)" -eq 1 ] || note_failure "memory exhausted: status $(cat status)"
+  grep -q "^ringhunt-replay: out of memory reading the script$" err || note_failure "memory: $(cat err)"
 fi
 
-[ "$failures" -eq 0 ] && echo "replay in hostile surroundings: ok"
-[ "$failures" -eq 0 ]
+finish "replay in hostile surroundings"

@@ -10,19 +10,9 @@ version=$2
 script=$3
 trace=$4
 
-for need in dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev file:file; do
-  command -v "${need%%:*}" >/dev/null && continue
-  echo "SKIPPED: the package test needs ${need%%:*}" \
-    "(Debian: apt-get install ${need#*:}; ./dev test installs it)"
-  exit 77
-done
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/test_lib.sh
+source "$(dirname "$0")/../test_lib.sh"
+skip_without "the package test" dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev file:file
 (cd "$work" && cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake") \
   >"$work/cpack.log" 2>&1 || fail "cpack: $(tail -n 20 "$work/cpack.log")"
 deb=$(find "$work/out" -maxdepth 1 -name '*.deb')

@@ -18,13 +18,8 @@ need() { # need COMMAND PACKAGE
   echo "SKIPPED: the $check check needs $1 (Debian: apt-get install $2; ./dev test installs it)"
   exit 77
 }
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/test_lib.sh
+source "$(dirname "$0")/../test_lib.sh"
 DESTDIR=$work/root cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
   fail "cmake --install: $(cat "$work/install.log")"
 root=$work/root/usr

@@ -7,13 +7,8 @@ ringhunt=$1
 # Under the sanitizers, LeakSanitizer's list of the suppressions it used (the D-Bus start-up
 # leak of a display attempt) would join the one line of standard error checked below.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/test_lib.sh
+source "$(dirname "$0")/../test_lib.sh"
 
 # run NAME STATUS ARGS...: runs with no display and stdin not a terminal, checks the status.
 run() {
@@ -22,15 +17,15 @@ run() {
   env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u RINGHUNT_STATS \
     timeout 10 "$ringhunt" "$@" </dev/null >"$work/out" 2>"$work/err"
   local got=$?
-  [ "$got" -eq "$want" ] || fail "$name: exit status $got, expected $want"
+  [ "$got" -eq "$want" ] || note_failure "$name: exit status $got, expected $want"
 }
 
 run "--help" 0 --help
 grep -q "Num Lock" "$work/out" && grep -q "main row" "$work/out" ||
-  fail "--help does not say how to steer"
-grep -q -- "--scale N" "$work/out" || fail "--help does not list --scale"
+  note_failure "--help does not say how to steer"
+grep -q -- "--scale N" "$work/out" || note_failure "--help does not list --scale"
 run "--version" 0 --version
-grep -qx "ringhunt [0-9][0-9.]*" "$work/out" || fail "--version printed: $(cat "$work/out")"
+grep -qx "ringhunt [0-9][0-9.]*" "$work/out" || note_failure "--version printed: $(cat "$work/out")"
 
 for args in "--bogus" "-x" "extra" "--scale" "--scale 0" "--scale 17" "--scale 2x" \
   "--scale -1" "--scale 99999999999999999999" "--scale 18446744073709551617" \
@@ -38,11 +33,11 @@ for args in "--bogus" "-x" "extra" "--scale" "--scale 0" "--scale 17" "--scale 2
   # shellcheck disable=SC2086 # the arguments are split on purpose
   run "$args" 2 $args
   [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^ringhunt: .*ringhunt --help" "$work/err" ||
-    fail "'$args' did not report in one line: $(cat "$work/err")"
-  [ -s "$work/out" ] && fail "'$args' wrote to standard output"
+    note_failure "'$args' did not report in one line: $(cat "$work/err")"
+  [ -s "$work/out" ] && note_failure "'$args' wrote to standard output"
 done
 run "--scale 17" 2 --scale 17
-grep -q "from 1 to 16" "$work/err" || fail "the scale's range is not named: $(cat "$work/err")"
+grep -q "from 1 to 16" "$work/err" || note_failure "the scale's range is not named: $(cat "$work/err")"
 
 # No display: the fatal report on standard output, the reason in one line on standard error,
 # no prompt (standard input is no terminal), status 1.
@@ -50,11 +45,11 @@ expected_report() { printf '\nIllegal function call in module RINGHUNT at addres
 check_no_display() {
   local name=$1
   head -c 53 "$work/out" | cmp -s - <(expected_report) ||
-    fail "$name: report was: $(od -c "$work/out" | head -3)"
-  grep -qE "at address [a-z_]+\.cpp:[0-9]+$" "$work/out" || fail "$name: no call location"
-  grep -q "Hit any key" "$work/out" && fail "$name: asked for a key without a terminal"
-  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$name: standard error: $(cat "$work/err")"
-  grep -q "^ringhunt: no display" "$work/err" || fail "$name: reason: $(cat "$work/err")"
+    note_failure "$name: report was: $(od -c "$work/out" | head -3)"
+  grep -qE "at address [a-z_]+\.cpp:[0-9]+$" "$work/out" || note_failure "$name: no call location"
+  grep -q "Hit any key" "$work/out" && note_failure "$name: asked for a key without a terminal"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || note_failure "$name: standard error: $(cat "$work/err")"
+  grep -q "^ringhunt: no display" "$work/err" || note_failure "$name: reason: $(cat "$work/err")"
 }
 run "no display" 1
 check_no_display "no display"
@@ -66,14 +61,14 @@ check_no_display "no display, --scale=N"
 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u RINGHUNT_STATS DISPLAY=:9876 \
   timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
 status=$?
-[ "$status" -eq 1 ] || fail "DISPLAY with no server: exit status $status"
+[ "$status" -eq 1 ] || note_failure "DISPLAY with no server: exit status $status"
 check_no_display "DISPLAY with no server"
 grep -q "X display ':9876' could not be opened" "$work/err" ||
-  fail "DISPLAY with no server: reason: $(cat "$work/err")"
+  note_failure "DISPLAY with no server: reason: $(cat "$work/err")"
 # A driver that does not exist, named by the player.
 SDL_VIDEODRIVER=nothing-here timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
 status=$?
-[ "$status" -eq 1 ] || fail "unknown video driver: exit status $status"
+[ "$status" -eq 1 ] || note_failure "unknown video driver: exit status $status"
 check_no_display "unknown video driver"
 
 # The session's files: mistakes refused in one line before anything is written.
@@ -91,14 +86,13 @@ for case in "2|goes with --play|--start-tick 5" \
   # shellcheck disable=SC2086 # the arguments are split on purpose
   run "$args" "$want" $args
   [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "$message" "$work/err" ||
-    fail "'$args' did not report '$message' in one line: $(cat "$work/err")"
+    note_failure "'$args' did not report '$message' in one line: $(cat "$work/err")"
 done
-grep -qx kept "$work/old.txt" || fail "an existing file was replaced without --force"
-[ -e "$work/new.rec" ] && fail "a bad recording to play still created the recording"
+grep -qx kept "$work/old.txt" || note_failure "an existing file was replaced without --force"
+[ -e "$work/new.rec" ] && note_failure "a bad recording to play still created the recording"
 # With --force the file is replaced: it holds the header by the time the window would open.
 run "--record --force" 1 --record "$work/old.txt" --force
 grep -q "^# ringhunt recording, start tick [0-9]*, version " "$work/old.txt" ||
-  fail "--force did not replace the file: $(cat "$work/old.txt")"
+  note_failure "--force did not replace the file: $(cat "$work/old.txt")"
 
-[ "$failures" -eq 0 ] && echo "command line and no-display report: ok"
-[ "$failures" -eq 0 ]
+finish "command line and no-display report"

@@ -13,19 +13,6 @@ probe=$2
 source "$(dirname "$0")/x_test_lib.sh"
 skip_without "the display test" Xvfb:xvfb xdotool:xdotool import:imagemagick
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 clean_game_environment
 
 # start_server DEPTH: an Xvfb of that depth; sets xvfb and DISPLAY.
@@ -36,7 +23,7 @@ start_server() {
   xvfb=$!
   pids+=("$xvfb")
   until_ok 5 test -s "$work/display" || {
-    fail "Xvfb at depth $1 did not start: $(cat "$work/xvfb.log")"
+    note_failure "Xvfb at depth $1 did not start: $(cat "$work/xvfb.log")"
     return 1
   }
   export DISPLAY=:$(cat "$work/display")
@@ -68,12 +55,12 @@ ended() {
   local status
   for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$game" 2>/dev/null; then
-    fail "still running after 5 s"
+    note_failure "still running after 5 s"
     kill "$game"
   fi
   wait "$game"
   status=$?
-  [ "$status" -eq "$1" ] || fail "exit status $status, expected $1: $(cat "$work/game.err")"
+  [ "$status" -eq "$1" ] || note_failure "exit status $status, expected $1: $(cat "$work/game.err")"
 }
 
 for depth in 8 15 16 24 30; do
@@ -90,19 +77,19 @@ for depth in 8 15 16 24 30; do
     # Neither the window's surface nor a renderer can draw on an 8-bit display.
     ended 1
     grep -q "^ringhunt: no display: the window can show no picture" "$work/game.err" ||
-      fail "depth 8: reason: $(cat "$work/game.err")"
-    grep -q "Illegal function call" "$work/game.out" || fail "depth 8: no fatal report"
+      note_failure "depth 8: reason: $(cat "$work/game.err")"
+    grep -q "Illegal function call" "$work/game.out" || note_failure "depth 8: no fatal report"
   elif [ -z "$window" ]; then
-    fail "depth $depth: no window appeared: $(cat "$work/game.err")"
+    note_failure "depth $depth: no window appeared: $(cat "$work/game.err")"
     kill "$game"
   else
     exact=9
     [ "$depth" -lt 24 ] && exact=""
     until_ok 5 opening_shown "depth$depth" $exact ||
-      fail "depth $depth: the opening text is not shown"
+      note_failure "depth $depth: the opening text is not shown"
     xdotool key Escape
     ended 0
-    [ -s "$work/game.err" ] && fail "depth $depth: standard error: $(cat "$work/game.err")"
+    [ -s "$work/game.err" ] && note_failure "depth $depth: standard error: $(cat "$work/game.err")"
   fi
   stop_server
 done
@@ -116,17 +103,17 @@ if [ -n "$window" ]; then
   if kill -0 "$game" 2>/dev/null; then
     size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
     [ "${size%x*}" -le 8192 ] && [ "${size#*x}" -le 8192 ] ||
-      fail "the window stayed at $size"
+      note_failure "the window stayed at $size"
     timeout 5 xdotool windowsize --sync "$window" 640 480
-    until_ok 5 opening_shown huge-back 9 || fail "no picture after the huge window"
+    until_ok 5 opening_shown huge-back 9 || note_failure "no picture after the huge window"
     xdotool key Escape
     ended 0
   else
-    fail "the game ended on the resize: $(cat "$work/game.err")"
+    note_failure "the game ended on the resize: $(cat "$work/game.err")"
     wait "$game"
   fi
 else
-  fail "no window appeared"
+  note_failure "no window appeared"
 fi
 
 step "the window destroyed by another client"
@@ -134,7 +121,7 @@ start_game
 timeout 5 xdotool windowclose "$window"
 ended 1
 [ "$(cat "$work/game.err")" = "ringhunt: the window was destroyed by another program" ] ||
-  fail "standard error: $(cat "$work/game.err")"
+  note_failure "standard error: $(cat "$work/game.err")"
 
 step "the statistics line written into a closed pipe"
 game_err=$work/pipe
@@ -152,9 +139,8 @@ start_game RINGHUNT_STATS=1
 stop_server
 ended 1
 head -1 "$work/game.err" | grep -q "^ringhunt: the connection to the X server of display $DISPLAY was lost$" ||
-  fail "standard error: $(cat "$work/game.err")"
-grep -q "^ringhunt: frames [0-9]* ticks" "$work/game.err" || fail "no statistics line"
-[ "$(wc -l <"$work/game.err")" -eq 2 ] || fail "standard error: $(cat "$work/game.err")"
+  note_failure "standard error: $(cat "$work/game.err")"
+grep -q "^ringhunt: frames [0-9]* ticks" "$work/game.err" || note_failure "no statistics line"
+[ "$(wc -l <"$work/game.err")" -eq 2 ] || note_failure "standard error: $(cat "$work/game.err")"
 
-[ "$failures" -eq 0 ] && echo "hostile displays: ok"
-[ "$failures" -eq 0 ]
+finish "hostile displays"

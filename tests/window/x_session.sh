@@ -1,30 +1,12 @@
 # Shared by the window tests that run the game on a display of their own, over
-# x_test_lib.sh: a scratch directory, the background jobs ended on exit, failing, waiting
-# for the game's end, and Xvfb started on a free display (others may run Xvfb too).
+# x_test_lib.sh (and its tests/test_lib.sh: the scratch directory, the background jobs ended
+# on exit, failing): waiting for the game's end, and Xvfb started on a free display (others
+# may run Xvfb too).
 # Sourced, not run.
 #   source x_session.sh; start_xvfb WIDTHxHEIGHT
 
 # shellcheck source=tests/window/x_test_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/x_test_lib.sh"
-
-work=$(mktemp -d)
-pids=()
-failed=0
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  if [ "$failed" -ne 0 ] && [ -n "${KEEP_SHOTS:-}" ]; then
-    echo "files kept in $work"
-  else
-    rm -rf "$work"
-  fi
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  failed=1
-  exit 1
-}
 
 # ends_with_status SECONDS STATUS: the game (the job in $game, its standard error in
 # $work/game.err) exits within SECONDS with STATUS and nothing on standard error.

@@ -1,20 +1,7 @@
-# Shared by the window tests that run under Xvfb; sourced, not run.
+# Shared by the window tests that run under Xvfb, over tests/test_lib.sh; sourced, not run.
 
-step() { echo "-- $*"; }
-
-# skip_without WHAT COMMAND:PACKAGE...: ends the test as skipped (77) when a command is
-# missing, naming the Debian packages that bring them.
-skip_without() {
-  local what=$1 missing=()
-  shift
-  for need in "$@"; do
-    command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "SKIPPED: $what needs ${missing[*]}" \
-    "(Debian: apt-get install ${missing[*]}; ./dev test installs them)"
-  exit 77
-}
+# shellcheck source=tests/test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../test_lib.sh"
 
 # until_ok SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds or time runs out.
 until_ok() {
