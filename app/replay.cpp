@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -156,23 +157,140 @@ class Reporter {
   std::FILE* err_;
 };
 
-struct Outputs {
-  std::optional<OutputFile> gif;
-  std::optional<OutputFile> screen;
-  std::optional<OutputFile> trace;
+// The run's outputs, planned from the options, opened before the run, then finished or
+// abandoned by how the run stopped.
+class Outputs {
+ public:
+  explicit Outputs(const Options& options) {
+    trace_.request = OutputRequest{"--trace", options.tracePath, OutputKind::kStream};
+    if (options.screenPath) {
+      screen_.request = OutputRequest{"--screen", *options.screenPath, OutputKind::kWhole};
+    }
+    if (options.gifPath)
+      gif_.request = OutputRequest{"--gif", *options.gifPath, OutputKind::kWhole};
+  }
+
+  // In the order the messages name them.
+  std::vector<OutputRequest> requests() const {
+    std::vector<OutputRequest> requests;
+    for (const Planned* planned : {&trace_, &screen_, &gif_}) {
+      if (planned->request) requests.push_back(*planned->request);
+    }
+    return requests;
+  }
+
+  // Opened in an order that destroys nothing when one fails: the pictures' are temporaries,
+  // the trace's truncates an existing file. The exit status when one cannot be opened.
+  std::optional<int> open(std::FILE* standardOutput, const Reporter& report) {
+    for (Planned* planned : {&gif_, &screen_, &trace_}) {
+      if (!planned->request) continue;
+      auto opened = OutputFile::open(*planned->request, standardOutput);
+      if (auto* why = std::get_if<std::string>(&opened)) {
+        return report.cannotWrite(*planned->request, *why);
+      }
+      planned->file.emplace(std::move(std::get<OutputFile>(opened)));
+    }
+    return std::nullopt;
+  }
+
+  OutputFile& trace() { return *trace_.file; }
+  OutputFile* screen() { return screen_.file ? &*screen_.file : nullptr; }
+  OutputFile* gif() { return gif_.file ? &*gif_.file : nullptr; }
+
+ private:
+  struct Planned {
+    std::optional<OutputRequest> request;
+    std::optional<OutputFile> file;
+  };
+  Planned gif_, screen_, trace_;
 };
+
+// How the run stopped, which decides what becomes of the outputs.
+struct RunStop {
+  enum class Cause : std::uint8_t { kEnded, kTraceFailed, kGifFailed, kSignalled, kOutOfMemory };
+  Cause cause = Cause::kEnded;
+  int status = 0;      // the program's exit status, or the signal's
+  std::string reason;  // why the GIF could not be written
+};
+
+// Runs the program to its end or the tick limit and closes the trace; the exit status.
+int runToClosingLine(LiveTrace& traced, std::optional<Layer>& layer) {
+  std::optional<std::uint64_t> limit;
+  int status = 0;
+  try {
+    status = runProgramToEnd(traced, layer, traced).status;
+  } catch (const TickLimitReached& reached) {
+    limit = reached.tick;
+  }
+  if (limit) {
+    traced.limit(*limit);
+  } else if (status == 0) {
+    traced.end();
+  }
+  return status;
+}
+
+RunStop runGame(LiveTrace& traced, std::optional<Layer>& layer) {
+  using Cause = RunStop::Cause;
+  try {
+    return {Cause::kEnded, runToClosingLine(traced, layer), {}};
+  } catch (const TraceWriteFailed&) {
+    return {Cause::kTraceFailed, 1, {}};
+  } catch (const GifWriteFailed& failed) {
+    return {Cause::kGifFailed, 1, failed.reason};
+  } catch (const StopSignalled& stop) {
+    return {Cause::kSignalled, statusOfSignal(stop.signal), {}};
+  } catch (const std::bad_alloc&) {
+    return {Cause::kOutOfMemory, 1, {}};
+  }
+}
+
+// The trace is kept unless its own writing failed; the pictures are written only for a run
+// that ended or reached its limit.
+int finishOutputs(const RunStop& stop, Outputs& outputs, GifWriter* gif, const Screen& screen,
+                  const Reporter& report) {
+  using Cause = RunStop::Cause;
+  OutputFile& trace = outputs.trace();
+  if (stop.cause == Cause::kTraceFailed) {
+    const std::string reason = trace.error();
+    trace.abandon();
+    return report.cannotWrite(trace.request(), reason);
+  }
+  if (stop.cause == Cause::kGifFailed) outputs.gif()->abandon();
+  if (auto failure = trace.finish()) return report.cannotWrite(trace.request(), *failure);
+  switch (stop.cause) {
+    case Cause::kGifFailed:
+      return report.cannotWrite(outputs.gif()->request(), stop.reason);
+    case Cause::kOutOfMemory:
+      return report.fail(1, "out of memory during the run");
+    case Cause::kSignalled:
+    case Cause::kTraceFailed:
+      return stop.status;
+    case Cause::kEnded:
+      break;
+  }
+  const auto finishOrAbandon = [&](OutputFile& file, std::optional<std::string> failure) {
+    if (!failure) failure = file.finish();
+    if (!failure) return 0;
+    file.abandon();
+    return report.cannotWrite(file.request(), *failure);
+  };
+  if (gif != nullptr) {
+    if (const int status = finishOrAbandon(*outputs.gif(), gif->finish())) return status;
+  }
+  if (OutputFile* file = outputs.screen()) {
+    if (const int status = finishOrAbandon(*file, writeScreenPng(screen, file->stream()))) {
+      return status;
+    }
+  }
+  return stop.status;
+}
 
 int run(const Options& options, const ReplayStreams& streams, const Reporter& report) {
   const std::string scriptName = options.scriptPath == "-" ? "standard input" : options.scriptPath;
-  const OutputRequest traceRequest{"--trace", options.tracePath, OutputKind::kStream};
-  std::optional<OutputRequest> screenRequest, gifRequest;
-  if (options.screenPath) screenRequest = {"--screen", *options.screenPath, OutputKind::kWhole};
-  if (options.gifPath) gifRequest = {"--gif", *options.gifPath, OutputKind::kWhole};
-  std::vector<OutputRequest> outputs{traceRequest};
-  if (screenRequest) outputs.push_back(*screenRequest);
-  if (gifRequest) outputs.push_back(*gifRequest);
+  Outputs outputs(options);
   const std::vector<std::string> inputs{options.scriptPath};
-  if (auto conflict = conflictingOutputs(outputs, inputs)) {
+  if (auto conflict = conflictingOutputs(outputs.requests(), inputs)) {
     return report.fail(2, *conflict + " (see ringhunt-replay --help)");
   }
 
@@ -186,29 +304,13 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   }
   Script& script = std::get<Script>(read);
 
-  // Opened in an order that destroys nothing when one fails: the pictures' are temporaries,
-  // the trace's truncates an existing file.
-  Outputs files;
-  const auto open = [&](const std::optional<OutputRequest>& request,
-                        std::optional<OutputFile>& file) -> std::optional<std::string> {
-    if (!request) return std::nullopt;
-    auto opened = OutputFile::open(*request, streams.out);
-    if (auto* why = std::get_if<std::string>(&opened)) return std::move(*why);
-    file.emplace(std::move(std::get<OutputFile>(opened)));
-    return std::nullopt;
-  };
-  if (auto why = open(gifRequest, files.gif)) return report.cannotWrite(*gifRequest, *why);
-  if (auto why = open(screenRequest, files.screen)) {
-    return report.cannotWrite(*screenRequest, *why);
-  }
-  if (auto why = open(traceRequest, files.trace)) return report.cannotWrite(traceRequest, *why);
-  OutputFile& trace = *files.trace;
+  if (auto status = outputs.open(streams.out, report)) return *status;
   std::unique_ptr<GifWriter> gif;
-  if (files.gif) {
-    auto started = GifWriter::start(*files.gif, options.gifScale.value_or(kDefaultGifScale));
+  if (OutputFile* file = outputs.gif()) {
+    auto started = GifWriter::start(*file, options.gifScale.value_or(kDefaultGifScale));
     if (const auto* why = std::get_if<std::string>(&started)) {
-      files.gif->abandon();
-      return report.cannotWrite(files.gif->request(), *why);
+      file->abandon();
+      return report.cannotWrite(file->request(), *why);
     }
     gif = std::move(std::get<std::unique_ptr<GifWriter>>(started));
   }
@@ -219,12 +321,12 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
     if (auto failure = gif->add(screen, hundredths)) throw GifWriteFailed{*failure};
   });
   std::string line;
-  const auto writeLine = [&](std::string_view text) {
+  OutputFile& trace = outputs.trace();
+  LiveTrace traced(gif ? static_cast<Host&>(capture) : host, [&](std::string_view text) {
     line.assign(text);
     line += '\n';
     if (!trace.write(line)) throw TraceWriteFailed{};
-  };
-  LiveTrace traced(gif ? static_cast<Host&>(capture) : host, writeLine);
+  });
   if (streams.signals != nullptr) {
     host.onTick([&streams](std::uint64_t tick) {
       if (tick % kTicksBetweenSignalChecks != 0) return;
@@ -234,50 +336,9 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   }
 
   std::optional<Layer> layer;
-  int status = 0;
-  try {
-    try {
-      status = runProgramToEnd(traced, layer, traced).status;
-      if (status == 0) traced.end();
-    } catch (const TickLimitReached& limit) {
-      traced.limit(limit.tick);
-    }
-  } catch (const TraceWriteFailed&) {
-    const std::string reason = trace.error();
-    trace.abandon();
-    return report.cannotWrite(trace.request(), reason);
-  } catch (const GifWriteFailed& failed) {
-    files.gif->abandon();
-    if (auto failure = trace.finish()) return report.cannotWrite(trace.request(), *failure);
-    return report.cannotWrite(files.gif->request(), failed.reason);
-  } catch (const StopSignalled& stop) {
-    if (auto failure = trace.finish()) return report.cannotWrite(trace.request(), *failure);
-    return statusOfSignal(stop.signal);
-  } catch (const std::bad_alloc&) {
-    if (auto failure = trace.finish()) return report.cannotWrite(trace.request(), *failure);
-    return report.fail(1, "out of memory during the run");
-  }
-  if (auto failure = trace.finish()) return report.cannotWrite(trace.request(), *failure);
-
-  if (gif) {
-    auto failure = gif->finish();
-    if (!failure) failure = files.gif->finish();
-    if (failure) {
-      files.gif->abandon();
-      return report.cannotWrite(files.gif->request(), *failure);
-    }
-  }
-  if (files.screen) {
-    // Before the Layer exists (--max-ticks 0) the buffer is all black.
-    const Screen& screen = layer ? layer->screen : blackScreen();
-    auto failure = writeScreenPng(screen, files.screen->stream());
-    if (!failure) failure = files.screen->finish();
-    if (failure) {
-      files.screen->abandon();
-      return report.cannotWrite(files.screen->request(), *failure);
-    }
-  }
-  return status;
+  const RunStop stop = runGame(traced, layer);
+  // Before the Layer exists (--max-ticks 0) the buffer is all black.
+  return finishOutputs(stop, outputs, gif.get(), layer ? layer->screen : blackScreen(), report);
 }
 
 }  // namespace
