@@ -56,15 +56,17 @@ class SessionFile {
 // Opens an output of the session, refusing to replace an existing regular file without
 // --force; a device or a pipe is written in place. Returns the exit status on failure.
 std::variant<SessionFile, int> openSessionFile(const std::string& option, const std::string& path,
-                                               std::string_view what, bool force) {
+                                               std::string_view what, ExistingFile existingFile) {
   struct stat existing {};
   const bool exists = path != "-" && ::stat(path.c_str(), &existing) == 0;
-  if (exists && S_ISREG(existing.st_mode) && !force) {
+  if (exists && S_ISREG(existing.st_mode) && existingFile == ExistingFile::kRefuse) {
     std::fprintf(stderr, "ringhunt: %s %s: the file exists (--force replaces it)\n", option.c_str(),
                  path.c_str());
     return 2;
   }
-  auto opened = OutputFile::open({option, path, OutputKind::kStream}, stdout, exists || force);
+  // What exists is no regular file by now (a device or a pipe): written in place.
+  auto opened = OutputFile::open({option, path, OutputKind::kStream}, stdout,
+                                 exists ? ExistingFile::kReplace : existingFile);
   if (auto* failure = std::get_if<std::string>(&opened)) {
     std::fprintf(stderr, "ringhunt: cannot write %.*s %s: %s\n", static_cast<int>(what.size()),
                  what.data(), path.c_str(), failure->c_str());
@@ -131,7 +133,7 @@ int run(const std::vector<std::string>& args) {
   const auto open = [&](const std::optional<std::string>& path, const char* option,
                         std::string_view what, std::optional<SessionFile>& file) {
     if (!path) return 0;
-    auto opened = openSessionFile(option, *path, what, settings.force);
+    auto opened = openSessionFile(option, *path, what, settings.existingFiles);
     if (const int* status = std::get_if<int>(&opened)) return *status;
     file.emplace(std::move(std::get<SessionFile>(opened)));
     return 0;

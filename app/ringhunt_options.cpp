@@ -73,7 +73,7 @@ const std::array kRows{
         }},
     Row{switchOption("force", "let --record and --trace replace existing files"),
         [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
-          s.force = true;
+          s.existingFiles = ExistingFile::kReplace;
           return std::nullopt;
         }},
     Row{switchOption("arrow-keys",

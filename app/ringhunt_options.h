@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "formats/output_file.h"
 
 namespace ringhunt {
 
@@ -26,8 +27,8 @@ struct RinghuntSettings {
   std::optional<std::uint32_t> startTick;
   // The session's files: a recording to write, a trace to write, a recording to play.
   std::optional<std::string> recordPath, tracePath, playPath;
-  // Files the session writes may replace existing ones.
-  bool force = false;
+  // Whether files the session writes may replace existing ones (--force).
+  ExistingFile existingFiles = ExistingFile::kRefuse;
   bool help = false;
   bool version = false;
 };

@@ -132,7 +132,9 @@ OutputFile::~OutputFile() {
 }
 
 std::variant<OutputFile, std::string> OutputFile::open(const OutputRequest& request,
-                                                       std::FILE* standardOutput, bool overwrite) {
+                                                       std::FILE* standardOutput,
+                                                       ExistingFile ifExists) {
+  const bool overwrite = ifExists == ExistingFile::kReplace;
   if (request.path == "-") {
     OutputFile file(request, standardOutput, false);
     file.lineBuffered_ = showsAtOnce(fileno(standardOutput));

@@ -2,6 +2,7 @@
 // is written, opened before the run, written with every failure noticed at once, and ended so
 // that no cut-off picture is left behind and no failed stream remains looking complete.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -20,6 +21,9 @@ enum class OutputKind {
   kWhole,
 };
 
+// What opening does with a file that exists already.
+enum class ExistingFile : std::uint8_t { kReplace, kRefuse };
+
 struct OutputRequest {
   std::string option;  // how messages name it, e.g. "--trace"
   std::string path;    // "-" is standard output
@@ -35,11 +39,11 @@ std::optional<std::string> conflictingOutputs(std::span<const OutputRequest> out
 
 class OutputFile {
  public:
-  // Opens `request.path` (created 0666 less the umask), or `standardOutput` for "-". Without
-  // `overwrite`, an existing file is refused. Returns the system's reason on failure.
+  // Opens `request.path` (created 0666 less the umask), or `standardOutput` for "-"; with
+  // kRefuse an existing file is refused. Returns the system's reason on failure.
   static std::variant<OutputFile, std::string> open(const OutputRequest& request,
                                                     std::FILE* standardOutput,
-                                                    bool overwrite = true);
+                                                    ExistingFile ifExists = ExistingFile::kReplace);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;

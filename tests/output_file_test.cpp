@@ -20,8 +20,8 @@ class OutputFileTest : public testing::FolderFixture {
   std::string make(const std::string& name, const std::string& text = "old") {
     return file(name, text);
   }
-  OutputFile open(OutputRequest request, bool overwrite = true) {
-    auto opened = OutputFile::open(request, stdout, overwrite);
+  OutputFile open(OutputRequest request, ExistingFile existing = ExistingFile::kReplace) {
+    auto opened = OutputFile::open(request, stdout, existing);
     if (auto* why = std::get_if<std::string>(&opened)) ADD_FAILURE() << *why;
     return std::move(std::get<OutputFile>(opened));
   }
@@ -115,11 +115,11 @@ TEST_F(OutputFileTest, OpeningFailsEarlyAndWithoutForceNothingIsOverwritten) {
     auto folder = OutputFile::open({"--x", dir_.string(), kind}, stdout);
     EXPECT_EQ(std::get<std::string>(folder), "Is a directory");
     make("kept", "mine");
-    auto kept = OutputFile::open({"--x", path("kept"), kind}, stdout, false);
+    auto kept = OutputFile::open({"--x", path("kept"), kind}, stdout, ExistingFile::kRefuse);
     EXPECT_EQ(std::get<std::string>(kept), "File exists");
     EXPECT_EQ(contents("kept"), "mine");
   }
-  OutputFile guarded = open({"--screen", path("late"), OutputKind::kWhole}, false);
+  OutputFile guarded = open({"--screen", path("late"), OutputKind::kWhole}, ExistingFile::kRefuse);
   make("late", "appeared meanwhile");
   EXPECT_EQ(guarded.finish(), "File exists");
   EXPECT_EQ(contents("late"), "appeared meanwhile");
