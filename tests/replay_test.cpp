@@ -100,6 +100,47 @@ TEST_F(Replay, ScreenHoldsPaletteIndicesOfTheOpeningText) {
   EXPECT_EQ(colourInRow(18), std::vector<int>{});
 }
 
+TEST_F(Replay, ScaledScreenIsTheScreenInTheGifsBlocks) {
+  // Stopped in play, where hunters and the ring make single lit pixels.
+  const std::string script = file("play.txt", "0 space\n3 6\n");
+  const std::string plain = path("plain.png");
+  ASSERT_EQ(run({"--max-ticks", "40", "--screen", plain, script}).status, 0);
+  const auto screen = testing::readPng(plain);
+  ASSERT_TRUE(screen);
+  struct Case {
+    std::string scale;
+    int width, height;
+    std::vector<int> rowStarts;  // of screen rows 0 to 5
+  };
+  for (const Case& c :
+       {Case{"2", 640, 480, {0, 2, 5, 7, 10, 12}}, Case{"5", 1600, 1200, {0, 6, 12, 18, 24, 30}}}) {
+    const std::string scaled = path("scaled.png");
+    const ReplayRun r =
+        run({"--max-ticks", "40", "--screen", scaled, "--screen-scale", c.scale, script});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto picture = testing::readPng(scaled);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->colourMapped);
+    ASSERT_EQ(picture->width, c.width);
+    ASSERT_EQ(picture->height, c.height);
+    const int blockWidth = c.width / 320;
+    // Every picture pixel shows its screen pixel: rows by the pattern, repeating every 5.
+    int mismatches = 0;
+    for (int y = 0; y < c.height; ++y) {
+      const int period = c.rowStarts[5];
+      int screenRow = 5 * (y / period);
+      while (c.rowStarts[static_cast<std::size_t>(screenRow % 5 + 1)] <= y % period) ++screenRow;
+      for (int x = 0; x < c.width; ++x) {
+        if (!std::equal(picture->at(x, y), picture->at(x, y) + 3,
+                        screen->at(x / blockWidth, screenRow))) {
+          ++mismatches;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << "scale " << c.scale;
+  }
+}
+
 TEST_F(Replay, StartTickFromOptionOrHeader) {
   // The ring's start position depends on the seed, which depends on the start tick.
   const std::string script = "1 mod\n";
@@ -135,6 +176,9 @@ TEST_F(Replay, UsageErrorsAndBadScriptsExitWith2AndOneLine) {
       {"--max-ticks", "9223372036854775808", good},
       {"--trace", "--max-ticks", good},
       {"--trace=" + trace, "--", good, "--max-ticks"},
+      {"--screen", screen, "--screen-scale", "3", good},
+      {"--screen", screen, "--screen-scale", "1", good},
+      {"--screen-scale", "2", good},
   };
   for (const auto& args : cases) {
     const ReplayRun r = run(args);

@@ -7,7 +7,9 @@
 // BUILD is the web build folder (its site/ and fatal/ pages), MODULES the folder that holds
 // playwright-core. --measure plays for SECONDS and prints the page's pacing figures and the
 // browser's CPU share; --screenshot saves the page in play (FILE) and on a touch screen
-// (FILE with -touch before its ending).
+// (FILE with -touch before its ending). The same two pictures always go to BUILD/screenshots/
+// (page-desktop.png, page-phone.png), for scripts/docs_pictures.sh to hold against the
+// README's.
 'use strict';
 
 const fs = require('fs');
@@ -22,6 +24,7 @@ const option = (name) => {
 };
 const measureSeconds = Number(option('--measure') || 0);
 const screenshotFile = option('--screenshot');
+const screenshotFolder = path.join(build, 'screenshots');
 const {chromium} = require(path.resolve(modules, 'playwright-core'));
 
 const kPalette = [
@@ -326,14 +329,21 @@ async function pageSays(page, text, fatal) {
   }, [text, fatal]), `the page does not say "${text.trim()}" in place of the picture`);
 }
 
+// The page as it stands, into the build's screenshots folder and, when asked, to `extra`.
+async function saveScreenshot(page, name, extra) {
+  fs.mkdirSync(screenshotFolder, {recursive: true});
+  const picture = await page.screenshot({path: path.join(screenshotFolder, name)});
+  if (extra) {
+    fs.writeFileSync(extra, picture);
+    console.log(`screenshot: ${extra}`);
+  }
+}
+
 async function main() {
   await withPage('site', {viewport: {width: 1024, height: 800}}, async (page, session, profile) => {
     await play(page, session);
     if (measureSeconds > 0) await measure(page, profile, measureSeconds);
-    if (screenshotFile) {
-      await page.screenshot({path: screenshotFile});
-      console.log(`screenshot: ${screenshotFile}`);
-    }
+    await saveScreenshot(page, 'page-desktop.png', screenshotFile);
     step('Esc ends the game and the page says so');
     await page.keyboard.press('Escape');
     await pageSays(page, 'Game over. Reload to play again.', false);
@@ -345,7 +355,7 @@ async function main() {
     if (kept) fail('the page still keeps keys after the end');
   });
 
-  await withPage('site', {viewport: {width: 480, height: 800}, hasTouch: true}, async (page) => {
+  await withPage('site', {viewport: {width: 390, height: 844}, hasTouch: true}, async (page) => {
     step('on a touch screen the pad plays the game');
     await until(10, async () => coloursInRow(await readScreen(page), 1).includes(9),
                 'the opening text did not appear');
@@ -367,11 +377,8 @@ async function main() {
     if (!await steers(page, sign, () => page.tap(`#pad button[data-key="${key}"]`))) {
       fail(`the ring did not move on a tap on ${key}`);
     }
-    if (screenshotFile) {
-      const file = screenshotFile.replace(/(\.[^.]*)?$/, '-touch$1');
-      await page.screenshot({path: file});
-      console.log(`screenshot: ${file}`);
-    }
+    await saveScreenshot(page, 'page-phone.png',
+                         screenshotFile && screenshotFile.replace(/(\.[^.]*)?$/, '-touch$1'));
     await page.tap('#pad button[data-key="Escape"]');
     await pageSays(page, 'Game over. Reload to play again.', false);
   });
