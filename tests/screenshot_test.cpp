@@ -122,7 +122,7 @@ TEST_F(ScreenshotTest, TheFileIsTheScreenInFiveBySixBlocks) {
   ASSERT_TRUE(std::holds_alternative<SavedScreenshot>(outcome)) << describe(outcome);
   const std::string saved = std::get<SavedScreenshot>(outcome).path;
   EXPECT_EQ(saved, path("ringhunt-20261222-180509.png"));
-  EXPECT_EQ(describe(outcome), "ringhunt: screenshot saved to " + saved);
+  EXPECT_EQ(describe(outcome), "ringhunt: screenshot saved to '" + saved + "'");
   EXPECT_EQ(fs::status(saved).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                 fs::perms::others_read);
@@ -158,9 +158,9 @@ TEST_F(ScreenshotTest, ATakenNameGetsTheNextSuffixAndIsNeverWritten) {
 TEST_F(ScreenshotTest, AFailureNamesTheFileAndLeavesNothing) {
   const auto outcome = saveScreenshot(Screen{}, path("missing"), moment(2026, 1, 1, 0, 0, 0));
   ASSERT_TRUE(std::holds_alternative<ScreenshotFailure>(outcome));
-  EXPECT_EQ(describe(outcome), "ringhunt: cannot save screenshot " +
-                                   path("missing/ringhunt-20260101-000000.png") + ": " +
-                                   std::strerror(ENOENT));
+  EXPECT_EQ(describe(outcome), "ringhunt: cannot save screenshot '" +
+                                   path("missing/ringhunt-20260101-000000.png") +
+                                   "': " + std::strerror(ENOENT));
   // A write cut short after the name was claimed: the half-written file is removed.
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
@@ -191,7 +191,8 @@ TEST_F(ScreenshotTest, TheWriterSavesEveryScreenshotAskedForBeforeItGoes) {
     screen.pixels[0] = 4;  // the copy was taken when asked
   }
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[2], "ringhunt: screenshot saved to " + path("ringhunt-20261222-180509-3.png"));
+  EXPECT_EQ(lines[2],
+            "ringhunt: screenshot saved to '" + path("ringhunt-20261222-180509-3.png") + "'");
   const std::optional<testing::RgbPicture> first =
       testing::readPng(path("ringhunt-20261222-180509.png"));
   ASSERT_TRUE(first.has_value());
