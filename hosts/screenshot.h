@@ -91,8 +91,8 @@ std::string describe(const std::variant<SavedScreenshot, ScreenshotFailure>& out
 // turn, when the wait at the end ran out.
 std::string describeAbandoned();
 
-// How long the end of the program waits for the screenshots asked for: enough for a few
-// dozen, far less than a player takes for a hang.
+// How long the end of the program waits for the screenshots asked for: room for a hundred
+// at their usual pace, yet short enough that the end never looks hung.
 inline constexpr std::chrono::milliseconds kScreenshotEndWait{2000};
 
 // Saves copies of the screen on a thread of its own, in the order asked; `report` gets one
