@@ -98,7 +98,7 @@ wait "$game"
 status=$?
 [ "$status" -eq 0 ] || fail "a failed recording changed the exit status to $status"
 [ "$(wc -l <"$work/game.err")" -eq 1 ] &&
-  grep -q "^ringhunt: cannot write recording /dev/full: " "$work/game.err" ||
+  grep -q "^ringhunt: cannot write recording '/dev/full': " "$work/game.err" ||
   fail "the failure was not reported once: $(cat "$work/game.err")"
 
 echo "recording: $(wc -l <"$work/session.rec") lines, trace: $(wc -l <"$work/live.trace") lines"
