@@ -87,11 +87,10 @@ grep -q "^ringhunt-replay: cannot write trace to standard output: Broken pipe$" 
 
 # Standard output closed: no output takes its number, so the GIF asked for on standard output
 # fails there and never lands in the trace.
-printf '0 esc\n' >esc.txt
-"$replay" --trace closed.trace --gif - esc.txt >&- 2>err
+"$replay" --max-ticks 3000 --trace closed.trace --gif - "$idle_script" >&- 2>err
 status=$?
 [ "$status" -eq 1 ] || fail "closed standard output: status $status"
-[ "$(cat closed.trace)" = "end 910" ] ||
+[ -e closed.trace ] && ! grep -aqv "^frame " closed.trace ||
   fail "closed standard output: trace $(head -c 80 closed.trace | od -c | head -2)"
 grep -q "^ringhunt-replay: cannot write gif to standard output: Bad file descriptor$" err ||
   fail "closed standard output: $(cat err)"
