@@ -177,6 +177,9 @@ std::variant<OutputFile, std::string> OutputFile::open(const OutputRequest& requ
   const std::string place = resolveLinks(request.path);
   struct stat existing {};
   bool exists = ::stat(place.c_str(), &existing) == 0;
+  // A loop of links, a folder that is a file, one not to be searched: said as it is, where the
+  // O_EXCL below would call a looping link "File exists".
+  if (!exists && errno != ENOENT) return reason();
   if (exists && !overwrite) return std::string(std::strerror(EEXIST));
   if (exists && S_ISDIR(existing.st_mode)) return std::string(std::strerror(EISDIR));
 

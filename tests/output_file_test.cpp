@@ -171,7 +171,7 @@ TEST_F(OutputFileTest, ADanglingLinkIsWrittenThroughAndStaysALink) {
     EXPECT_EQ(contents("real/" + name), "new") << name;
   }
   fs::create_symlink("loop", path("loop"));
-  auto loop = OutputFile::open({"--trace", path("loop"), OutputKind::kStream}, stdout);
+  auto loop = OutputFile::open({"--trace", path("loop"), OutputKind::kStream}, stdout, false);
   EXPECT_EQ(std::get<std::string>(loop), "Too many levels of symbolic links");
 }
 

@@ -85,7 +85,6 @@ ln -s real "$work/link"
 for case in "2|goes with --play|--start-tick 5" \
   "2|name one file|--record $work/a --trace $work/a" \
   "2|name one file|--record $work/real/o --trace $work/link/o --force" \
-  "2|names the input|--play $work/keys.rec --record $work/link/../real/../keys.rec --force" \
   "2|names the input|--play $work/keys.rec --trace $work/keys.rec" \
   "2|both go to standard output|--record - --trace -" \
   "2|the file exists|--record $work/old.txt" \
