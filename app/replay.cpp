@@ -161,8 +161,7 @@ class Reporter {
   }
   // "cannot write trace 'FILE': REASON", the output named by its option without the dashes.
   int cannotWrite(const OutputRequest& output, const std::string& reason) const {
-    const std::string where =
-        output.path == "-" ? "to standard output" : quoted(output.path, kQuotedPathLimit);
+    const std::string where = output.path == "-" ? "to standard output" : quotedPath(output.path);
     return fail(1, "cannot write " + output.option.substr(2) + " " + where + ": " + reason);
   }
 
@@ -192,11 +191,11 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
 
   auto read = readScriptFile(options.scriptPath, streams.in);
   if (const auto* failure = std::get_if<ScriptReadFailure>(&read)) {
-    return report.fail(
-        2, "cannot read script " + quoted(scriptName, kQuotedPathLimit) + ": " + failure->reason);
+    return report.fail(2, "cannot read script " + quotedPath(scriptName) + ": " + failure->reason);
   }
   if (const auto* bad = std::get_if<ScriptError>(&read)) {
-    return report.fail(2, scriptName + ":" + std::to_string(bad->line) + ": " + bad->message);
+    return report.fail(
+        2, printable(scriptName) + ":" + std::to_string(bad->line) + ": " + bad->message);
   }
   Script& script = std::get<Script>(read);
 

@@ -15,6 +15,8 @@ struct SessionExtras {
   // Each receives its lines without the line feed, as the session goes; unset, none is made.
   std::function<void(std::string_view)> recordingLine;
   std::function<void(std::string_view)> traceLine;
+  // Called once, when the display first opens: the game is under way.
+  std::function<void()> displayOpened;
   // A recording's events, handed over at their ticks before the player's keys count.
   std::optional<ScriptEvents> playback;
 };

@@ -85,6 +85,16 @@ status=${PIPESTATUS[0]}
 grep -q "^ringhunt-replay: cannot write trace to standard output: Broken pipe$" err ||
   fail "closed pipe: $(cat err)"
 
+# Standard output closed: no output takes its number, so the GIF asked for on standard output
+# fails there and never lands in the trace.
+"$replay" --max-ticks 3000 --trace closed.trace --gif - "$idle_script" >&- 2>err
+status=$?
+[ "$status" -eq 1 ] || fail "closed standard output: status $status"
+[ -e closed.trace ] && ! grep -aqv "^frame " closed.trace ||
+  fail "closed standard output: trace $(head -c 80 closed.trace | od -c | head -2)"
+grep -q "^ringhunt-replay: cannot write gif to standard output: Bad file descriptor$" err ||
+  fail "closed standard output: $(cat err)"
+
 # Memory limits (the sanitizers reserve far more address space than any limit here).
 if [ -z "$sanitized" ]; then
   (

@@ -190,6 +190,10 @@ TEST_F(Replay, UsageErrorsAndBadScriptsExitWith2AndOneLine) {
   }
   const ReplayRun r = run({"--trace", trace, "--screen", screen, bad});
   EXPECT_EQ(r.err, "ringhunt-replay: " + bad + ":2: unknown key 'nokey'\n");
+  // A name with a line feed in it still makes one line.
+  const std::string badName = file("bad\nname.txt", "0 esc\n1 nokey\n");
+  EXPECT_EQ(run({badName}).err,
+            "ringhunt-replay: " + path("bad?name.txt") + ":2: unknown key 'nokey'\n");
   const ReplayRun range = run({"--max-ticks", "-1", good});
   EXPECT_EQ(range.err,
             "ringhunt-replay: --max-ticks takes a whole number from 0 to 9223372036854775807, "
@@ -243,6 +247,9 @@ namespace {
 TEST_F(Replay, OutputsOnOneFileOrOnTheScriptAreRefusedBeforeAnythingIsWritten) {
   const std::string script = file("s.txt", "0 esc\n");
   fs::create_hard_link(script, path("hard.txt"));
+  fs::create_directory(path("real"));
+  fs::create_directory_symlink("real", path("link"));
+  fs::create_symlink(path("a"), path("dangling"));
   const std::vector<std::vector<std::string>> cases = {
       {"--trace", script, script},
       {"--trace", path("./s.txt"), script},
@@ -250,6 +257,9 @@ TEST_F(Replay, OutputsOnOneFileOrOnTheScriptAreRefusedBeforeAnythingIsWritten) {
       {"--screen", script, script},
       {"--trace", path("a"), "--screen", path("a"), script},
       {"--trace", path("a"), "--screen", path("b/../a"), script},
+      {"--trace", path("real/a"), "--screen", path("link/a"), script},
+      {"--trace", path("link/a"), "--gif", path("real/../real/a"), script},
+      {"--screen", path("dangling"), "--gif", path("a"), script},
       {"--screen", "-", script},
       {"--trace", "-", "--screen", "-", script},
   };
@@ -260,12 +270,28 @@ TEST_F(Replay, OutputsOnOneFileOrOnTheScriptAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(contents("s.txt"), "0 esc\n");
     EXPECT_FALSE(fs::exists(path("a")));
+    EXPECT_FALSE(fs::exists(path("real/a")));
   }
   // The screen on standard output, the trace in a file.
   const ReplayRun png = run({"--trace", path("t"), "--screen", "-", script});
   EXPECT_EQ(png.status, 0);
   EXPECT_TRUE(png.out.starts_with("\x89PNG\r\n")) << png.out.substr(0, 8);
   EXPECT_EQ(contents("t"), "end 910\n");
+}
+
+TEST_F(Replay, EveryOutputWritesThroughADanglingLinkAndKeepsIt) {
+  const std::string script = file("s.txt", "0 esc\n");
+  fs::create_directory(path("real"));
+  for (const std::string option : {"--trace", "--screen", "--gif"}) {
+    const std::string link = path(option.substr(2) + ".link");
+    fs::create_symlink("real/" + option.substr(2), link);
+    const ReplayRun r = option == "--trace" ? run({option, link, script})
+                                            : run({"--trace", "/dev/null", option, link, script});
+    EXPECT_EQ(r.status, 0) << option << r.err;
+    EXPECT_TRUE(fs::is_symlink(link)) << option;
+    EXPECT_GT(fs::file_size(path("real/" + option.substr(2))), 0u) << option;
+  }
+  EXPECT_EQ(contents("real/trace"), "end 910\n");
 }
 
 TEST_F(Replay, OutputsOpenBeforeTheRunAndAFailedWriteStopsIt) {

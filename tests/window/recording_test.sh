@@ -71,7 +71,10 @@ diff "$work/live.trace" "$work/played.trace" >"$work/played.diff" ||
   fail "the playback's trace differs: $(head -4 "$work/played.diff")"
 
 step "a session ended by SIGTERM is cut short and replays to its last frame"
-start_game --record "$work/cut.rec" --trace "$work/cut.trace"
+# --force replaces an old recording once the window is up; a dangling link's target is made.
+echo "old recording" >"$work/cut.rec"
+ln -s "$work/cut.trace" "$work/cut.link"
+start_game --record "$work/cut.rec" --trace "$work/cut.link" --force
 sleep 0.5
 xdotool key 8
 sleep 1
@@ -79,6 +82,8 @@ kill -TERM "$game"
 ends_with_status 5 0
 cut=$(sed -n 's/^# cut short at tick \([0-9]*\)$/\1/p' "$work/cut.rec")
 [ -n "$cut" ] || fail "the recording does not say where it was cut short"
+grep -q "old recording" "$work/cut.rec" && fail "--force kept the old recording's lines"
+[ -L "$work/cut.link" ] || fail "the dangling link was replaced by a file"
 tail -1 "$work/cut.trace" | grep -q '^end ' || fail "the cut trace does not end with 'end T'"
 "$replay" --max-ticks "$cut" "$work/cut.rec" | grep '^frame' >"$work/cut.replay"
 diff <(grep '^frame' "$work/cut.trace") "$work/cut.replay" >/dev/null ||
@@ -98,7 +103,25 @@ wait "$game"
 status=$?
 [ "$status" -eq 0 ] || fail "a failed recording changed the exit status to $status"
 [ "$(wc -l <"$work/game.err")" -eq 1 ] &&
-  grep -q "^ringhunt: cannot write recording /dev/full: " "$work/game.err" ||
+  grep -q "^ringhunt: cannot write recording '/dev/full': " "$work/game.err" ||
   fail "the failure was not reported once: $(cat "$work/game.err")"
+
+step "with standard error closed, the screenshot and statistics lines stay out of the recording"
+mkdir "$work/pictures"
+: >"$work/game.err" # this game has no standard error of its own
+XDG_PICTURES_DIR=$work/pictures RINGHUNT_STATS=1 env --default-signal=INT "$ringhunt" --scale 1 \
+  --record "$work/closed.rec" >"$work/game.out" 2>&- </dev/null &
+game=$!
+pids+=("$game")
+until_ok 5 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" || fail "no window appeared"
+xdotool key 6
+sleep 0.3
+xdotool key Print
+until_ok 5 sh -c "ls '$work/pictures' | grep -q png" || fail "no screenshot was written"
+xdotool key Escape
+ends_with_status 5 0
+grep -v '^[0-9#]' "$work/closed.rec" && fail "other lines in the recording"
+"$replay" "$work/closed.rec" >/dev/null 2>"$work/replay.err" ||
+  fail "the recording does not replay: $(cat "$work/replay.err")"
 
 echo "recording: $(wc -l <"$work/session.rec") lines, trace: $(wc -l <"$work/live.trace") lines"
