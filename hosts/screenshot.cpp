@@ -146,11 +146,10 @@ std::string screenshotName(const tm& local, int attempt) {
 
 std::string describe(const std::variant<SavedScreenshot, ScreenshotFailure>& outcome) {
   if (const auto* saved = std::get_if<SavedScreenshot>(&outcome)) {
-    return "ringhunt: screenshot saved to " + quoted(saved->path, kQuotedPathLimit);
+    return "ringhunt: screenshot saved to " + quotedPath(saved->path);
   }
   const auto& failed = std::get<ScreenshotFailure>(outcome);
-  return "ringhunt: cannot save screenshot " + quoted(failed.path, kQuotedPathLimit) + ": " +
-         failed.reason;
+  return "ringhunt: cannot save screenshot " + quotedPath(failed.path) + ": " + failed.reason;
 }
 
 std::string describeAbandoned() {
