@@ -111,11 +111,12 @@ var ringhuntPage = (function() {
 })();
 
 // Until the program runs, a failure is the page's files failing to arrive or to start: one
-// line that says so, rather than "Loading…" for ever.
-var ringhuntStarted = false;
+// line that says so, rather than "Loading…" for ever. Only the first is told, as one failure
+// brings others after it (a failed fetch of the wasm aborts twice).
+var ringhuntLoad = {running: false, failed: false};
 function ringhuntCannotLoad(what) {
-  if (ringhuntStarted) return;
-  ringhuntStarted = true;  // the first failure is the one to tell
+  if (ringhuntLoad.running || ringhuntLoad.failed) return;
+  ringhuntLoad.failed = true;
   ringhuntPage.close();
   ringhuntPage.message('The game could not be loaded: ' + String(what).replace(/\s+/g, ' ') +
                        '. Reload to try again.', true);
@@ -124,9 +125,9 @@ function ringhuntCannotLoad(what) {
 var Module = {
   print: function(text) { console.log(text); },
   printErr: function(text) { console.warn(text); },
-  onRuntimeInitialized: function() { ringhuntStarted = true; },
+  onRuntimeInitialized: function() { ringhuntLoad.running = true; },
   onAbort: function(what) {
-    if (!ringhuntStarted) {
+    if (!ringhuntLoad.running) {
       ringhuntCannotLoad('ringhunt.wasm did not load (' + what + ')');
       return;
     }

@@ -322,12 +322,17 @@ async function withPage(folder, contextOptions, use, failing) {
 }
 
 async function pageSays(page, text, fatal) {
-  await until(5, () => page.evaluate(([text, fatal]) => {
-    const message = document.getElementById('message');
-    return !message.hidden && message.textContent.includes(text) &&
-        message.classList.contains('fatal') === fatal &&
-        document.getElementById('picture').hidden;
-  }, [text, fatal]), `the page does not say "${text.trim()}" in place of the picture`);
+  try {
+    await until(5, () => page.evaluate(([text, fatal]) => {
+      const message = document.getElementById('message');
+      return !message.hidden && message.textContent.includes(text) &&
+          message.classList.contains('fatal') === fatal &&
+          document.getElementById('picture').hidden;
+    }, [text, fatal]), `the page does not say "${text.trim()}" in place of the picture`);
+  } catch (error) {
+    const says = await page.evaluate(() => document.getElementById('message').textContent);
+    fail(`${error.message}; it says ${JSON.stringify(says)}`);
+  }
 }
 
 async function main() {
