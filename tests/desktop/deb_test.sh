@@ -28,12 +28,13 @@ trap 'rm -rf "$work"' EXIT
 deb=$(find "$work/out" -maxdepth 1 -name '*.deb')
 [ "$(echo "$deb" | wc -l)" -eq 1 ] && [ -n "$deb" ] || fail "cpack made no single .deb: $deb"
 
-# Errors are what a Debian maintainer must mend; warnings and notes are shown, not failed on,
-# since each lintian release adds its own.
-lintian --no-cfg "$deb" >"$work/lintian" 2>&1
-grep -v '^running with root privileges' "$work/lintian" | grep -v '^E: ' >&2
-grep '^E: ' "$work/lintian" >"$work/errors" && fail "lintian finds errors:
-$(cat "$work/errors")"
+# Errors are what a Debian maintainer must mend, and lintian fails on them; warnings and notes
+# are shown, not failed on, since each lintian release adds its own.
+lintian --no-cfg --fail-on error "$deb" >"$work/lintian" 2>&1
+lintian_status=$?
+grep -v '^running with root privileges' "$work/lintian" >&2
+[ "$lintian_status" -eq 0 ] || fail "lintian (status $lintian_status):
+$(grep -v '^running with root privileges' "$work/lintian")"
 
 dpkg-deb --field "$deb" Package Version Depends >"$work/control"
 grep -qx "Package: ringhunt" "$work/control" || fail "package name: $(cat "$work/control")"
