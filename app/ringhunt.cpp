@@ -139,7 +139,10 @@ int run(const std::vector<std::string>& args) {
   if (traceFile) extras.traceLine = [&](std::string_view l) { traceFile->line(l); };
 
   WindowHost host(options);
-  const int status = runSession(host, std::move(extras));
+  Session session(host, std::move(extras));
+  // A lost X server ends the process inside Xlib; the session's files still get their end.
+  host.onConnectionLost([&session] { session.cutShort(); });
+  const int status = session.run();
   host.finish();
   if (recordingFile) recordingFile->finish();
   if (traceFile) traceFile->finish();

@@ -115,6 +115,7 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   bool windowDestroyed = false;
   // Started at the first Print Screen; waits for its pictures when the host goes.
   std::optional<ScreenshotWriter> screenshots;
+  std::function<void()> lastWords;
   PacingFigures figures;
   TickWaits waits{figures};
   bool redrawWanted = false;
@@ -169,7 +170,14 @@ void WindowHost::State::endIfAsked() {
 }
 
 void WindowHost::State::connectionLost(void* self) {
-  static_cast<const State*>(self)->writeFigures();
+  const auto& state = *static_cast<const State*>(self);
+  if (state.lastWords) {
+    try {
+      state.lastWords();
+    } catch (...) {  // the end is the same with or without them
+    }
+  }
+  state.writeFigures();
   std::fflush(stdout);
   // Nothing of SDL's or Xlib's can be undone on a connection that is gone.
   _exit(1);
@@ -194,7 +202,11 @@ void WindowHost::State::close() {
 
 WindowHost::WindowHost(const WindowOptions& options) : state_(std::make_unique<State>(options)) {}
 
-WindowHost::~WindowHost() { state_->close(); }
+WindowHost::~WindowHost() {
+  // Whoever gave the last words may be gone by now.
+  state_->lastWords = nullptr;
+  state_->close();
+}
 
 void WindowHost::programStarting(KeySink& /*keys*/) {
   // No key can be waiting: the window that would take it opens with the screen.
@@ -278,6 +290,10 @@ void WindowHost::sweepRowDone(int y) {
 }
 
 void WindowHost::reportFatal(std::string_view report) { reportFatalOnTerminal(report); }
+
+void WindowHost::onConnectionLost(std::function<void()> lastWords) {
+  state_->lastWords = std::move(lastWords);
+}
 
 void WindowHost::finish() {
   State& s = *state_;
