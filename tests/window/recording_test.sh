@@ -3,7 +3,7 @@
 # pause, directions, junk keys (a letter, F5, Ctrl+C), a modifier alone, the ring's death,
 # "y", a second game and Esc. The replay tool on the recording gives the live trace line for
 # line, and so does ringhunt --play of the recording; a session ended by SIGTERM records
-# where it was cut short, and its replay up to there gives its frames; a recording that
+# where it was cut short, and its replay up to there gives its trace whole; a recording that
 # cannot be written is reported once and leaves the game alone.
 # Skipped (status 77) when the X tools are missing.
 #   recording_test.sh RINGHUNT RINGHUNT-REPLAY
@@ -70,7 +70,7 @@ ends_with_status 90 0
 diff "$work/live.trace" "$work/played.trace" >"$work/played.diff" ||
   fail "the playback's trace differs: $(head -4 "$work/played.diff")"
 
-step "a session ended by SIGTERM is cut short and replays to its last frame"
+step "a session ended by SIGTERM is cut short and its replay up to the cut compares whole"
 start_game --record "$work/cut.rec" --trace "$work/cut.trace"
 sleep 0.5
 xdotool key 8
@@ -79,10 +79,10 @@ kill -TERM "$game"
 ends_with_status 5 0
 cut=$(sed -n 's/^# cut short at tick \([0-9]*\)$/\1/p' "$work/cut.rec")
 [ -n "$cut" ] || fail "the recording does not say where it was cut short"
-tail -1 "$work/cut.trace" | grep -q '^end ' || fail "the cut trace does not end with 'end T'"
-"$replay" --max-ticks "$cut" "$work/cut.rec" | grep '^frame' >"$work/cut.replay"
-diff <(grep '^frame' "$work/cut.trace") "$work/cut.replay" >/dev/null ||
-  fail "the replay up to tick $cut does not give the session's frames"
+grep -q '^frame' "$work/cut.trace" || fail "the cut session played no frame"
+"$replay" --max-ticks "$cut" --trace "$work/cut.replay" "$work/cut.rec"
+diff "$work/cut.trace" "$work/cut.replay" >"$work/cut.diff" ||
+  fail "the replay up to tick $cut differs: $(tail -4 "$work/cut.diff")"
 
 step "a recording that cannot be written is reported once and the game goes on"
 env --default-signal=INT "$ringhunt" --scale 1 --record /dev/full >"$work/game.out" \
