@@ -19,6 +19,7 @@
 #include "app/version.h"
 #include "formats/output_file.h"
 #include "formats/script.h"
+#include "hosts/realtime/pacing_stats.h"
 #include "hosts/sdl/window_host.h"
 
 namespace ringhunt {
@@ -91,11 +92,6 @@ std::variant<Script, int> readRecording(const std::string& path) {
   return std::move(std::get<Script>(read));
 }
 
-bool statsWanted() {
-  const char* value = std::getenv("RINGHUNT_STATS");
-  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
-}
-
 int run(const std::vector<std::string>& args) {
   const auto parsed = parseRinghuntCommandLine(args);
   if (const UsageError* usage = std::get_if<UsageError>(&parsed)) {
@@ -112,7 +108,7 @@ int run(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   WindowOptions options = settings.window;
-  options.stats = statsWanted();
+  options.stats = pacingLineWanted(std::getenv("RINGHUNT_STATS"));
 
   SessionExtras extras;
   if (settings.playPath) {

@@ -122,6 +122,7 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   bool fullscreen;
   bool cursorShown = true;
   std::int64_t frameStartNs = 0;
+  std::uint64_t frameStartTicks = 0;
   std::int64_t sweepStartNs = 0;
 };
 
@@ -271,11 +272,16 @@ bool WindowHost::waitOneTick(KeySink& keys) { return state_->waits.waitOneTick(*
 
 void WindowHost::closeDisplay() { state_->close(); }
 
-void WindowHost::frameStarting() { state_->frameStartNs = monotonicNs(); }
+void WindowHost::frameStarting() {
+  state_->frameStartNs = monotonicNs();
+  state_->frameStartTicks = state_->figures.ticks;
+}
 
 void WindowHost::frameEnded(const FrameReport& /*report*/) {
-  ++state_->figures.frames;
-  state_->figures.playNs += monotonicNs() - state_->frameStartNs;
+  PacingFigures& figures = state_->figures;
+  ++figures.frames;
+  figures.playNs += monotonicNs() - state_->frameStartNs;
+  figures.playTicks += figures.ticks - state_->frameStartTicks;
 }
 
 void WindowHost::sweepRowDone(int y) {
@@ -285,6 +291,8 @@ void WindowHost::sweepRowDone(int y) {
   if (!sweepPictureAfterRow(y)) return;
   s.present();
   sleepUntil(s.sweepStartNs + kSweepNs * (y + 1) / kSweepRows);
+  // The ticks the sweep's second passes over are the pacing the rules ask for, no stall.
+  s.waits.hostPaced(s.sweepStartNs, monotonicNs());
   s.pump.handleWindowEventsOnly();
   s.endIfAsked();
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A session played in a real window on Xvfb with --record and --trace: a key in the opening
-# pause, directions, junk keys (a letter, F5, Ctrl+C), a modifier alone, the ring's death,
-# "y", a second game and Esc. The replay tool on the recording gives the live trace line for
+# pause, directions, junk keys (a letter, F5, Ctrl+C), a modifier alone, the ring's death
+# (whose sweep the statistics line does not count as stalls), "y", a second game and Esc. The replay tool on the recording gives the live trace line for
 # line, and so does ringhunt --play of the recording; a session ended by SIGTERM records
 # where it was cut short, and its replay up to there gives its trace whole; a recording that
 # cannot be written is reported once and leaves the game alone.
@@ -30,7 +30,7 @@ start_game() {
 traced() { grep -q "$1" "$work/$2"; }
 
 step "a session played with --record and --trace"
-start_game --record "$work/session.rec" --trace "$work/live.trace"
+RINGHUNT_STATS=on start_game --record "$work/session.rec" --trace "$work/live.trace"
 sleep 0.5
 xdotool key 6 # ends the pause
 sleep 0.6
@@ -50,7 +50,10 @@ sleep 0.5
 xdotool key 2
 sleep 0.5
 xdotool key Escape
-ends_with_status 5 0
+ends_with_status 5 0 '^ringhunt: frames '
+# The death sweep's second passes over about 18 ticks as the rules want it: no stall.
+swept=$(sed -n 's/.*, ticks passed in death sweeps \([0-9]*\),.*/\1/p' "$work/game.err")
+[ "${swept:-0}" -ge 15 ] || fail "the sweep's ticks are not told apart: $(cat "$work/game.err")"
 tail -1 "$work/live.trace" | grep -q '^end ' || fail "the trace does not end with 'end T'"
 head -1 "$work/session.rec" | grep -q '^# ringhunt recording, start tick [0-9]*, version ' ||
   fail "no recording header: $(head -1 "$work/session.rec")"
