@@ -185,7 +185,7 @@ stop_server
 ended 1
 head -1 "$work/game.err" | grep -q "^ringhunt: the connection to the X server of display $DISPLAY was lost$" ||
   fail "standard error: $(cat "$work/game.err")"
-grep -q "^ringhunt: frames [0-9]* ticks" "$work/game.err" || fail "no statistics line"
+grep -q "^ringhunt: frames [0-9]*, ticks " "$work/game.err" || fail "no statistics line"
 [ "$(wc -l <"$work/game.err")" -eq 2 ] || fail "standard error: $(cat "$work/game.err")"
 cut_short_whole lost
 
