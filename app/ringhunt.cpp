@@ -20,6 +20,7 @@
 #include "formats/output_file.h"
 #include "formats/quoted.h"
 #include "formats/script.h"
+#include "hosts/realtime/pacing_stats.h"
 #include "hosts/sdl/window_host.h"
 
 namespace ringhunt {
@@ -108,11 +109,6 @@ std::variant<Script, int> readRecording(const std::string& path) {
   return std::move(std::get<Script>(read));
 }
 
-bool statsWanted() {
-  const char* value = std::getenv("RINGHUNT_STATS");
-  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
-}
-
 int run(const std::vector<std::string>& args) {
   const auto parsed = parseRinghuntCommandLine(args);
   if (const UsageError* usage = std::get_if<UsageError>(&parsed)) {
@@ -129,7 +125,7 @@ int run(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   WindowOptions options = settings.window;
-  options.stats = statsWanted();
+  options.stats = pacingLineWanted(std::getenv("RINGHUNT_STATS"));
 
   SessionExtras extras;
   if (settings.playPath) {
@@ -160,7 +156,10 @@ int run(const std::vector<std::string>& args) {
   };
 
   WindowHost host(options);
-  const int status = runSession(host, std::move(extras));
+  Session session(host, std::move(extras));
+  // A lost X server ends the process inside Xlib; the session's files still get their end.
+  host.onConnectionLost([&session] { session.cutShort(); });
+  const int status = session.run();
   host.finish();
   if (recordingFile) recordingFile->finish();
   if (traceFile) traceFile->finish();

@@ -35,34 +35,69 @@ class DisplayWatch final : public RelayHost {
 
 }  // namespace
 
-int runSession(Host& host, SessionExtras extras) {
-  Host* top = &host;
+struct Session::Stack {
+  Host* top;
   std::unique_ptr<Playback> playback;
   std::unique_ptr<LiveTrace> trace;
   std::unique_ptr<KeyRecorder> recorder;
   std::unique_ptr<DisplayWatch> watch;
-  if (extras.playback) top = (playback = std::make_unique<Playback>(*top, *extras.playback)).get();
-  if (extras.traceLine) top = (trace = std::make_unique<LiveTrace>(*top, extras.traceLine)).get();
+  std::optional<Layer> layer;
+};
+
+Session::Session(Host& host, SessionExtras extras) : stack_(std::make_unique<Stack>()) {
+  Stack& s = *stack_;
+  s.top = &host;
+  if (extras.playback) {
+    s.top = (s.playback = std::make_unique<Playback>(*s.top, std::move(*extras.playback))).get();
+  }
+  if (extras.traceLine) {
+    s.top = (s.trace = std::make_unique<LiveTrace>(*s.top, std::move(extras.traceLine))).get();
+  }
   if (extras.recordingLine) {
-    top = (recorder = std::make_unique<KeyRecorder>(*top, kVersion, extras.recordingLine)).get();
+    s.top = (s.recorder =
+                 std::make_unique<KeyRecorder>(*s.top, kVersion, std::move(extras.recordingLine)))
+                .get();
   }
   if (extras.displayOpened) {
-    top = (watch = std::make_unique<DisplayWatch>(*top, std::move(extras.displayOpened))).get();
+    s.top =
+        (s.watch = std::make_unique<DisplayWatch>(*s.top, std::move(extras.displayOpened))).get();
   }
-  std::optional<Layer> layer;
+}
+
+Session::~Session() = default;
+
+int Session::run() {
+  Stack& s = *stack_;
   int status = 0;
   try {
-    layer.emplace(*top);
-    runProgram(*layer);
+    s.layer.emplace(*s.top);
+    runProgram(*s.layer);
   } catch (const ProgramExit& exit) {
     status = exit.status;
+  } catch (...) {
+    cutShort();
+    throw;
   }
-  if (status != 0) return status;
-  if (trace) trace->end();
-  // The program's own end gives the display back first; a closed window, a signal or Esc
-  // during a playback leave it to the host.
-  if (recorder && layer && layer->displayOpen) recorder->cutShort();
+  // Only the program's own end leaves with status 0 and the display given back: a closed
+  // window, a signal or Esc during a playback leave the display to the host, and a fatal
+  // error is no end the replay can reach.
+  const bool ownEnd = status == 0 && s.layer && !s.layer->displayOpen;
+  if (ownEnd) {
+    closed_ = true;
+    if (s.trace) s.trace->end();
+  } else {
+    cutShort();
+  }
   return status;
 }
+
+void Session::cutShort() {
+  if (closed_) return;
+  closed_ = true;
+  if (stack_->trace) stack_->trace->cutShort();
+  if (stack_->recorder) stack_->recorder->cutShort();
+}
+
+int runSession(Host& host, SessionExtras extras) { return Session(host, std::move(extras)).run(); }
 
 }  // namespace ringhunt

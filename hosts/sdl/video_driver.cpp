@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 namespace ringhunt {
@@ -29,25 +30,31 @@ std::vector<std::string> availableDrivers() {
   return drivers;
 }
 
-}  // namespace
-
-bool driverListNames(std::string_view list, std::string_view driver) {
-  while (!list.empty()) {
-    const std::size_t comma = list.find(',');
-    const std::string_view name = list.substr(0, comma);
-    if (name.size() == driver.size() &&
-        std::equal(name.begin(), name.end(), driver.begin(),
-                   [](char a, char b) { return (a | 0x20) == (b | 0x20); })) {
-      return true;
-    }
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-  return false;
+bool sameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
+}  // namespace
+
 bool showsWindow(std::string_view driver) {
-  return driver != "offscreen" && driver != "dummy" && driver != "evdev";
+  return !sameName(driver, "offscreen") && !sameName(driver, "dummy") && !sameName(driver, "evdev");
+}
+
+std::string windowDriversNamed(std::string_view list) {
+  std::string shown;
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string_view name = list.substr(0, comma);
+    if (!name.empty() && showsWindow(name)) {
+      if (!shown.empty()) shown += ',';
+      shown += name;
+    }
+    if (comma == std::string_view::npos) return shown;
+    list.remove_prefix(comma + 1);
+  }
 }
 
 std::string visibleDriverList(const std::vector<std::string>& available, bool wayland) {
@@ -82,7 +89,16 @@ std::string noDisplayReport(std::string_view xDisplay, std::string_view waylandD
 std::optional<std::string> startVideo() {
   const char* requested = std::getenv("SDL_VIDEODRIVER");
   const bool named = requested != nullptr && *requested != '\0';
-  if (!named) {
+  if (named) {
+    // A driver that shows nothing (dummy, offscreen) would run a game nobody sees until it
+    // is killed: for this program it is no display.
+    const std::string drivers = windowDriversNamed(requested);
+    if (drivers.empty()) {
+      return "no display: SDL_VIDEODRIVER names no video driver that shows a window (" +
+             std::string(requested) + ")";
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+  } else {
     const std::string drivers = visibleDriverList(availableDrivers(), waylandReachable());
     if (drivers.empty()) return std::string(kNoWindowSystem);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -96,7 +112,7 @@ std::optional<std::string> startVideo() {
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string_view name = driver != nullptr ? driver : "";
-  if (!showsWindow(name) && !(named && driverListNames(requested, name))) {
+  if (!showsWindow(name)) {
     SDL_Quit();
     return std::string(kNoWindowSystem);
   }

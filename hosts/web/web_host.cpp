@@ -151,7 +151,7 @@ void WebHost::State::countTick(const TickSchedule::Due& due, bool waited) {
   ringhunt::countTick(figures, *schedule, due,
                       waited ? std::optional(nowNs() - due.atNs) : std::nullopt);
   if (figures.ticks % kTicksPerFigures == 0) {
-    ringhunt_page_figures(static_cast<double>(figures.ticks), static_cast<double>(figures.dropped),
+    ringhunt_page_figures(static_cast<double>(figures.ticks), static_cast<double>(figures.stalled),
                           static_cast<double>(figures.pictures), figures.lateness.percentileMs(0.5),
                           figures.lateness.percentileMs(0.99), figures.lateness.maxMs());
   }
@@ -263,6 +263,7 @@ void WebHost::sweepRowDone(int y) {
   if (!sweepPictureAfterRow(y)) return;
   s.present();
   s.waitUntil(s.sweepStartNs + kNsPerHundredth * sweepPictureEnds(y), nullptr, false);
+  if (s.schedule) s.schedule->hostPaced(s.sweepStartNs, nowNs());
 }
 
 void WebHost::finish(int status) {

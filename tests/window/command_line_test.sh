@@ -70,6 +70,16 @@ status=$?
 check_no_display "DISPLAY with no server"
 grep -q "X display ':9876' could not be opened" "$work/err" ||
   fail "DISPLAY with no server: reason: $(cat "$work/err")"
+# Drivers that show no window, named by the player: no display either, not a game unseen.
+for driver in dummy offscreen DUMMY dummy,offscreen; do
+  env -u DISPLAY -u WAYLAND_DISPLAY -u RINGHUNT_STATS SDL_VIDEODRIVER=$driver \
+    timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  [ "$status" -eq 1 ] || fail "SDL_VIDEODRIVER=$driver: exit status $status"
+  check_no_display "SDL_VIDEODRIVER=$driver"
+  grep -q "names no video driver that shows a window" "$work/err" ||
+    fail "SDL_VIDEODRIVER=$driver: reason: $(cat "$work/err")"
+done
 # A driver that does not exist, named by the player.
 SDL_VIDEODRIVER=nothing-here timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
 status=$?

@@ -1,5 +1,5 @@
-// The video driver's choice: SDL_VIDEODRIVER's list read as SDL reads it, and the drivers
-// tried when the player names none.
+// The video driver's choice: the drivers tried from SDL_VIDEODRIVER's list and when the
+// player names none, and the no-display report.
 #include "hosts/sdl/video_driver.h"
 
 #include <gtest/gtest.h>
@@ -7,29 +7,25 @@
 namespace ringhunt {
 namespace {
 
-TEST(VideoDriver, AListNamesADriverAsAWholeEntryInAnyCase) {
+TEST(VideoDriver, OfTheDriversThePlayerNamesOnlyThoseThatShowAWindowAreTried) {
   struct Case {
     const char* list;
-    const char* driver;
-    bool named;
+    const char* tried;
   };
   const Case cases[] = {
-      {"x11", "x11", true},
-      {"X11", "x11", true},
-      {"wayland,x11", "x11", true},
-      {"x11,wayland", "wayland", true},
-      {"wayland,,x11", "x11", true},
-      {"", "x11", false},
-      {"x1", "x11", false},
-      {"x111", "x11", false},
-      {"x11wayland", "x11", false},
-      {"dummy,", "dummy", true},
-      {",", "", true},
-      {"offscreen", "dummy", false},
+      {"x11", "x11"},
+      {"wayland,x11", "wayland,x11"},
+      {"dummy", ""},
+      {"offscreen", ""},
+      {"DUMMY", ""},
+      {"Offscreen,dummy,evdev", ""},
+      {"dummy,x11", "x11"},
+      {"x11,,offscreen,wayland", "x11,wayland"},
+      {",", ""},
+      {"dummy2", "dummy2"},  // no such driver: SDL says so
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(driverListNames(c.list, c.driver), c.named) << "'" << c.list << "' " << c.driver;
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(windowDriversNamed(c.list), c.tried) << "'" << c.list << "'";
 }
 
 TEST(VideoDriver, OnlyDriversThatShowAWindowAreTried) {
