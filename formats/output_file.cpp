@@ -72,7 +72,9 @@ FileIdentity identify(const std::string& path) {
   struct stat status {};
   const fs::path name = place.filename();
   const fs::path folder = place.has_parent_path() ? place.parent_path() : fs::path(".");
-  if (::stat(place.c_str(), &status) == 0) {
+  // The kernel's own lookup first: the links of /dev/fd and /proc name a pipe or a socket by
+  // no path that readlink gives.
+  if (::stat(path.c_str(), &status) == 0 || ::stat(place.c_str(), &status) == 0) {
     identity.kind = FileIdentity::Kind::kFile;
   } else if (!name.empty() && name != "." && name != ".." && ::stat(folder.c_str(), &status) == 0) {
     identity.kind = FileIdentity::Kind::kNameInFolder;
@@ -192,12 +194,16 @@ std::variant<OutputFile, std::string> OutputFile::open(const OutputRequest& requ
     file.lineBuffered_ = showsAtOnce(fileno(standardOutput));
     return file;
   }
-  const std::string place = resolveLinks(request.path);
   struct stat existing {};
-  bool exists = ::stat(place.c_str(), &existing) == 0;
+  bool exists = ::stat(request.path.c_str(), &existing) == 0;
   // A loop of links, a folder that is a file, one not to be searched: said as it is, where the
   // O_EXCL below would call a looping link "File exists".
   if (!exists && errno != ENOENT) return reason();
+  // A regular file is reached by its own name, so a whole file's temporary goes beside it, and
+  // a dangling link by the name it points to. Anything else is opened as named: the links of
+  // /dev/fd and /proc (a process substitution, /dev/stdout on a pipe) point to no path.
+  const std::string place =
+      exists && !S_ISREG(existing.st_mode) ? request.path : resolveLinks(request.path);
   if (exists && !overwrite) return std::string(std::strerror(EEXIST));
   if (exists && S_ISDIR(existing.st_mode)) return std::string(std::strerror(EISDIR));
 

@@ -116,6 +116,15 @@ grep -q "^ringhunt-replay: --trace and --screen name one file, '/dev/stdout' " e
   fail "--trace /dev/stdout alone: $(cat err)"
 [ "$(tail -n 1 alone.out)" = "limit 5" ] || fail "--trace /dev/stdout: $(tail -n 1 alone.out)"
 
+# Outputs named by the links of /dev/fd: a pipe behind /dev/stdout, a process substitution.
+"$replay" --max-ticks 5 --trace /dev/null --screen /dev/stdout "$idle_script" 2>err | cat >piped.png
+[ "$(head -c 4 piped.png | od -An -c | tr -d ' ')" = "211PNG" ] ||
+  fail "--screen /dev/stdout on a pipe: $(cat err)"
+"$replay" --max-ticks 5 --trace >(cat >substituted.trace) "$idle_script" 2>err ||
+  fail "--trace on a process substitution: $(cat err)"
+wait $!
+[ "$(tail -n 1 substituted.trace)" = "limit 5" ] || fail "process substitution: $(cat err)"
+
 # Memory limits (the sanitizers reserve far more address space than any limit here).
 if [ -z "$sanitized" ]; then
   (
