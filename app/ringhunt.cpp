@@ -60,8 +60,10 @@ class SessionFile {
   }
   void report(const std::string& reason) {
     failed_ = true;
-    std::fprintf(stderr, "ringhunt: cannot write %s %s: %s\n", what_.c_str(),
-                 quotedPath(file_.name()).c_str(), reason.c_str());
+    const std::string& path = file_.request().path;
+    const std::string where = path == "-" ? "to standard output" : quotedPath(path);
+    std::fprintf(stderr, "ringhunt: cannot write %s %s: %s\n", what_.c_str(), where.c_str(),
+                 reason.c_str());
   }
 
   OutputFile file_;

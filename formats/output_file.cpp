@@ -45,14 +45,16 @@ std::string resolveLinks(const std::string& path) {
 
 // What two names are compared by: the file itself when it exists, else the folder it would
 // be made in and its name there; when that folder does not exist either (the name cannot be
-// created), its spelling, which is also what such a name is compared with.
+// created), its spelling, which is also what such a name is compared with. A standard stream
+// on a terminal or another device is no file of the player's and is compared with nothing.
 struct FileIdentity {
-  enum class Kind { kFile, kNameInFolder, kSpelling } kind = Kind::kSpelling;
+  enum class Kind { kNone, kFile, kNameInFolder, kSpelling } kind = Kind::kNone;
   dev_t device = 0;
   ino_t inode = 0;
   std::string name;
   std::string spelling;  // absolute, normalised, links in the last part followed
   bool operator==(const FileIdentity& other) const {
+    if (kind == Kind::kNone || other.kind == Kind::kNone) return false;
     if (kind == Kind::kSpelling || other.kind == Kind::kSpelling) {
       return spelling == other.spelling;
     }
@@ -65,11 +67,14 @@ FileIdentity identify(const std::string& path) {
   const fs::path place(resolveLinks(path));
   std::error_code ignored;
   FileIdentity identity;
+  identity.kind = FileIdentity::Kind::kSpelling;
   identity.spelling = fs::absolute(place, ignored).lexically_normal().string();
   struct stat status {};
   const fs::path name = place.filename();
   const fs::path folder = place.has_parent_path() ? place.parent_path() : fs::path(".");
-  if (::stat(place.c_str(), &status) == 0) {
+  // The kernel's own lookup first: the links of /dev/fd and /proc name a pipe or a socket by
+  // no path that readlink gives.
+  if (::stat(path.c_str(), &status) == 0 || ::stat(place.c_str(), &status) == 0) {
     identity.kind = FileIdentity::Kind::kFile;
   } else if (!name.empty() && name != "." && name != ".." && ::stat(folder.c_str(), &status) == 0) {
     identity.kind = FileIdentity::Kind::kNameInFolder;
@@ -77,6 +82,18 @@ FileIdentity identify(const std::string& path) {
   } else {
     return identity;
   }
+  identity.device = status.st_dev;
+  identity.inode = status.st_ino;
+  return identity;
+}
+
+// The file behind a standard stream ("-"), which another name (/dev/stdout, /proc/self/fd/0,
+// the file's own path) may reach as well.
+FileIdentity identifyStandard(int fd) {
+  FileIdentity identity;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || S_ISCHR(status.st_mode)) return identity;
+  identity.kind = FileIdentity::Kind::kFile;
   identity.device = status.st_dev;
   identity.inode = status.st_ino;
   return identity;
@@ -118,7 +135,8 @@ std::optional<std::string> conflictingOutputs(std::span<const OutputRequest> out
                                               std::span<const std::string> inputs) {
   std::vector<FileIdentity> identities;
   for (const OutputRequest& output : outputs) {
-    identities.push_back(output.path == "-" ? FileIdentity{} : identify(output.path));
+    identities.push_back(output.path == "-" ? identifyStandard(STDOUT_FILENO)
+                                            : identify(output.path));
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
@@ -126,15 +144,17 @@ std::optional<std::string> conflictingOutputs(std::span<const OutputRequest> out
       if (bothStandard) {
         return outputs[j].option + " and " + outputs[i].option + " both go to standard output";
       }
-      if (outputs[i].path != "-" && outputs[j].path != "-" && identities[i] == identities[j]) {
+      if (identities[i] == identities[j]) {
+        const std::string& named = outputs[i].path == "-" ? outputs[j].path : outputs[i].path;
         return outputs[j].option + " and " + outputs[i].option + " name one file, " +
-               quotedPath(outputs[i].path);
+               quotedPath(named);
       }
     }
-    if (outputs[i].path == "-") continue;
     for (const std::string& input : inputs) {
-      if (input != "-" && identify(input) == identities[i]) {
-        return outputs[i].option + " names the input " + quotedPath(input);
+      const FileIdentity read = input == "-" ? identifyStandard(STDIN_FILENO) : identify(input);
+      if (read == identities[i]) {
+        return outputs[i].option + " names the input " +
+               (input == "-" ? std::string("on standard input") : quotedPath(input));
       }
     }
   }
@@ -174,12 +194,16 @@ std::variant<OutputFile, std::string> OutputFile::open(const OutputRequest& requ
     file.lineBuffered_ = showsAtOnce(fileno(standardOutput));
     return file;
   }
-  const std::string place = resolveLinks(request.path);
   struct stat existing {};
-  bool exists = ::stat(place.c_str(), &existing) == 0;
+  bool exists = ::stat(request.path.c_str(), &existing) == 0;
   // A loop of links, a folder that is a file, one not to be searched: said as it is, where the
   // O_EXCL below would call a looping link "File exists".
   if (!exists && errno != ENOENT) return reason();
+  // A regular file is reached by its own name, so a whole file's temporary goes beside it, and
+  // a dangling link by the name it points to. Anything else is opened as named: the links of
+  // /dev/fd and /proc (a process substitution, /dev/stdout on a pipe) point to no path.
+  const std::string place =
+      exists && !S_ISREG(existing.st_mode) ? request.path : resolveLinks(request.path);
   if (exists && !overwrite) return std::string(std::strerror(EEXIST));
   if (exists && S_ISDIR(existing.st_mode)) return std::string(std::strerror(EISDIR));
 

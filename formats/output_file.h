@@ -38,7 +38,9 @@ void keepStandardDescriptorsOpen();
 // an output on one of `inputs`, or two outputs on standard output. A symbolic link names the
 // file it points to, followed to its end; a file that exists is compared by device and inode
 // (hard links included), one that does not by its folder's device and inode and its name.
-// An input of "-" (standard input) conflicts with nothing.
+// "-" is the file standard output (for an input, standard input) is open on, so /dev/stdout or
+// the file's own name beside "-" is one file too; a standard stream on a terminal or another
+// device conflicts with nothing.
 std::optional<std::string> conflictingOutputs(std::span<const OutputRequest> outputs,
                                               std::span<const std::string> inputs);
 

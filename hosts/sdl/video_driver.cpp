@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "formats/quoted.h"
+
 namespace ringhunt {
 namespace {
 
@@ -73,17 +75,18 @@ std::string noDisplayReport(std::string_view xDisplay, std::string_view waylandD
   if (named) {
     report = "no display";
   } else if (!xDisplay.empty() && !waylandDisplay.empty()) {
-    report = "no display: neither the X display '" + std::string(xDisplay) +
-             "' nor the Wayland display '" + std::string(waylandDisplay) + "' could be opened";
+    report = "no display: neither the X display " + quotedPath(xDisplay) +
+             " nor the Wayland display " + quotedPath(waylandDisplay) + " could be opened";
   } else if (!xDisplay.empty()) {
-    report = "no display: the X display '" + std::string(xDisplay) + "' could not be opened";
+    report = "no display: the X display " + quotedPath(xDisplay) + " could not be opened";
   } else if (!waylandDisplay.empty()) {
     report =
-        "no display: the Wayland display '" + std::string(waylandDisplay) + "' could not be opened";
+        "no display: the Wayland display " + quotedPath(waylandDisplay) + " could not be opened";
   } else {
     report = kNoWindowSystem;
   }
-  return report + " (" + std::string(sdlError) + ")";
+  // SDL's reason repeats the driver names the environment gave.
+  return report + " (" + printable(sdlError) + ")";
 }
 
 std::optional<std::string> startVideo() {
@@ -95,7 +98,7 @@ std::optional<std::string> startVideo() {
     const std::string drivers = windowDriversNamed(requested);
     if (drivers.empty()) {
       return "no display: SDL_VIDEODRIVER names no video driver that shows a window (" +
-             std::string(requested) + ")";
+             printable(requested) + ")";
     }
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   } else {

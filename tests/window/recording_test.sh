@@ -109,6 +109,16 @@ status=$?
   grep -q "^ringhunt: cannot write recording '/dev/full': " "$work/game.err" ||
   fail "the failure was not reported once: $(cat "$work/game.err")"
 
+step "a trace on a closed standard output fails there, said as the replay tool says it"
+: >"$work/game.err"
+env --default-signal=INT "$ringhunt" --scale 1 --trace - >&- 2>"$work/game.err" </dev/null &
+game=$!
+pids+=("$game")
+until_ok 5 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" || fail "no window appeared"
+xdotool key Escape
+ends_with_status 5 0 "^ringhunt: cannot write trace to standard output: Bad file descriptor$"
+[ "$(wc -l <"$work/game.err")" -eq 1 ] || fail "closed standard output: $(cat "$work/game.err")"
+
 step "with standard error closed, the screenshot and statistics lines stay out of the recording"
 mkdir "$work/pictures"
 : >"$work/game.err" # this game has no standard error of its own

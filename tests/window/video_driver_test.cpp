@@ -50,6 +50,16 @@ TEST(VideoDriver, TheNoDisplayReportNamesTheDisplaysThatCouldNotBeOpened) {
             "no display: no window system found (is DISPLAY or WAYLAND_DISPLAY set?) (e)");
   EXPECT_EQ(noDisplayReport(":1", "", true, "nothing-here not available"),
             "no display (nothing-here not available)");
+  // The environment's names stay on one line and are cut as file names are, SDL's reason
+  // (which repeats them) too.
+  EXPECT_EQ(noDisplayReport(":5\nfoo", "", true, "x\ny not available"),
+            "no display (x?y not available)");
+  EXPECT_EQ(noDisplayReport(":5\nfoo", "", false, "e"),
+            "no display: the X display ':5?foo' could not be opened (e)");
+  const std::string longName(5000, 'b');
+  EXPECT_EQ(noDisplayReport("", longName, false, "e"),
+            "no display: the Wayland display '" + longName.substr(0, 4096) +
+                "...' (cut from 5000 bytes) could not be opened (e)");
 }
 
 }  // namespace
