@@ -19,6 +19,7 @@
 #include "hosts/realtime/pacing_stats.h"
 #include "hosts/realtime/picture.h"
 #include "hosts/realtime/tick_schedule.h"
+#include "hosts/relay_host.h"
 #include "hosts/sweep_pictures.h"
 #include "hosts/web/key_map.h"
 #include "platform/layer.h"
@@ -42,6 +43,10 @@ void ringhunt_page_message(const char* text, int fatal);
 void ringhunt_page_toggle_fullscreen();
 void ringhunt_page_figures(double ticks, double dropped, double pictures, double p50Ms,
                            double p99Ms, double maxMs);
+// The ticks since the game started, after each wait.
+void ringhunt_page_ticks(double ticks);
+// Whether the page has a request waiting (Play again, a recording to play).
+int ringhunt_page_has_request();
 }
 
 namespace ringhunt {
@@ -73,6 +78,7 @@ struct WebHost::State {
   bool deliver(KeySink& keys);
   bool waitUntil(std::int64_t deadline, KeySink* keys, bool endOnKeyDown);
   void countTick(const TickSchedule::Due& due, bool waited);
+  void considerRequest();
   void present();
   void fitPicture();
   void listen(bool on);
@@ -90,6 +96,9 @@ struct WebHost::State {
   bool listening = false;
   bool fatalShown = false;
   std::int64_t sweepStartNs = 0;
+  std::function<bool()> considerPageRequest;
+  std::optional<std::uint32_t> nextStartTick;
+  TickCount gameTicks;
 
   PacingFigures figures;
 };
@@ -144,12 +153,20 @@ bool WebHost::State::waitUntil(std::int64_t deadline, KeySink* keys, bool endOnK
     wakeOnKeyDown = keys != nullptr && endOnKeyDown;
     ringhunt_page_wait(static_cast<double>(left) / 1e6);
     wakeOnKeyDown = false;
+    considerRequest();
   }
+}
+
+void WebHost::State::considerRequest() {
+  if (ringhunt_page_has_request() == 0 || !considerPageRequest) return;
+  if (considerPageRequest()) throw ProgramExit{0};
 }
 
 void WebHost::State::countTick(const TickSchedule::Due& due, bool waited) {
   ringhunt::countTick(figures, *schedule, due,
                       waited ? std::optional(nowNs() - due.atNs) : std::nullopt);
+  gameTicks.observe(schedule->tickOfDay());
+  ringhunt_page_ticks(static_cast<double>(gameTicks.ticks()));
   if (figures.ticks % kTicksPerFigures == 0) {
     ringhunt_page_figures(static_cast<double>(figures.ticks), static_cast<double>(figures.dropped),
                           static_cast<double>(figures.pictures), figures.lateness.percentileMs(0.5),
@@ -203,8 +220,14 @@ WebHost::WebHost() : state_(std::make_unique<State>()) {}
 WebHost::~WebHost() { state_->listen(false); }
 
 void WebHost::programStarting(KeySink& /*keys*/) {
-  const double secondsOfDay = ringhunt_page_seconds_of_day();
-  state_->schedule.emplace(nowNs(), secondsOfDay);
+  State& s = *state_;
+  const double secondsOfDay =
+      s.nextStartTick ? secondsIntoTick(*s.nextStartTick) : ringhunt_page_seconds_of_day();
+  s.nextStartTick.reset();
+  s.schedule.emplace(nowNs(), secondsOfDay);
+  s.gameTicks = TickCount();
+  s.gameTicks.start(s.schedule->tickOfDay());
+  ringhunt_page_ticks(0);
 }
 
 std::optional<std::string> WebHost::openDisplay(const Screen& screen) {
@@ -244,6 +267,7 @@ bool WebHost::waitOneTick(KeySink& keys) {
 
 void WebHost::closeDisplay() {
   State& s = *state_;
+  if (s.screen == nullptr) return;  // a game the page ended closes it after the program
   s.listen(false);
   s.screen = nullptr;
   ringhunt_page_close();
@@ -270,10 +294,23 @@ void WebHost::finish(int status) {
   s.listen(false);
   if (s.screen != nullptr) closeDisplay();
   if (status == 0) {
-    ringhunt_page_message("Game over. Reload to play again.", 0);
+    ringhunt_page_message("Game over.", 0);
   } else if (!s.fatalShown) {
     ringhunt_page_message("The game stopped with an error. Reload to play again.", 1);
   }
+}
+
+void WebHost::onPageRequest(std::function<bool()> consider) {
+  state_->considerPageRequest = std::move(consider);
+}
+
+void WebHost::awaitPageRequest() {
+  // The page wakes the wait when it makes a request; the timer is only a long stop.
+  while (ringhunt_page_has_request() == 0) ringhunt_page_wait(1e9);
+}
+
+void WebHost::startAtTick(std::optional<std::uint32_t> tickOfDay) {
+  state_->nextStartTick = tickOfDay;
 }
 
 int runOnPage(void (*program)(Layer& layer)) {
