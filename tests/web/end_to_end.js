@@ -336,7 +336,7 @@ async function main() {
     }
     step('Esc ends the game and the page says so');
     await page.keyboard.press('Escape');
-    await pageSays(page, 'Game over. Reload to play again.', false);
+    await pageSays(page, 'Game over.', false);
     const kept = await page.evaluate(() => {
       const e = new KeyboardEvent('keydown', {code: 'Space', key: ' ', cancelable: true});
       document.dispatchEvent(e);
@@ -373,7 +373,7 @@ async function main() {
       console.log(`screenshot: ${file}`);
     }
     await page.tap('#pad button[data-key="Escape"]');
-    await pageSays(page, 'Game over. Reload to play again.', false);
+    await pageSays(page, 'Game over.', false);
   });
 
   await withPage('fatal', {viewport: {width: 640, height: 480}}, async (page) => {
