@@ -1,0 +1,240 @@
+// The page as a host of the same rank as the window, in headless Chromium: a game played
+// with keys is saved (recording and trace, as downloads) and the Linux ringhunt-replay of
+// the recording gives the page's trace byte for byte; a recording opened with ?play gives
+// the replay tool's trace; a bad recording is refused in one line while the game goes on;
+// Play again starts another game; leaving mid-game cuts the recording short.
+//   node same_game.js BUILD MODULES REPLAY
+// BUILD is the web build folder (its site/), MODULES the folder that holds playwright-core,
+// REPLAY the native ringhunt-replay.
+'use strict';
+
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+
+const [build, modules, replay] = process.argv.slice(2);
+const {chromium} = require(path.resolve(modules, 'playwright-core'));
+const fixtures = __dirname;
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-same-game-'));
+
+function fail(message) {
+  throw new Error(message);
+}
+function step(message) {
+  console.log('-- ' + message);
+}
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function until(seconds, check, what) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    if (await check()) return;
+    if (Date.now() > deadline) fail(what);
+    await sleep(100);
+  }
+}
+
+// The site, and this folder's scripts under /fixtures/ (the same origin, for ?play).
+function serve(root) {
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                 '.json': 'application/manifest+json', '.webmanifest': 'application/manifest+json',
+                 '.png': 'image/png'};
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const [base, rest] = name.startsWith('/fixtures/') ? [fixtures, name.slice(9)] : [root, name];
+    const file = path.resolve(base, '.' + (rest.endsWith('/') ? rest + 'index.html' : rest));
+    if (!file.startsWith(path.resolve(base) + path.sep) || !fs.existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    const type = types[path.extname(file)] || 'text/plain';
+    response.writeHead(200, {'Content-Type': type, 'Cache-Control': 'no-store'});
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function findChromium() {
+  if (process.env.RINGHUNT_CHROMIUM) return process.env.RINGHUNT_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      if (fs.existsSync(candidate)) return candidate;
+    }
+  }
+  fail('no chromium on PATH (set RINGHUNT_CHROMIUM)');
+}
+
+async function launch(contextOptions) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-chromium-'));
+  const root = typeof process.getuid === 'function' && process.getuid() === 0;
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: findChromium(),
+    headless: true,
+    chromiumSandbox: !root,  // Chromium will not start as root with its sandbox
+    acceptDownloads: true,
+    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    viewport: {width: 1024, height: 800},
+    ...contextOptions,
+  });
+  const errors = [];
+  context.on('page', (page) => watch(page, errors));
+  for (const page of context.pages()) watch(page, errors);
+  return {
+    context, errors,
+    close: async () => {
+      await context.close();
+      fs.rmSync(profile, {recursive: true, force: true});
+    },
+  };
+}
+
+function watch(page, errors) {
+  page.on('pageerror', (error) => errors.push(String(error)));
+  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+}
+
+const button = (page, name) => page.getByRole('button', {name, exact: true});
+
+// Clicks the button and returns the downloaded file's name and bytes.
+async function saved(page, name) {
+  const [download] = await Promise.all([page.waitForEvent('download'), button(page, name).click()]);
+  const file = path.join(scratch, download.suggestedFilename());
+  await download.saveAs(file);
+  return {name: download.suggestedFilename(), file, bytes: fs.readFileSync(file)};
+}
+
+const opening = (page) => page.evaluate(() => {
+  // The opening's title row is light blue (palette 9: 85, 85, 255).
+  const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 8).data;
+  for (let i = 0; i < data.length; i += 4) {
+    if (data[i] === 85 && data[i + 1] === 85 && data[i + 2] === 255) return true;
+  }
+  return false;
+});
+
+const gameOver = (page) => page.evaluate(() => {
+  const message = document.getElementById('message');
+  return !message.hidden && message.textContent.includes('Game over.');
+});
+
+function replayed(script) {
+  return execFileSync(replay, [script], {maxBuffer: 64 << 20});
+}
+
+async function recordingAndTrace(origin, browser) {
+  const page = await browser.context.newPage();
+  await page.goto(origin + '/?trace');
+  step('a game played with keys');
+  await until(10, () => opening(page), 'the opening did not appear');
+  await page.keyboard.press('Shift');
+  for (const key of ['6', '8', '4', '2', '5', '6', '6', '8']) {
+    await sleep(250 + Math.floor(Math.random() * 300));
+    await page.keyboard.press(key);
+  }
+  await page.keyboard.press('Escape');
+  await until(5, () => gameOver(page), 'the game did not end on Esc');
+
+  step('its recording and its trace are saved; the replay tool gives the same trace');
+  const recording = await saved(page, 'Save recording');
+  const trace = await saved(page, 'Save trace');
+  for (const [file, ending] of [[recording, 'txt'], [trace, 'trace']]) {
+    if (!new RegExp(`^ringhunt-\\d{8}-\\d{6}\\.${ending}$`).test(file.name)) {
+      fail(`a download is named ${file.name}`);
+    }
+  }
+  const text = recording.bytes.toString('latin1');
+  if (!/^# ringhunt recording, start tick \d+, version \S+\n/.test(text) ||
+      !/\n\d+ esc\n$/.test(text)) {
+    fail('the recording is not a whole session: ' + JSON.stringify(text));
+  }
+  if (!replayed(recording.file).equals(trace.bytes)) {
+    fail(`the replay of ${recording.file} differs from the page's trace ${trace.file}`);
+  }
+  if (!/\nend \d+\n$/.test(trace.bytes.toString('latin1'))) fail('the trace has no end line');
+
+  step('Play again starts another game, and the recording is of that one');
+  await button(page, 'Play again').click();
+  await until(10, () => opening(page), 'Play again showed no opening');
+  await page.keyboard.press('Shift');
+  await sleep(500);
+  await page.keyboard.press('6');
+  await sleep(300);
+  step('leaving the page mid-game cuts the recording short where the game stands');
+  const lines = await page.evaluate(() => {
+    window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: false}));
+    return ringhuntSession.recording.slice();
+  });
+  const cut = /^# cut short at tick (\d+)$/.exec(lines[lines.length - 1] || '');
+  if (lines.length !== 4 || !cut || Number(cut[1]) <= Number(lines[2].split(' ')[0])) {
+    fail('the recording left mid-game is not cut short after its keys: ' + lines.join(' / '));
+  }
+  await page.close();
+}
+
+async function playedRecording(origin, browser) {
+  step('a recording opened by ?play plays at its pace and gives the replay tool\'s trace');
+  const page = await browser.context.newPage();
+  await page.goto(origin + '/?trace&play=fixtures/short_game.script');
+  await until(30, () => gameOver(page), 'the recording did not play to its end');
+  const trace = await saved(page, 'Save trace');
+  if (!replayed(path.join(fixtures, 'short_game.script')).equals(trace.bytes)) {
+    fail(`the page's trace of the recording differs: ${trace.file}`);
+  }
+  const again = await saved(page, 'Save recording');
+  if (!replayed(again.file).equals(trace.bytes)) {
+    fail(`the page's recording of the playback replays otherwise: ${again.file}`);
+  }
+  await page.close();
+}
+
+async function refusedRecording(origin, browser) {
+  step('a bad recording is refused in one line on the page, and the game goes on');
+  const page = await browser.context.newPage();
+  await page.goto(origin + '/');
+  await until(10, () => opening(page), 'the opening did not appear');
+  const bad = path.join(scratch, 'bad.txt');
+  fs.writeFileSync(bad, '# ringhunt recording, start tick 5\n10 6\n9 nosuchkey\n');
+  await page.setInputFiles('#recording-file', bad);
+  const expected = `ringhunt: bad.txt:3: `;
+  await until(5, () => page.evaluate((text) => {
+    const notice = document.getElementById('notice');
+    return !notice.hidden && notice.textContent.startsWith(text) &&
+        !notice.textContent.includes('\n');
+  }, expected), `the page does not say "${expected}..."`);
+  if (!await opening(page)) fail('the game did not go on after the bad recording');
+  step('a good recording opened mid-game replaces the game with its playback');
+  await page.setInputFiles('#recording-file', path.join(fixtures, 'short_game.script'));
+  await until(30, () => gameOver(page), 'the opened recording did not play to its end');
+  const lines = await page.evaluate(() => ringhuntSession.recording.join('\n') + '\n');
+  if (lines.split('\n')[0] !== '# ringhunt recording, start tick 1573000, version 1.0.0' &&
+      !lines.startsWith('# ringhunt recording, start tick 1573000,')) {
+    fail('the playback did not start at the recording\'s tick: ' + lines.split('\n')[0]);
+  }
+  await page.close();
+}
+
+async function main() {
+  const server = await serve(path.join(build, 'site'));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const browser = await launch({});
+  try {
+    await recordingAndTrace(origin, browser);
+    await playedRecording(origin, browser);
+    await refusedRecording(origin, browser);
+    if (browser.errors.length) fail('errors on the page: ' + browser.errors.join('; '));
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  fs.rmSync(scratch, {recursive: true, force: true});
+  console.log('PASS');
+}
+
+main().catch((error) => {
+  console.log('FAIL: ' + (error && error.message ? error.message : error));
+  process.exit(1);
+});
