@@ -24,6 +24,7 @@ var ringhuntSession = (function() {
     trace: [],
     running: false,
     requestName: '',
+    palette: null,      // the game's 16 colours, [red, green, blue] each
   };
 
   function say(text) {
@@ -84,6 +85,9 @@ var ringhuntSession = (function() {
     ended.hidden = false;
   };
 
+  // After a fatal error there is no other game, only the recording of this one.
+  session.failed = function() { element('again').hidden = true; };
+
   saveRecording.addEventListener('click', function() {
     download('ringhunt-' + stamp() + '.txt', lines(session.recording));
   });
@@ -93,17 +97,21 @@ var ringhuntSession = (function() {
   });
   element('again').addEventListener('click', function() { ask({}); });
 
-  // The picture as it stands, each pixel a 5 x 6 block in the palette's own colours.
-  element('screenshot').addEventListener('click', function() {
-    var shot = document.createElement('canvas');
-    shot.width = 1600;
-    shot.height = 1200;
-    var context = shot.getContext('2d');
-    context.imageSmoothingEnabled = false;
-    context.drawImage(element('screen'), 0, 0, 1600, 1200);
+  // The picture as it stands (screenshot.js).
+  var screenshot = element('screenshot');
+  screenshot.addEventListener('click', function() {
+    if (!session.palette) return;
     var name = 'ringhunt-' + stamp() + '.png';
-    shot.toBlob(function(png) { if (png) download(name, png); }, 'image/png');
+    ringhuntScreenshot(element('screen'), session.palette).then(function(png) {
+      download(name, png);
+    }, function(error) {
+      say('ringhunt: cannot make the screenshot: ' + error.message);
+    });
   });
+  session.showsPalette = function(palette) {
+    session.palette = palette;
+    screenshot.disabled = false;
+  };
 
   function openBytes(name, buffer) { ask({bytes: new Uint8Array(buffer), name: name}); }
   function openFile(file) {

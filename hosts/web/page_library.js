@@ -60,6 +60,7 @@ mergeInto(LibraryManager.library, {
 
   ringhunt_page_message: function(text, fatal) {
     ringhuntPage.message(UTF8ToString(text), fatal !== 0);
+    if (fatal) ringhuntSession.failed();
   },
 
   ringhunt_page_toggle_fullscreen: function() { ringhuntPage.toggleFullscreen(); },
@@ -82,6 +83,13 @@ mergeInto(LibraryManager.library, {
   },
   ringhunt_page_refuse: function(line, message) {
     ringhuntSession.refuse(line, UTF8ToString(message));
+  },
+  ringhunt_page_palette: function(rgba) {
+    var palette = [];
+    for (var i = 0; i < 16; ++i) {
+      palette.push(Array.from(HEAPU8.subarray(rgba + 4 * i, rgba + 4 * i + 3)));
+    }
+    ringhuntSession.showsPalette(palette);
   },
   ringhunt_page_tracing: function() { return ringhuntSession.tracing ? 1 : 0; },
   ringhunt_page_game_starting: function(playback) { ringhuntSession.gameStarting(playback !== 0); },

@@ -45,6 +45,8 @@ void ringhunt_page_figures(double ticks, double dropped, double pictures, double
                            double p99Ms, double maxMs);
 // The ticks since the game started, after each wait.
 void ringhunt_page_ticks(double ticks);
+// The 16 colours, four bytes each as the canvas stores them, for the page's screenshots.
+void ringhunt_page_palette(const std::uint8_t* rgba);
 // Whether the page has a request waiting (Play again, a recording to play).
 int ringhunt_page_has_request();
 }
@@ -233,6 +235,7 @@ void WebHost::programStarting(KeySink& /*keys*/) {
 std::optional<std::string> WebHost::openDisplay(const Screen& screen) {
   State& s = *state_;
   s.screen = &screen;
+  ringhunt_page_palette(reinterpret_cast<const std::uint8_t*>(s.palette.data()));
   s.scaler.invalidate();
   s.listen(true);
   s.present();

@@ -2,13 +2,15 @@
 // with keys is saved (recording and trace, as downloads) and the Linux ringhunt-replay of
 // the recording gives the page's trace byte for byte; a recording opened with ?play gives
 // the replay tool's trace; a bad recording is refused in one line while the game goes on;
-// Play again starts another game; leaving mid-game cuts the recording short.
+// Play again starts another game; leaving mid-game cuts the recording short; the Screenshot
+// button saves the picture as it stands as an indexed PNG of 1600 x 1200 in the palette.
 //   node same_game.js BUILD MODULES REPLAY
 // BUILD is the web build folder (its site/), MODULES the folder that holds playwright-core,
 // REPLAY the native ringhunt-replay.
 'use strict';
 
 const {execFileSync} = require('child_process');
+const zlib = require('zlib');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
@@ -217,6 +219,100 @@ async function refusedRecording(origin, browser) {
   await page.close();
 }
 
+const kPalette = [
+  [0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170], [170, 0, 0], [170, 0, 170],
+  [170, 85, 0], [170, 170, 170], [85, 85, 85], [85, 85, 255], [85, 255, 85], [85, 255, 255],
+  [255, 85, 85], [255, 85, 255], [255, 255, 85], [255, 255, 255],
+];
+
+// A PNG's header, palette and pixels (indexed, 4 bits, rows unfiltered), or a failure.
+function readIndexedPng(bytes) {
+  if (!bytes.subarray(0, 8).equals(Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]))) {
+    fail('the screenshot is no PNG');
+  }
+  const chunks = {};
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    chunks[type] = Buffer.concat([chunks[type] || Buffer.alloc(0),
+                                  bytes.subarray(at + 8, at + 8 + length)]);
+    if (zlib.crc32 && zlib.crc32(bytes.subarray(at + 4, at + 8 + length)) !==
+        bytes.readUInt32BE(at + 8 + length)) {
+      fail(`the screenshot's ${type} chunk fails its CRC`);
+    }
+    at += 12 + length;
+  }
+  const header = chunks.IHDR;
+  const width = header.readUInt32BE(0), height = header.readUInt32BE(4);
+  if (header[8] !== 4 || header[9] !== 3) fail('the screenshot is not indexed at 4 bits');
+  const palette = [];
+  for (let i = 0; i < chunks.PLTE.length; i += 3) palette.push([...chunks.PLTE.subarray(i, i + 3)]);
+  const raw = zlib.inflateSync(chunks.IDAT);
+  const rowBytes = 1 + width / 2;
+  const pixel = (x, y) => (raw[y * rowBytes + 1 + (x >> 1)] >> (x & 1 ? 0 : 4)) & 15;
+  return {width, height, palette, pixel};
+}
+
+// A place where four lit pixels of one colour stand around a dark centre like the ring.
+function ringAt(screen) {
+  const at = (x, y) => screen[y * 320 + x];
+  for (let y = 1; y < 199; ++y) {
+    for (let x = 1; x < 319; ++x) {
+      const c = at(x + 1, y);
+      if (c > 0 && at(x - 1, y) === c && at(x, y - 1) === c && at(x, y + 1) === c &&
+          !at(x - 1, y - 1) && !at(x + 1, y - 1) && !at(x - 1, y + 1) && !at(x + 1, y + 1)) {
+        return {x, y};
+      }
+    }
+  }
+  return null;
+}
+
+async function screenshot(origin, browser) {
+  step('the Screenshot button saves the picture as it stands, 1600 x 1200, in the palette');
+  const page = await browser.context.newPage();
+  await page.goto(origin + '/');
+  await until(10, () => opening(page), 'the opening did not appear');
+  await page.keyboard.press('Shift');
+  await sleep(600);
+  await page.keyboard.press('5');
+  await sleep(300);
+  // The page's picture read in the same task as the click, before another frame is drawn.
+  const [download, shown] = await Promise.all([page.waitForEvent('download'), page.evaluate(() => {
+    const data = document.getElementById('screen').getContext('2d')
+        .getImageData(0, 0, 320, 200).data;
+    const palette = ringhuntSession.palette.map(([r, g, b]) => (r << 16) | (g << 8) | b);
+    const screen = [];
+    for (let i = 0; i < data.length; i += 4) {
+      screen.push(palette.indexOf((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]));
+    }
+    document.getElementById('screenshot').click();
+    return screen;
+  })]);
+  if (!/^ringhunt-\d{8}-\d{6}\.png$/.test(download.suggestedFilename())) {
+    fail(`the screenshot is named ${download.suggestedFilename()}`);
+  }
+  const file = path.join(scratch, download.suggestedFilename());
+  await download.saveAs(file);
+  const png = readIndexedPng(fs.readFileSync(file));
+  if (png.width !== 1600 || png.height !== 1200) fail(`the screenshot is ${png.width} x ${png.height}`);
+  if (JSON.stringify(png.palette) !== JSON.stringify(kPalette)) {
+    fail('the screenshot\'s palette is not the game\'s: ' + JSON.stringify(png.palette));
+  }
+  const ring = ringAt(shown);
+  if (!ring) fail('no ring on the page to compare the screenshot with');
+  for (let y = 0; y < 1200; ++y) {
+    for (let x = 0; x < 1600; ++x) {
+      const want = shown[Math.floor(y / 6) * 320 + Math.floor(x / 5)];
+      if (png.pixel(x, y) !== want) {
+        fail(`the screenshot's pixel ${x}, ${y} is ${png.pixel(x, y)}, the page shows ${want}` +
+             ` (the ring is at ${ring.x}, ${ring.y})`);
+      }
+    }
+  }
+  await page.close();
+}
+
 async function main() {
   const server = await serve(path.join(build, 'site'));
   const origin = `http://127.0.0.1:${server.address().port}`;
@@ -225,6 +321,7 @@ async function main() {
     await recordingAndTrace(origin, browser);
     await playedRecording(origin, browser);
     await refusedRecording(origin, browser);
+    await screenshot(origin, browser);
     if (browser.errors.length) fail('errors on the page: ' + browser.errors.join('; '));
   } finally {
     await browser.close();
