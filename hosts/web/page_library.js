@@ -91,6 +91,9 @@ mergeInto(LibraryManager.library, {
     }
     ringhuntSession.showsPalette(palette);
   },
+  ringhunt_page_pad_events: function(events, capacity) {
+    return ringhuntPads.take(function(i, value) { HEAP32[(events >> 2) + i] = value; }, capacity);
+  },
   ringhunt_page_tracing: function() { return ringhuntSession.tracing ? 1 : 0; },
   ringhunt_page_game_starting: function(playback) { ringhuntSession.gameStarting(playback !== 0); },
   ringhunt_page_line: function(kind, text, length) {

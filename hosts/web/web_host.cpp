@@ -1,6 +1,6 @@
 // The web host over emscripten's html5.h and the page's own functions (page_library.js):
-// key events, the waits on the tick grid, the picture handed to the canvas, the end, and
-// the pacing figures the page can read.
+// key events, the pads' events, the page's requests, the waits on the tick grid, the picture handed
+// to the canvas, the end, and the pacing figures the page can read.
 #include "hosts/web/web_host.h"
 
 #include <emscripten/emscripten.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hosts/realtime/pacing_stats.h"
+#include "hosts/realtime/pad_map.h"
 #include "hosts/realtime/picture.h"
 #include "hosts/realtime/tick_schedule.h"
 #include "hosts/relay_host.h"
@@ -47,6 +48,10 @@ void ringhunt_page_figures(double ticks, double dropped, double pictures, double
 void ringhunt_page_ticks(double ticks);
 // The 16 colours, four bytes each as the canvas stores them, for the page's screenshots.
 void ringhunt_page_palette(const std::uint8_t* rgba);
+// The pads' events since the last call (page_pads.js), four numbers each: the pad, the kind
+// (0 a button went down, 1 an axis moved, 2 the pad is gone), the button or axis, the axis's
+// value. Returns how many numbers it wrote, at most `capacity`.
+int ringhunt_page_pad_events(int* events, int capacity);
 // Whether the page has a request waiting (Play again, a recording to play).
 int ringhunt_page_has_request();
 }
@@ -78,6 +83,7 @@ struct WebHost::State {
   static EM_BOOL onKeyDown(int eventType, const EmscriptenKeyboardEvent* event, void* state);
 
   bool deliver(KeySink& keys);
+  void takePadEvents();
   bool waitUntil(std::int64_t deadline, KeySink* keys, bool endOnKeyDown);
   void countTick(const TickSchedule::Due& due, bool waited);
   void considerRequest();
@@ -101,6 +107,8 @@ struct WebHost::State {
   std::function<bool()> considerPageRequest;
   std::optional<std::uint32_t> nextStartTick;
   TickCount gameTicks;
+  // The left stick of each pad by its index; pads past the last are not read.
+  std::array<StickState, 16> sticks{};
 
   PacingFigures figures;
 };
@@ -133,7 +141,34 @@ void WebHost::State::listen(bool on) {
   listening = on;
 }
 
+void WebHost::State::takePadEvents() {
+  enum { kButtonDown, kAxis, kGone };
+  std::array<int, 64> events{};
+  int count = 0;
+  do {
+    count = ringhunt_page_pad_events(events.data(), static_cast<int>(events.size()));
+    for (std::size_t i = 0; i + 3 < static_cast<std::size_t>(count); i += 4) {
+      const auto pad = static_cast<std::size_t>(events[i]);
+      const int kind = events[i + 1], code = events[i + 2];
+      if (pad >= sticks.size() || !listening) continue;
+      if (kind == kButtonDown) {
+        arrived.push_back(padButtonDown(
+            static_cast<PadButton>(std::clamp(code, 0, static_cast<int>(PadButton::kOther)))));
+      } else if (kind == kAxis) {
+        const PadAxis axis = code == 0   ? PadAxis::kLeftX
+                             : code == 1 ? PadAxis::kLeftY
+                                         : PadAxis::kOther;
+        const auto value = static_cast<std::int16_t>(std::clamp(events[i + 3], -32768, 32767));
+        if (auto key = padAxisMoved(sticks[pad], axis, value)) arrived.push_back(*key);
+      } else if (kind == kGone) {
+        sticks[pad] = StickState{};
+      }
+    }
+  } while (count == static_cast<int>(events.size()));
+}
+
 bool WebHost::State::deliver(KeySink& keys) {
+  takePadEvents();
   const bool any = !arrived.empty();
   while (!arrived.empty()) {
     keys.keyDown(arrived.front());

@@ -1,7 +1,7 @@
 // The host of the browser page: the screen buffer on the page's canvas, the keyboard's
-// events, and the rules clock on the PC timer's tick boundaries of performance.now(). Every
-// wait yields to the browser (the program is built with Asyncify), so the page stays
-// responsive and an empty poll idles instead of spinning.
+// events and the pads' (read with the window's pad table), and the rules clock on the PC timer's
+// tick boundaries of performance.now(). Every wait yields to the browser (the program is built with
+// Asyncify), so the page stays responsive and an empty poll idles instead of spinning.
 #pragma once
 #include <cstdint>
 #include <functional>

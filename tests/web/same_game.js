@@ -3,7 +3,8 @@
 // the recording gives the page's trace byte for byte; a recording opened with ?play gives
 // the replay tool's trace; a bad recording is refused in one line while the game goes on;
 // Play again starts another game; leaving mid-game cuts the recording short; the Screenshot
-// button saves the picture as it stands as an indexed PNG of 1600 x 1200 in the palette.
+// button saves the picture as it stands as an indexed PNG of 1600 x 1200 in the palette; a
+// pad plugged in mid-game (the test's own stand-in for navigator.getGamepads) steers.
 //   node same_game.js BUILD MODULES REPLAY
 // BUILD is the web build folder (its site/), MODULES the folder that holds playwright-core,
 // REPLAY the native ringhunt-replay.
@@ -254,10 +255,10 @@ function readIndexedPng(bytes) {
 }
 
 // A place where four lit pixels of one colour stand around a dark centre like the ring.
-function ringAt(screen) {
+function ringAt(screen, from = 0) {
   const at = (x, y) => screen[y * 320 + x];
-  for (let y = 1; y < 199; ++y) {
-    for (let x = 1; x < 319; ++x) {
+  for (let y = Math.max(1, Math.floor(from / 320)); y < 199; ++y) {
+    for (let x = y === Math.floor(from / 320) ? Math.max(1, from % 320) : 1; x < 319; ++x) {
       const c = at(x + 1, y);
       if (c > 0 && at(x - 1, y) === c && at(x, y - 1) === c && at(x, y + 1) === c &&
           !at(x - 1, y - 1) && !at(x + 1, y - 1) && !at(x - 1, y + 1) && !at(x + 1, y + 1)) {
@@ -313,6 +314,102 @@ async function screenshot(origin, browser) {
   await page.close();
 }
 
+// Every place that looks like the ring (see ringAt).
+function ringsIn(screen) {
+  const found = [];
+  for (let from = 0; ;) {
+    const ring = ringAt(screen, from);
+    if (!ring) return found;
+    found.push(ring);
+    from = ring.y * 320 + ring.x + 1;
+  }
+}
+
+// The ring moves that way (sign 1 right, -1 left) after `press`: a place like the ring in
+// the row of one before, at least 3 pixels further; three tries, as a hunter may hide it.
+async function steers(page, sign, press, release) {
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    const before = ringsIn(await screenIndices(page));
+    await press();
+    await sleep(150);
+    await release();
+    const deadline = Date.now() + 2000;
+    while (Date.now() < deadline) {
+      await sleep(150);
+      const after = ringsIn(await screenIndices(page));
+      if (after.some((a) => before.some((b) => a.y === b.y && sign * (a.x - b.x) >= 3))) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+const screenIndices = (page) => page.evaluate(() => {
+  const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200).data;
+  const palette = ringhuntSession.palette.map(([r, g, b]) => (r << 16) | (g << 8) | b);
+  const screen = [];
+  for (let i = 0; i < data.length; i += 4) {
+    screen.push(palette.indexOf((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]));
+  }
+  return screen;
+});
+
+// In place of the browser's pads: one standard pad, unplugged until the test plugs it in.
+function padStandIn() {
+  const pad = {
+    id: 'stand-in pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+    buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0})),
+    axes: [0, 0, 0, 0],
+  };
+  window.testPad = {
+    plug: () => {
+      window.testPad.plugged = true;
+      window.dispatchEvent(new Event('gamepadconnected'));
+    },
+    button: (i, down) => {
+      pad.buttons[i] = {pressed: down, touched: down, value: down ? 1 : 0};
+    },
+    axis: (i, value) => {
+      pad.axes[i] = value;
+    },
+    plugged: false,
+  };
+  navigator.getGamepads = () => [window.testPad.plugged ? pad : null, null, null, null];
+}
+
+async function pad(origin, browser) {
+  step('a pad plugged in mid-game plays: any button ends the pause, the D-pad and stick steer');
+  const page = await browser.context.newPage();
+  await page.addInitScript(padStandIn);
+  await page.goto(origin + '/');
+  await until(10, () => opening(page), 'the opening did not appear');
+  await page.evaluate(() => window.testPad.plug());
+  await page.evaluate(() => window.testPad.button(3, true));  // the north button: no key
+  await sleep(100);
+  await page.evaluate(() => window.testPad.button(3, false));
+  await until(3, async () => !await opening(page), 'a pad button did not end the pause');
+  await sleep(300);
+  const button = (i) => [() => page.evaluate((i) => window.testPad.button(i, true), i),
+                         () => page.evaluate((i) => window.testPad.button(i, false), i)];
+  await button(0)[0]();  // south: 5, the ring stops
+  await button(0)[1]();
+  const screen = ringsIn(await screenIndices(page));
+  if (screen.length && Math.min(...screen.map((r) => r.x)) > 250) {
+    if (!await steers(page, -1, ...button(14))) fail('the D-pad left did not steer the ring');
+  } else if (!await steers(page, 1, ...button(15))) {
+    fail('the D-pad right did not steer the ring');
+  }
+  const stick = (value) => [() => page.evaluate((v) => window.testPad.axis(0, v), value),
+                            () => page.evaluate(() => window.testPad.axis(0, 0))];
+  const ring = ringsIn(await screenIndices(page));
+  const sign = ring.length && Math.min(...ring.map((r) => r.x)) > 160 ? -1 : 1;
+  if (!await steers(page, sign, ...stick(sign * 0.9))) fail('the left stick did not steer the ring');
+  await page.evaluate(() => window.testPad.button(8, true));  // Back: Esc
+  await until(5, () => gameOver(page), 'Back on the pad did not end the game');
+  await page.close();
+}
+
 async function main() {
   const server = await serve(path.join(build, 'site'));
   const origin = `http://127.0.0.1:${server.address().port}`;
@@ -322,6 +419,7 @@ async function main() {
     await playedRecording(origin, browser);
     await refusedRecording(origin, browser);
     await screenshot(origin, browser);
+    await pad(origin, browser);
     if (browser.errors.length) fail('errors on the page: ' + browser.errors.join('; '));
   } finally {
     await browser.close();
