@@ -1,6 +1,6 @@
 // The web host over emscripten's html5.h and the page's own functions (page_library.js):
-// key events, the pads' events, the page's requests, the waits on the tick grid, the picture handed
-// to the canvas, the end, and the pacing figures the page can read.
+// key events, the pads' events, the page's requests, the waits on the tick grid, the
+// picture handed to the canvas, the end, and the pacing figures the page can read.
 #include "hosts/web/web_host.h"
 
 #include <emscripten/emscripten.h>
