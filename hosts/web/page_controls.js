@@ -144,6 +144,13 @@ var ringhuntSession = (function() {
     }
   });
 
+  // Installable and playable offline (service_worker.js); a page without it plays as well.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('service_worker.js').catch(function(error) {
+      console.warn('ringhunt: the page will not play offline: ' + error.message);
+    });
+  }
+
   // The first game: a fresh one, or the recording ?play names, from this site only.
   var play = params.get('play');
   if (play === null) {

@@ -4,7 +4,8 @@
 // the replay tool's trace; a bad recording is refused in one line while the game goes on;
 // Play again starts another game; leaving mid-game cuts the recording short; the Screenshot
 // button saves the picture as it stands as an indexed PNG of 1600 x 1200 in the palette; a
-// pad plugged in mid-game (the test's own stand-in for navigator.getGamepads) steers.
+// pad plugged in mid-game (the test's own stand-in for navigator.getGamepads) steers; the
+// manifest and the service worker are accepted, and with the server gone a reload plays.
 //   node same_game.js BUILD MODULES REPLAY
 // BUILD is the web build folder (its site/), MODULES the folder that holds playwright-core,
 // REPLAY the native ringhunt-replay.
@@ -410,6 +411,38 @@ async function pad(origin, browser) {
   await page.close();
 }
 
+async function offline() {
+  step('the page installs (its manifest and service worker accepted) and plays offline');
+  const server = await serve(path.join(build, 'site'));
+  const browser = await launch({});
+  try {
+    const page = await browser.context.newPage();
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await until(10, () => page.evaluate(() => !!navigator.serviceWorker.controller),
+                'no service worker took the page');
+    const session = await browser.context.newCDPSession(page);
+    const manifest = await session.send('Page.getAppManifest');
+    if (manifest.errors.length || !manifest.url.endsWith('/manifest.webmanifest')) {
+      fail('the manifest is refused: ' + JSON.stringify(manifest.errors));
+    }
+    await until(10, async () => {
+      const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+      return installabilityErrors.length === 0;
+    }, 'the page is not installable: ' + JSON.stringify(
+        (await session.send('Page.getInstallabilityErrors')).installabilityErrors));
+    server.closeAllConnections();
+    await new Promise((resolve) => server.close(resolve));
+    await page.reload();
+    await until(10, () => opening(page), 'the page did not load again with the server gone');
+    await page.keyboard.press('Shift');
+    await until(3, async () => !await opening(page), 'the page offline does not play');
+    if (browser.errors.length) fail('errors on the page: ' + browser.errors.join('; '));
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
 async function main() {
   const server = await serve(path.join(build, 'site'));
   const origin = `http://127.0.0.1:${server.address().port}`;
@@ -425,6 +458,7 @@ async function main() {
     await browser.close();
     server.close();
   }
+  await offline();
   fs.rmSync(scratch, {recursive: true, force: true});
   console.log('PASS');
 }
