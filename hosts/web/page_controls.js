@@ -32,7 +32,9 @@ var ringhuntSession = (function() {
     notice.hidden = !text;
   }
 
+  // A new request clears what the page said of the last one.
   function ask(request) {
+    say('');
     session.request = request;
     if (session.wakeProgram) session.wakeProgram();
   }
@@ -67,7 +69,7 @@ var ringhuntSession = (function() {
   session.refuse = function(line, message) {
     say('ringhunt: ' + session.requestName + ':' + line + ': ' + message);
   };
-  session.gameStarting = function(playback) {
+  session.gameStarting = function() {
     session.recording = [];
     session.trace = [];
     session.running = true;
@@ -75,7 +77,6 @@ var ringhuntSession = (function() {
     recordingSlot.insertBefore(saveRecording, recordingNext);
     saveRecording.disabled = false;
     saveTrace.disabled = !session.tracing;
-    if (!playback) say('');
   };
   session.line = function(kind, text) { (kind === 0 ? session.recording : session.trace).push(text); };
   // The end-of-program message offers the recording beside Play again.
@@ -163,8 +164,8 @@ var ringhuntSession = (function() {
       // refused below
     }
     var refused = function(why) {
-      say('ringhunt: cannot read recording ' + play + ': ' + why);
       ask({});
+      say('ringhunt: cannot read recording ' + play + ': ' + why);
     };
     if (!url || url.origin !== window.location.origin) {
       refused('?play takes a recording from this site only');

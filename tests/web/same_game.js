@@ -160,8 +160,15 @@ async function recordingAndTrace(origin, browser) {
   }
   if (!/\nend \d+\n$/.test(trace.bytes.toString('latin1'))) fail('the trace has no end line');
 
-  step('Play again starts another game, and the recording is of that one');
-  await button(page, 'Play again').click();
+  step('the end\'s buttons are reached by Tab; Play again on Enter starts another game');
+  for (let i = 0; i < 12; ++i) {
+    if (await page.evaluate(() => document.activeElement.id === 'again')) break;
+    await page.keyboard.press('Tab');
+  }
+  if (!await page.evaluate(() => document.activeElement.id === 'again')) {
+    fail('Tab does not reach Play again');
+  }
+  await page.keyboard.press('Enter');
   await until(10, () => opening(page), 'Play again showed no opening');
   await page.keyboard.press('Shift');
   await sleep(500);
@@ -210,8 +217,13 @@ async function refusedRecording(origin, browser) {
         !notice.textContent.includes('\n');
   }, expected), `the page does not say "${expected}..."`);
   if (!await opening(page)) fail('the game did not go on after the bad recording');
-  step('a good recording opened mid-game replaces the game with its playback');
-  await page.setInputFiles('#recording-file', path.join(fixtures, 'short_game.script'));
+  step('a good recording dropped on the page mid-game replaces the game with its playback');
+  await page.evaluate((text) => {
+    const dropped = new DataTransfer();
+    dropped.items.add(new File([text], 'short_game.script', {type: 'text/plain'}));
+    document.getElementById('stage').dispatchEvent(
+        new DragEvent('drop', {dataTransfer: dropped, bubbles: true, cancelable: true}));
+  }, fs.readFileSync(path.join(fixtures, 'short_game.script'), 'latin1'));
   await until(30, () => gameOver(page), 'the opened recording did not play to its end');
   const lines = await page.evaluate(() => ringhuntSession.recording.join('\n') + '\n');
   if (lines.split('\n')[0] !== '# ringhunt recording, start tick 1573000, version 1.0.0' &&
@@ -219,6 +231,15 @@ async function refusedRecording(origin, browser) {
     fail('the playback did not start at the recording\'s tick: ' + lines.split('\n')[0]);
   }
   await page.close();
+
+  step('?play takes a recording from this site only');
+  const other = await browser.context.newPage();
+  await other.goto(origin + '/?play=http://192.0.2.1/elsewhere.txt');
+  await until(5, () => other.evaluate(() =>
+    document.getElementById('notice').textContent.includes('from this site only')),
+              'a recording from another site was not refused');
+  await until(10, () => opening(other), 'the page did not play after refusing ?play');
+  await other.close();
 }
 
 const kPalette = [
