@@ -300,6 +300,19 @@ async function screenshot(origin, browser) {
   await sleep(600);
   await page.keyboard.press('5');
   await sleep(300);
+  step('during a game a button with focus takes none of the game\'s keys');
+  let downloads = 0;
+  page.on('download', () => ++downloads);
+  for (const key of ['Space', 'Enter', 'y', 'n', '5']) {
+    await page.focus('#screenshot');
+    await page.keyboard.press(key);
+  }
+  await sleep(500);
+  const focused = await page.evaluate(() => document.activeElement.id);
+  if (downloads || focused !== 'stage' || await gameOver(page)) {
+    fail(`keys of the game reached the Screenshot button (${downloads} downloads, focus ` +
+         `on ${focused})`);
+  }
   // The page's picture read in the same task as the click, before another frame is drawn.
   const [download, shown] = await Promise.all([page.waitForEvent('download'), page.evaluate(() => {
     const data = document.getElementById('screen').getContext('2d')
