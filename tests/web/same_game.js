@@ -200,6 +200,17 @@ async function playedRecording(origin, browser) {
     fail(`the page's recording of the playback replays otherwise: ${again.file}`);
   }
   await page.close();
+
+  step('the player\'s Esc ends a playback, its recording cut short where it stopped');
+  const stopped = await browser.context.newPage();
+  await stopped.goto(origin + '/?play=fixtures/short_game.script');
+  await until(10, async () => !await opening(stopped), 'the playback did not start');
+  await stopped.keyboard.press('Escape');
+  await until(3, () => gameOver(stopped), 'Esc did not end the playback');
+  const lines = await stopped.evaluate(() => ringhuntSession.recording);
+  const cut = /^# cut short at tick (\d+)$/.exec(lines[lines.length - 1]);
+  if (!cut || Number(cut[1]) >= 150) fail('the stopped playback\'s recording: ' + lines.join(' / '));
+  await stopped.close();
 }
 
 async function refusedRecording(origin, browser) {
