@@ -84,6 +84,8 @@ var ringhuntPage = (function() {
       if (!playing) {
         playing = true;
         message.hidden = true;
+        picture.hidden = false;
+        document.body.classList.remove('ended');
         stage.focus();
       }
       screen.getContext('2d').putImageData(screenImage, 0, 0);

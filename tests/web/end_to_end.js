@@ -355,7 +355,7 @@ async function main() {
     await saveScreenshot(page, 'page-desktop.png', screenshotFile);
     step('Esc ends the game and the page says so');
     await page.keyboard.press('Escape');
-    await pageSays(page, 'Game over. Reload to play again.', false);
+    await pageSays(page, 'Game over.', false);
     const kept = await page.evaluate(() => {
       const e = new KeyboardEvent('keydown', {code: 'Space', key: ' ', cancelable: true});
       document.dispatchEvent(e);
@@ -389,7 +389,7 @@ async function main() {
     await saveScreenshot(page, 'page-phone.png',
                          screenshotFile && screenshotFile.replace(/(\.[^.]*)?$/, '-touch$1'));
     await page.tap('#pad button[data-key="Escape"]');
-    await pageSays(page, 'Game over. Reload to play again.', false);
+    await pageSays(page, 'Game over.', false);
   });
 
   // Each file of the page failing to arrive, or arriving cut short, is one line on the page
