@@ -14,6 +14,10 @@ std::optional<std::string> writeScreenPng(const Screen&, std::FILE*, PixelBlock)
   return kNoPictures;
 }
 
+std::optional<std::string> writeScaledScreenPng(const Screen&, std::FILE*, int) {
+  return kNoPictures;
+}
+
 std::optional<std::string> writeIndexedPng(std::FILE*, int, int, const std::uint8_t*) {
   return kNoPictures;
 }
