@@ -38,6 +38,7 @@ struct Options {
   std::uint64_t maxTicks = ScriptedHost::kDefaultMaxTicks;
   std::string tracePath = "-";
   std::optional<std::string> screenPath;
+  std::optional<int> screenScale;
   std::optional<std::string> gifPath;
   std::optional<int> gifScale;
   std::string scriptPath;
@@ -73,6 +74,16 @@ const std::array kRows{
                     "- is standard output"),
         [](Options& o, std::string_view value) {
           o.screenPath = std::string(value);
+          return std::optional<std::string>();
+        }},
+    Row{valueOption("screen-scale", OptionValue::kNumber, "N",
+                    "the screen's size: 320 x 200 without it, 2 is 640 x 480, 5 is\n"
+                    "1600 x 1200 (the GIF's blocks)"),
+        [](Options& o, std::string_view value) {
+          if (value.size() != 1 || !GifGeometry::validScale(value[0] - '0')) {
+            return std::optional<std::string>("--screen-scale takes 2 or 5, not " + quoted(value));
+          }
+          o.screenScale = value[0] - '0';
           return std::optional<std::string>();
         }},
     Row{valueOption("gif", OptionValue::kFile, "FILE",
@@ -122,6 +133,9 @@ std::variant<Options, UsageError> parseArguments(const std::vector<std::string>&
   if (operands.empty()) return UsageError{"a SCRIPT is required ('-' reads standard input)"};
   if (operands.size() > 1) return UsageError{"more than one SCRIPT (" + quoted(operands[1]) + ")"};
   if (options.gifScale && !options.gifPath) return UsageError{"--gif-scale needs --gif FILE"};
+  if (options.screenScale && !options.screenPath) {
+    return UsageError{"--screen-scale needs --screen FILE"};
+  }
   options.scriptPath = operands.front();
   return options;
 }
@@ -148,8 +162,7 @@ class Reporter {
   }
   // "cannot write trace 'FILE': REASON", the output named by its option without the dashes.
   int cannotWrite(const OutputRequest& output, const std::string& reason) const {
-    const std::string where =
-        output.path == "-" ? "to standard output" : quoted(output.path, kQuotedPathLimit);
+    const std::string where = output.path == "-" ? "to standard output" : quotedPath(output.path);
     return fail(1, "cannot write " + output.option.substr(2) + " " + where + ": " + reason);
   }
 
@@ -248,7 +261,7 @@ RunStop runGame(LiveTrace& traced, std::optional<Layer>& layer) {
 // The trace is kept unless its own writing failed; the pictures are written only for a run
 // that ended or reached its limit.
 int finishOutputs(const RunStop& stop, Outputs& outputs, GifWriter* gif, const Screen& screen,
-                  const Reporter& report) {
+                  std::optional<int> screenScale, const Reporter& report) {
   using Cause = RunStop::Cause;
   OutputFile& trace = outputs.trace();
   if (stop.cause == Cause::kTraceFailed) {
@@ -279,9 +292,9 @@ int finishOutputs(const RunStop& stop, Outputs& outputs, GifWriter* gif, const S
     if (const int status = finishOrAbandon(*outputs.gif(), gif->finish())) return status;
   }
   if (OutputFile* file = outputs.screen()) {
-    if (const int status = finishOrAbandon(*file, writeScreenPng(screen, file->stream()))) {
-      return status;
-    }
+    auto written = screenScale ? writeScaledScreenPng(screen, file->stream(), *screenScale)
+                               : writeScreenPng(screen, file->stream());
+    if (const int status = finishOrAbandon(*file, std::move(written))) return status;
   }
   return stop.status;
 }
@@ -296,11 +309,11 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
 
   auto read = readScriptFile(options.scriptPath, streams.in);
   if (const auto* failure = std::get_if<ScriptReadFailure>(&read)) {
-    return report.fail(
-        2, "cannot read script " + quoted(scriptName, kQuotedPathLimit) + ": " + failure->reason);
+    return report.fail(2, "cannot read script " + quotedPath(scriptName) + ": " + failure->reason);
   }
   if (const auto* bad = std::get_if<ScriptError>(&read)) {
-    return report.fail(2, scriptName + ":" + std::to_string(bad->line) + ": " + bad->message);
+    return report.fail(
+        2, printable(scriptName) + ":" + std::to_string(bad->line) + ": " + bad->message);
   }
   Script& script = std::get<Script>(read);
 
@@ -338,7 +351,8 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   std::optional<Layer> layer;
   const RunStop stop = runGame(traced, layer);
   // Before the Layer exists (--max-ticks 0) the buffer is all black.
-  return finishOutputs(stop, outputs, gif.get(), layer ? layer->screen : blackScreen(), report);
+  return finishOutputs(stop, outputs, gif.get(), layer ? layer->screen : blackScreen(),
+                       options.screenScale, report);
 }
 
 }  // namespace

@@ -18,11 +18,11 @@ namespace ringhunt {
 
 inline constexpr std::uint32_t kLastStartTick = 1573039;
 inline constexpr std::uint32_t kLastScriptTick = 2147483647;
+// How a recording's first line begins; " N" follows, N its start tick, then the line's end
+// or "," and more (formats/recording.h writes it, the reader takes the tick from it).
+inline constexpr std::string_view kRecordingHeaderStart = "# ringhunt recording, start tick";
 // The longest line, without its line feed and the carriage return before it.
 inline constexpr std::size_t kLongestScriptLine = 65536;
-// A recording's first line begins so, followed by the start tick's digits (formats/recording.h
-// writes it, the reader takes the tick from it).
-inline constexpr std::string_view kRecordingHeaderStart = "# ringhunt recording, start tick ";
 
 struct ScriptEvent {
   std::uint32_t tick;  // ticks since program start

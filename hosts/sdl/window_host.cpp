@@ -119,6 +119,7 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   bool windowDestroyed = false;
   // Started at the first Print Screen; waits for its pictures when the host goes.
   std::optional<ScreenshotWriter> screenshots;
+  std::function<void()> lastWords;
   PacingFigures figures;
   SystemClock clock;
   TickWaits waits{clock, figures, kWindowWaitTiming};
@@ -127,13 +128,18 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   bool cursorShown = true;
   struct FrameFigures final : GameObserver {
     explicit FrameFigures(PacingFigures& f) : figures(f) {}
-    void frameStarting() override { startNs = monotonicNs(); }
+    void frameStarting() override {
+      startNs = monotonicNs();
+      startTicks = figures.ticks;
+    }
     void frameEnded(const GameState&, FrameOutcome, const Screen&) override {
       ++figures.frames;
       figures.playNs += monotonicNs() - startNs;
+      figures.playTicks += figures.ticks - startTicks;
     }
     PacingFigures& figures;
     std::int64_t startNs = 0;
+    std::uint64_t startTicks = 0;
   } frameFigures{figures};
   std::int64_t sweepStartNs = 0;
 };
@@ -183,7 +189,14 @@ void WindowHost::State::endIfAsked() {
 }
 
 void WindowHost::State::connectionLost(void* self) {
-  static_cast<const State*>(self)->writeFigures();
+  const auto& state = *static_cast<const State*>(self);
+  if (state.lastWords) {
+    try {
+      state.lastWords();
+    } catch (...) {  // the end is the same with or without them
+    }
+  }
+  state.writeFigures();
   std::fflush(stdout);
   // Nothing of SDL's or Xlib's can be undone on a connection that is gone.
   _exit(1);
@@ -208,7 +221,11 @@ void WindowHost::State::close() {
 
 WindowHost::WindowHost(const WindowOptions& options) : state_(std::make_unique<State>(options)) {}
 
-WindowHost::~WindowHost() { state_->close(); }
+WindowHost::~WindowHost() {
+  // Whoever gave the last words may be gone by now.
+  state_->lastWords = nullptr;
+  state_->close();
+}
 
 void WindowHost::programStarting(KeySink& /*keys*/) {
   // No key can be waiting: the window that would take it opens with the screen.
@@ -282,11 +299,17 @@ void WindowHost::sweepRowDone(int y) {
   if (!sweepPictureAfterRow(y)) return;
   s.present();
   sleepUntil(sweepPictureEndsNs(s.sweepStartNs, y));
+  // The ticks the sweep's second passes over are the pacing the rules ask for, no stall.
+  s.waits.hostPaced(s.sweepStartNs, monotonicNs());
   s.pump.handleWindowEventsOnly();
   s.endIfAsked();
 }
 
 void WindowHost::reportFatal(std::string_view report) { reportFatalOnTerminal(report); }
+
+void WindowHost::onConnectionLost(std::function<void()> lastWords) {
+  state_->lastWords = std::move(lastWords);
+}
 
 void WindowHost::finish() {
   State& s = *state_;

@@ -14,6 +14,14 @@ KeyFate KeyRecorder::RecordingKeys::keyDown(const KeyDown& key) {
   return layer_.keyDown(key);
 }
 
+KeyRecorder::RecordingKeys::~RecordingKeys() {
+  if (std::uncaught_exceptions() > unwinding_) {
+    recorder_.unwritten_.insert(recorder_.unwritten_.end(), held_.begin(), held_.end());
+  } else {
+    write();
+  }
+}
+
 void KeyRecorder::RecordingKeys::write() {
   for (const KeyDown& key : held_) recorder_.line_(recordingEvent(recorder_.ticks(), key));
   held_.clear();
@@ -50,8 +58,12 @@ bool KeyRecorder::waitOneTick(KeySink& keys) {
 
 void KeyRecorder::cutShort() {
   // The frame in progress at the last tick never ended; a replay that stops on reaching
-  // the next tick ends it neither, and ends every frame before it.
-  line_(recordingCutShort(ticks() + 1));
+  // the next tick ends it neither, and ends every frame before it. Keys the game never
+  // read, written at an earlier tick, would reach the replay's frames before it.
+  const std::uint64_t cut = ticks() + 1;
+  for (const KeyDown& key : unwritten_) line_(recordingEvent(cut, key));
+  unwritten_.clear();
+  line_(recordingCutShort(cut));
 }
 
 }  // namespace ringhunt

@@ -4,6 +4,7 @@
 // tick to the tick it counts, which is where the replay's virtual time delivers them.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,10 @@ class KeyRecorder final : public RelayHost {
   // header names `version`, the program's.
   KeyRecorder(Host& inner, std::string_view version, std::function<void(std::string_view)> line);
 
-  // The game ended other than through the program's end (a closed window, a signal): the
-  // recording says at which tick a replay stops with the same frames.
+  // The game ended other than through the program's end (a closed window, a signal, a lost
+  // display): the recording says at which tick a replay stops with the same frames, the
+  // tick after the last one the game reached. Key-downs of the host call that never
+  // returned come just before it, at that tick, which the replay never delivers.
   void cutShort();
 
   void programStarting(KeySink& keys) override;
@@ -30,13 +33,14 @@ class KeyRecorder final : public RelayHost {
  private:
   // Stands between the host beneath and the layer for one host call: passes each key-down
   // on and keeps it, whatever its fate (the replay works the fate out again), and writes
-  // what it kept when the call returns, also when the call ends the program.
+  // what it kept when the call returns; a call that ends the program leaves its keys to
+  // cutShort.
   class RecordingKeys final : public KeySink {
    public:
     RecordingKeys(KeyRecorder& recorder, KeySink& layer) : recorder_(recorder), layer_(layer) {}
     RecordingKeys(const RecordingKeys&) = delete;
     RecordingKeys& operator=(const RecordingKeys&) = delete;
-    ~RecordingKeys() { write(); }
+    ~RecordingKeys();
     KeyFate keyDown(const KeyDown& key) override;
     void write();
     void drop() { held_.clear(); }
@@ -45,10 +49,13 @@ class KeyRecorder final : public RelayHost {
     KeyRecorder& recorder_;
     KeySink& layer_;
     std::vector<KeyDown> held_;
+    int unwinding_ = std::uncaught_exceptions();
   };
 
   std::string_view version_;
   std::function<void(std::string_view)> line_;
+  // The key-downs of the host call that ended the program, for cutShort.
+  std::vector<KeyDown> unwritten_;
 };
 
 }  // namespace ringhunt

@@ -18,4 +18,6 @@ void LiveTrace::end() { line_(closingTraceLine("end", ticks())); }
 
 void LiveTrace::limit(std::uint64_t tick) { line_(closingTraceLine("limit", tick)); }
 
+void LiveTrace::cutShort() { limit(ticks() + 1); }
+
 }  // namespace ringhunt

@@ -18,11 +18,14 @@ class LiveTrace final : public RelayHost, public GameObserver {
   // `line` receives each trace line, without its line feed, as it happens.
   LiveTrace(Host& inner, std::function<void(std::string_view)> line);
 
-  // "end T" at the tick the session ended, whether through the program's end, a closed
-  // window or a signal.
+  // "end T" at the tick the program ended through its own end.
   void end();
   // "limit T": the run stopped as the clock would reach tick T (the scripted host's limit).
   void limit(std::uint64_t tick);
+  // "limit T" for a game ended otherwise (a closed window, a signal, a lost display), T the
+  // tick after the last one the game reached: the last line of the replay stopped there
+  // (--max-ticks T), which gives the same frames.
+  void cutShort();
 
   void frameStarting() override;
   void frameEnded(const GameState& state, FrameOutcome outcome, const Screen& screen) override;

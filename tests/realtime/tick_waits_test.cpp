@@ -60,7 +60,7 @@ TEST_F(Waits, EachWaitCountsOneTickAndShowsOnePicture) {
   EXPECT_EQ(first, tickForSecondsOfDay(43200.0));
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(waits.waitOneTick(window, sink));
   EXPECT_EQ(figures.ticks, 3u);
-  EXPECT_EQ(figures.dropped, 0u);
+  EXPECT_EQ(figures.stalled, 0u);
   EXPECT_EQ(waits.tickOfDay(), (first + 3) % kTicksPerDay);
   EXPECT_EQ(window.presentedAt.size(), 3u);
 }
