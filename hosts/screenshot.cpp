@@ -1,15 +1,13 @@
-// Screenshots on disk. The name is claimed with O_CREAT | O_EXCL, so an existing file, or a
-// link planted under the name, is never written through.
+// Screenshots on disk. The name is claimed exclusively (screenshot_system.h), so an existing
+// file, or a link planted under the name, is never written through.
 #include "hosts/screenshot.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "hosts/screenshot_system.h"
 
 namespace ringhunt {
 namespace {
@@ -36,12 +34,6 @@ std::string readHead(const std::string& path, std::size_t limit) {
   text.resize(std::fread(text.data(), 1, limit, file));
   std::fclose(file);
   return text;
-}
-
-bool writableFolder(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         access(path.c_str(), W_OK | X_OK) == 0;
 }
 
 // The quoted value of one `XDG_PICTURES_DIR="..."` line, or nullopt.
@@ -121,7 +113,7 @@ std::optional<std::string> namedPicturesFolder(const PicturesEnvironment& enviro
 }
 
 std::string screenshotFolder(const PicturesEnvironment& environment) {
-  const auto named = namedPicturesFolder(environment);
+  const auto named = systemPicturesFolder(environment);
   return named && writableFolder(*named) ? *named : ".";
 }
 
@@ -138,25 +130,18 @@ std::variant<SavedScreenshot, ScreenshotFailure> saveScreenshot(const Screen& sc
                                                                 const std::string& folder,
                                                                 const tm& local) {
   std::string path;
-  int fd = -1;
-  for (int attempt = 1; fd < 0; ++attempt) {
+  std::FILE* file = nullptr;
+  for (int attempt = 1; file == nullptr; ++attempt) {
     if (attempt > kMaxAttempts) return ScreenshotFailure{folder, "every name is taken"};
     path = (folder == "." ? "" : folder + "/") + screenshotName(local, attempt);
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return ScreenshotFailure{path, std::strerror(errno)};
-  }
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    const int error = errno;
-    close(fd);
-    unlink(path.c_str());
-    return ScreenshotFailure{path, std::strerror(error)};
+    file = createNewFile(path);
+    if (file == nullptr && errno != EEXIST) return ScreenshotFailure{path, std::strerror(errno)};
   }
   std::optional<std::string> failure = writeScreenPng(screen, file, kScreenshotBlock);
   if (!failure && (std::fflush(file) != 0 || std::ferror(file))) failure = std::strerror(errno);
   if (std::fclose(file) != 0 && !failure) failure = std::strerror(errno);
   if (failure) {
-    unlink(path.c_str());  // no half-written picture is left behind
+    removeFile(path);  // no half-written picture is left behind
     return ScreenshotFailure{path, *failure};
   }
   return SavedScreenshot{path};
