@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/message_streams.h"
 #include "app/ringhunt_options.h"
 #include "app/session.h"
 #include "app/version.h"
@@ -150,6 +151,7 @@ int run(const std::vector<std::string>& args) {
 }  // namespace ringhunt
 
 int main(int argc, char** argv) {
+  const ringhunt::MessageStreams messages;
   try {
     return ringhunt::run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& error) {

@@ -28,19 +28,6 @@ std::optional<std::int64_t> readClockNs(clockid_t clock) {
   return std::int64_t{ts.tv_sec} * kNsPerSecond + ts.tv_nsec;
 }
 
-std::int64_t monotonicNs() {
-  const std::optional<std::int64_t> now = readClockNs(CLOCK_MONOTONIC);
-  if (!now) throw std::system_error(errno, std::generic_category(), "the monotonic clock");
-  return *now;
-}
-
-void sleepUntil(std::int64_t deadline) {
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(deadline / kNsPerSecond);
-  ts.tv_nsec = static_cast<long>(deadline % kNsPerSecond);
-  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-}
-
 double localSecondsOfDay() {
   timespec ts{};
   if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return 0;

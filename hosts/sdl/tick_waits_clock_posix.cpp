@@ -1,0 +1,23 @@
+// The tick waits' clock on POSIX: CLOCK_MONOTONIC, and clock_nanosleep to an absolute
+// moment on it.
+#include <cerrno>
+#include <system_error>
+
+#include "hosts/sdl/tick_waits.h"
+
+namespace ringhunt {
+
+std::int64_t monotonicNs() {
+  const std::optional<std::int64_t> now = readClockNs(CLOCK_MONOTONIC);
+  if (!now) throw std::system_error(errno, std::generic_category(), "the monotonic clock");
+  return *now;
+}
+
+void sleepUntil(std::int64_t deadline) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(deadline / kNsPerSecond);
+  ts.tv_nsec = static_cast<long>(deadline % kNsPerSecond);
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+}  // namespace ringhunt
