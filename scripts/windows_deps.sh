@@ -10,7 +10,11 @@ WINDOWS_SOURCE_PACKAGES=(zlib libpng1.6 libdeflate giflib libsdl2)
 windows_apt() {
   local apt_dir=$1
   shift
-  apt-get -o Dir::Etc::SourceParts="$apt_dir/parts" -o Dir::Etc::SourceList=/dev/null \
+  # As root, apt's download user could not read the private folder; the files are still
+  # checked against the signed lists.
+  local sandbox=()
+  [ "$(id -u)" -ne 0 ] || sandbox=(-o APT::Sandbox::User=root)
+  apt-get "${sandbox[@]}" -o Dir::Etc::SourceParts="$apt_dir/parts" -o Dir::Etc::SourceList=/dev/null \
     -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" "$@"
 }
 
@@ -151,11 +155,13 @@ windows_deps() {
   echo "$descriptions" >"$prefix/sources.txt"
   for package in "${WINDOWS_SOURCE_PACKAGES[@]}"; do
     # apt-get source checks each file against the signed Sources list, as it always does.
-    (cd "$work" && windows_apt "$apt_dir" source --download-only -qq "$package/bookworm" \
-      >/dev/null)
-    local dsc
-    dsc=$(ls "$work"/"$package"_*.dsc)
-    (cd "$work" && dpkg-source -x "$dsc" "$work/$package" >/dev/null)
+    local log=$work/$package.log
+    if ! (cd "$work" && windows_apt "$apt_dir" source --download-only -qq "$package/bookworm" \
+      && dpkg-source -x "$(ls "$package"_*.dsc)" "$work/$package") >"$log" 2>&1; then
+      cat "$log" >&2
+      echo "cannot fetch or unpack the source of $package" >&2
+      return 1
+    fi
     echo "  $package" >&2
     "windows_build_$(echo "$package" | sed 's/1\.6$//')" "$work/$package" "$prefix" "$toolchain"
   done
