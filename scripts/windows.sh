@@ -9,6 +9,17 @@ cd "$(dirname "$0")/.."
 source scripts/lib.sh
 source scripts/windows_deps.sh
 
+# A missing tool is a skip (77) naming its Debian package; ./dev windows installs them.
+missing=()
+for need in x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix dpkg-source:dpkg-dev \
+  zip:zip apt-get:apt; do
+  command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "SKIPPED: the Windows build needs ${missing[*]} (Debian: apt-get install ${missing[*]})"
+  exit 77
+fi
+
 out=build-windows
 cache_root=${RINGHUNT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ringhunt/windows-deps}
 toolchain=$PWD/cmake/windows-x86_64.cmake
