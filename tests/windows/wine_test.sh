@@ -190,12 +190,16 @@ sleep 0.6
 shot keypad
 ring_moves left stopped keypad >/dev/null || fail "the ring did not move left on keypad 4"
 
-step "Print Screen saves into the Pictures folder"
+step "Print Screen and F12 save into the Pictures folder"
 xdotool key Print
 until_ok 10 sh -c "ls '$HOME'/Pictures/ringhunt-*.png >/dev/null 2>&1" ||
   fail "no screenshot in Pictures: $(ls -la "$HOME/Pictures") $(cat "$work/game.err")"
 saved=$(ls "$HOME"/Pictures/ringhunt-*.png | head -1)
 "$probe" "$saved" size | grep -qx "1600 1200" || fail "the screenshot is $("$probe" "$saved" size)"
+sleep 1.1 # the next second's name, so the count below is of files
+xdotool key F12
+until_ok 10 sh -c "[ \$(ls '$HOME'/Pictures/ringhunt-*.png | wc -l) -eq 2 ]" ||
+  fail "F12 saved no screenshot: $(ls "$HOME/Pictures")"
 
 step "Esc ends with status 0"
 xdotool key Escape
