@@ -96,6 +96,12 @@ for ((n = 1; n <= random_scripts; n++)); do
   rm -rf "$work/l/random-$n" "$work/w/random-$n"
 done
 
+step "a PNG on standard output survives byte for byte"
+"$replay" --screen - --trace /dev/null "$data/timeout.script" >"$work/linux.png"
+wine "$win_replay" --screen - --trace NUL "$(winpath "$data/timeout.script")" >"$work/wine.png" ||
+  fail "the replay to standard output failed"
+cmp -s "$work/linux.png" "$work/wine.png" || fail "the PNG on standard output was changed"
+
 step "bad scripts and command lines: the same status and message"
 printf '0 esc\n1 nokey\n' >"$work/bad.txt"
 printf '0 esc\n' >"$work/good.txt"
@@ -117,13 +123,43 @@ $work/good.txt $work/good.txt
 --trace t.txt --trace t.txt $work/good.txt
 $work/missing.txt
 --max-ticks 18446744073709551619 $work/good.txt
+--max-ticks 9223372036854775808 $work/good.txt
+--max-ticks -1 $work/good.txt
+--start-tick '' $work/good.txt
+--max-ticks
+--trace --max-ticks $work/good.txt
+--trace=t.txt -- $work/good.txt --max-ticks
+--trace t.txt --screen ./t.txt $work/good.txt
+--trace $work/good.txt $work/good.txt
+
 EOF
 
-step "a PNG on standard output survives byte for byte"
-"$replay" --screen - --trace /dev/null "$data/timeout.script" >"$work/linux.png"
-wine "$win_replay" --screen - --trace NUL "$(winpath "$data/timeout.script")" >"$work/wine.png" ||
-  fail "the replay to standard output failed"
-cmp -s "$work/linux.png" "$work/wine.png" || fail "the PNG on standard output was changed"
+step "outputs that cannot be written: the same status and message"
+same_run unwritable-1 --trace "$work/no/such/dir/t.txt" "$work/good.txt"
+same_run unwritable-2 --screen "$work/no/such/dir/s.png" "$work/good.txt"
+for n in 1 2; do
+  [ "$(cat "$work/l/unwritable-$n/status")" = 1 ] || fail "unwritable case $n: not status 1"
+done
+
+step "Windows' own spellings of one file are refused as one"
+printf 'old' >"$work/Kept.txt"
+wine "$win_replay" --trace "$(winpath "$work/kept.txt")" --screen "$(winpath "$work/KEPT.TXT")" \
+  "$(winpath "$work/good.txt")" 2>"$work/err"
+status=$?
+{ [ "$status" = 2 ] && grep -q "name one file" "$work/err"; } ||
+  fail "two spellings of one file: status $status: $(cat "$work/err")"
+[ "$(cat "$work/Kept.txt")" = old ] || fail "the file named twice was written"
+
+step "a screen replaces the old file whole; a recording is not overwritten without --force"
+wine "$win_replay" --screen "$(winpath "$work/Kept.txt")" --trace NUL \
+  "$(winpath "$data/timeout.script")" || fail "the screen over an old file"
+cmp -s "$work/Kept.txt" "$work/linux.png" || fail "the old file was not replaced by the screen"
+[ -z "$(find "$work" -maxdepth 1 -name '*.tmp')" ] || fail "a temporary was left behind"
+wine "$win_game" --record "$(winpath "$work/Kept.txt")" >"$work/out" 2>"$work/err" </dev/null
+status=$?
+{ [ "$status" = 2 ] && grep -q "the file exists (--force replaces it)" "$work/err"; } ||
+  fail "--record over a file: status $status: $(cat "$work/err")"
+cmp -s "$work/Kept.txt" "$work/linux.png" || fail "--record without --force changed the file"
 
 step "a trace and a screen under a folder named with accents and CJK"
 folder=$work/"Données 遊戲"
