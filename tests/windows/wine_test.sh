@@ -253,14 +253,40 @@ tail -1 "$folder/live.trace" | grep -q '^end ' || fail "the live trace does not 
 cmp -s "$folder/live.trace" "$work/replayed.trace" ||
   fail "the replayed trace differs: $(diff "$folder/live.trace" "$work/replayed.trace" | head -5)"
 
+# play_back RECORDING TRACE: ringhunt.exe --play of RECORDING gives TRACE, with the pacing
+# figures' line on standard error as on Linux.
+play_back() {
+  RINGHUNT_STATS=1 wine "$win_game" --scale 1 --play "$(winpath "$1")" \
+    --force --trace "$(winpath "$work/played.trace")" >"$work/game.out" 2>"$work/game.err" </dev/null &
+  game=$!
+  pids+=("$game")
+  for ((i = 0; i < 1200; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  wait "$game" || fail "--play of $1: status $?: $(cat "$work/game.err")"
+  cmp -s "$2" "$work/played.trace" ||
+    fail "--play of $1 gave another trace: $(diff "$2" "$work/played.trace" | head -5)"
+  grep -q "late" "$work/game.err" || fail "no pacing figures: $(cat "$work/game.err")"
+}
+
 step "the recording played by ringhunt.exe --play gives the trace again"
-wine "$win_game" --scale 1 --play "$(winpath "$folder/partie.rec")" \
-  --trace "$(winpath "$work/played.trace")" >"$work/game.out" 2>"$work/game.err" </dev/null &
+play_back "$folder/partie.rec" "$folder/live.trace"
+
+step "a game recorded by the Linux ringhunt, played by ringhunt.exe --play"
+"$linux_build/ringhunt" --scale 1 --record "$work/linux.rec" --trace "$work/linux.trace" \
+  >"$work/linux.out" 2>"$work/linux.err" </dev/null &
 game=$!
 pids+=("$game")
-for ((i = 0; i < 1200; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-wait "$game"
-cmp -s "$folder/live.trace" "$work/played.trace" ||
-  fail "--play gave another trace: $(diff "$folder/live.trace" "$work/played.trace" | head -5)"
+until_ok 10 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" ||
+  fail "no Linux window appeared: $(cat "$work/linux.err")"
+sleep 0.5
+xdotool key 6
+sleep 0.8
+xdotool key 8 x
+sleep 0.5
+xdotool key 4
+sleep 0.5
+xdotool key Escape
+for ((i = 0; i < 100; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+wait "$game" || fail "the Linux game: status $?: $(cat "$work/linux.err")"
+play_back "$work/linux.rec" "$work/linux.trace"
 
 echo "PASS"
