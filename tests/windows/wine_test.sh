@@ -161,6 +161,24 @@ status=$?
   fail "--record over a file: status $status: $(cat "$work/err")"
 cmp -s "$work/Kept.txt" "$work/linux.png" || fail "--record without --force changed the file"
 
+step "Ctrl+C stops the replay with its trace whole and status 130"
+# Wine hands a SIGINT of its process to the console's control handlers as Ctrl+C.
+echo "# no keys" >"$work/idle.txt"
+"$replay" --max-ticks 100000 "$work/idle.txt" | sed '$d' >"$work/idle-linux.trace"
+wine "$win_replay" --max-ticks 900000000000 --trace "$(winpath "$work/idle.trace")" \
+  "$(winpath "$work/idle.txt")" 2>"$work/err" &
+stopped=$!
+pids+=("$stopped")
+# The first game is over within a moment (its lines wait in the file's buffer); then the
+# prompt waits to the tick limit, writing nothing.
+sleep 3
+kill -INT "$stopped"
+wait "$stopped"
+status=$?
+[ "$status" -eq 130 ] || fail "Ctrl+C: status $status: $(cat "$work/err")"
+cmp -s "$work/idle.trace" "$work/idle-linux.trace" ||
+  fail "the trace cut by Ctrl+C: $(diff "$work/idle.trace" "$work/idle-linux.trace" | head -5)"
+
 step "a trace and a screen under a folder named with accents and CJK"
 folder=$work/"Données 遊戲"
 mkdir -p "$folder"
