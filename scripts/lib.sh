@@ -17,7 +17,7 @@ BENCH_PACKAGES=(libbenchmark-dev valgrind time)
 # the libraries' Debian sources, zip; and its test under Wine.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                   dpkg-dev zip)
-WINDOWS_TEST_PACKAGES=(wine64 wine)
+WINDOWS_TEST_PACKAGES=(wine64 wine unzip)
 
 # Installs the Debian packages among "$@" that are missing; a no-op when all are there.
 install_packages() {

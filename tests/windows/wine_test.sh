@@ -18,7 +18,7 @@ data=$here/../data
 # shellcheck source=tests/window/x_test_lib.sh
 source "$here/../window/x_test_lib.sh"
 skip_without "the Wine test" wine:wine wineserver:wine64 Xvfb:xvfb xdotool:xdotool \
-  import:imagemagick
+  import:imagemagick unzip:unzip objdump:binutils
 # shellcheck source=tests/window/x_session.sh
 source "$here/../window/x_session.sh"
 
@@ -34,6 +34,40 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$HOME/Pictures"
 end_wine() { wineserver -k 2>/dev/null; }
 trap 'end_wine; cleanup' EXIT
+step "the zip: both programs with icon, version and manifest, the texts in CRLF"
+version=$("$replay" --version | awk '{print $2}')
+zip=$windows_build/ringhunt-$version-windows-x86_64.zip
+mkdir -p "$work/unzipped"
+unzip -q "$zip" -d "$work/unzipped" || fail "cannot unpack $zip"
+unpacked=$work/unzipped/ringhunt-$version-windows-x86_64
+for file in ringhunt.exe ringhunt-replay.exe README.txt LICENSE.txt licenses/SDL2.txt \
+  licenses/zlib.txt licenses/libpng.txt licenses/libdeflate.txt licenses/giflib.txt; do
+  [ -s "$unpacked/$file" ] || fail "the zip lacks $file"
+done
+for text in README.txt LICENSE.txt licenses/SDL2.txt; do
+  [ "$(grep -c $'\r$' "$unpacked/$text")" -eq "$(wc -l <"$unpacked/$text")" ] ||
+    fail "$text has lines without CRLF"
+done
+for program in ringhunt ringhunt-replay; do
+  exe=$unpacked/$program.exe
+  strings -e l "$exe" >"$work/wide-strings.txt"
+  strings "$exe" >"$work/strings.txt"
+  grep -qx "$version" "$work/wide-strings.txt" || fail "$program.exe has no version resource"
+  grep -q "PerMonitorV2" "$work/strings.txt" || fail "$program.exe has no DPI-aware manifest"
+  grep -q "activeCodePage" "$work/strings.txt" || fail "$program.exe has no UTF-8 code page"
+  # Nothing but Windows' own DLLs.
+  objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | grep -vxE \
+    'kernel32.dll|user32.dll|gdi32.dll|winmm.dll|imm32.dll|ole32.dll|oleaut32.dll|version.dll|shell32.dll|advapi32.dll|setupapi.dll|msvcrt.dll|api-ms-win-.*|cfgmgr32.dll|hid.dll' &&
+    fail "$program.exe needs a DLL beyond Windows' own"
+done
+# (Read whole first: grep -q would stop reading and fail objdump's write.)
+objdump -p "$unpacked/ringhunt.exe" >"$work/headers.txt"
+grep -q "^Subsystem.*(Windows GUI)" "$work/headers.txt" ||
+  fail "ringhunt.exe is not a windowed program"
+objdump -p "$unpacked/ringhunt-replay.exe" >"$work/headers.txt"
+grep -q "^Subsystem.*(Windows CUI)" "$work/headers.txt" ||
+  fail "ringhunt-replay.exe is not a console program"
+
 step "a Wine prefix"
 DISPLAY= wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot: $(tail -5 "$work/wineboot.log")"
 # Z: is the root of this machine's files, as Wine maps it.
