@@ -39,8 +39,6 @@ MessageStreams::MessageStreams() {
     SetConsoleOutputCP(CP_UTF8);
     if (!haveOut) std::freopen("CONOUT$", "w", stdout);
     if (!haveErr) std::freopen("CONOUT$", "w", stderr);
-    // The shell has shown its prompt already: the messages start on a line of their own.
-    std::fputs("\n", haveErr ? stdout : stderr);
     return;
   }
   wchar_t folder[MAX_PATH + 1];
