@@ -2,14 +2,14 @@
 // redirection, a pipe) are kept. Missing ones are the console of the program that started
 // it, when there is one; else a temporary file, whose text is shown in a message box at the
 // end, so a player who started the game from Explorer still reads why it did not start.
+#include "app/message_streams.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
-
-#include "app/message_streams.h"
 
 namespace ringhunt {
 namespace {

@@ -1,6 +1,8 @@
 // Output files on Windows: names in UTF-8 opened through the wide calls, identity by volume
 // serial number and file index, temporaries made with CREATE_NEW semantics (_O_EXCL), and
 // MoveFileExW with write-through to put a whole file in place.
+#include "formats/output_file.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -12,8 +14,6 @@
 #include <random>
 #include <utility>
 #include <vector>
-
-#include "formats/output_file.h"
 
 namespace ringhunt {
 namespace {

@@ -1,13 +1,13 @@
 // Screenshot files on POSIX: the XDG pictures folder, and the name claimed with
 // O_CREAT | O_EXCL, so an existing file, or a link planted under the name, is never written
 // through.
+#include "hosts/screenshot_system.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "hosts/screenshot_system.h"
 
 namespace ringhunt {
 

@@ -1,5 +1,7 @@
 // Screenshot files on Windows: the Pictures known folder, names in UTF-8 opened through the
 // wide calls, and the name claimed with _O_EXCL so an existing file is never written through.
+#include "hosts/screenshot_system.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <shlobj.h>
@@ -7,8 +9,6 @@
 #include <windows.h>
 
 #include <cerrno>
-
-#include "hosts/screenshot_system.h"
 
 namespace ringhunt {
 namespace {

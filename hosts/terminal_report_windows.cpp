@@ -1,13 +1,13 @@
 // The fatal report and its key prompt in a Windows console: the prompt is shown and a key
 // waited for only when standard input and output are both the console. While it waits,
 // Ctrl+C is read as a key like any other, and the console's mode is put back after.
+#include "hosts/terminal_report.h"
+
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
 #include <thread>
-
-#include "hosts/terminal_report.h"
 
 namespace ringhunt {
 namespace {

@@ -1,10 +1,10 @@
 // The console's ends reach the game as SDL's quit event, which the event pump ends the game
 // by as it does on SIGINT elsewhere. SDL's event queue is safe to push to from the thread
 // the system runs the handler on.
+#include "hosts/sdl/process_signals.h"
+
 #include <SDL.h>
 #include <windows.h>
-
-#include "hosts/sdl/process_signals.h"
 
 namespace ringhunt {
 namespace {
