@@ -20,7 +20,7 @@ scripts/web.sh build || web_status=$?
 windows_status=0
 scripts/windows.sh || windows_status=$?
 [ "$windows_status" -eq 0 ] &&
-  { tests/windows/wine_test.sh build-windows build || windows_status=$?; }
+  { timeout 900 tests/windows/wine_test.sh build-windows build || windows_status=$?; }
 [ "$windows_status" -eq 0 ] || [ "$windows_status" -eq 77 ] || exit "$windows_status"
 
 # Any finding ends the process with a non-zero status, which fails its test or fuzz run.

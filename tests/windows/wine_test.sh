@@ -207,6 +207,8 @@ pids+=("$stopped")
 # prompt waits to the tick limit, writing nothing.
 sleep 3
 kill -INT "$stopped"
+for ((i = 0; i < 100; i++)); do kill -0 "$stopped" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$stopped" 2>/dev/null && fail "the replay still runs after Ctrl+C"
 wait "$stopped"
 status=$?
 [ "$status" -eq 130 ] || fail "Ctrl+C: status $status: $(cat "$work/err")"
@@ -292,6 +294,7 @@ until_ok 10 sh -c "[ \$(ls '$HOME'/Pictures/ringhunt-*.png | wc -l) -eq 2 ]" ||
 step "Esc ends with status 0"
 xdotool key Escape
 for ((i = 0; i < 100; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "the game is still running after Esc"
 wait "$game"
 status=$?
 [ "$status" -eq 0 ] || fail "Esc: status $status: $(cat "$work/game.err")"
@@ -313,6 +316,7 @@ play_back() {
   game=$!
   pids+=("$game")
   for ((i = 0; i < 1200; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game" 2>/dev/null && fail "--play of $1 still runs after 120 s"
   wait "$game" || fail "--play of $1: status $?: $(cat "$work/game.err")"
   cmp -s "$2" "$work/played.trace" ||
     fail "--play of $1 gave another trace: $(diff "$2" "$work/played.trace" | head -5)"
@@ -338,7 +342,19 @@ xdotool key 4
 sleep 0.5
 xdotool key Escape
 for ((i = 0; i < 100; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "the Linux game is still running after Esc"
 wait "$game" || fail "the Linux game: status $?: $(cat "$work/linux.err")"
 play_back "$work/linux.rec" "$work/linux.trace"
+
+step "closing the window ends it as Esc, with status 0"
+start_game
+# taskkill without /f asks the window to close, as its close button does.
+wine taskkill /im ringhunt.exe >"$work/taskkill.out" 2>&1
+for ((i = 0; i < 100; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "the closed window's game is still running"
+wait "$game"
+status=$?
+[ "$status" -eq 0 ] || fail "closing the window: status $status: $(cat "$work/game.err")"
+[ -s "$work/game.err" ] && fail "closing the window: standard error: $(cat "$work/game.err")"
 
 echo "PASS"
