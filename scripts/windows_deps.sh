@@ -128,12 +128,24 @@ windows_build_libsdl2() {
 # windows_deps CACHE_ROOT TOOLCHAIN: makes CACHE_ROOT/KEY (KEY from the sources' versions
 # and hashes, the compiler and this recipe) unless it is complete already, and prints it.
 windows_deps() {
+  # Run in a command substitution, where errexit is off unless set again: any failed step
+  # must stop the build before the prefix is marked complete.
+  set -e
   local cache_root=$1 toolchain=$2
   local apt_dir=$cache_root/apt
-  windows_apt_setup "$apt_dir" >&2
-  local descriptions
-  descriptions=$(windows_source_descriptions "$apt_dir")
+  local descriptions=""
+  if windows_apt_setup "$apt_dir" >&2; then
+    descriptions=$(windows_source_descriptions "$apt_dir")
+  fi
   if [ "$(echo "$descriptions" | grep -c dsc)" -ne ${#WINDOWS_SOURCE_PACKAGES[@]} ]; then
+    # Without the archive (offline, say), the libraries built last time serve if complete.
+    local last
+    last=$(cat "$cache_root/last" 2>/dev/null || true)
+    if [ -n "$last" ] && [ -f "$cache_root/$last/complete" ]; then
+      echo "apt could not name the sources; using the libraries built last time, $last" >&2
+      echo "$cache_root/$last"
+      return 0
+    fi
     echo "apt did not name a source for each of ${WINDOWS_SOURCE_PACKAGES[*]}" >&2
     return 1
   fi
@@ -145,6 +157,7 @@ windows_deps() {
   } | sha256sum | cut -c1-16)
   local prefix=$cache_root/$key
   if [ -f "$prefix/complete" ]; then
+    echo "$key" >"$cache_root/last"
     echo "$prefix"
     return 0
   fi
@@ -167,5 +180,6 @@ windows_deps() {
   done
   rm -rf "$work"
   touch "$prefix/complete"
+  echo "$key" >"$cache_root/last"
   echo "$prefix"
 }
