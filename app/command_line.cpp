@@ -117,7 +117,8 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<const OptionFor
     if (form.value == OptionValue::kFile && separateWord && value.size() > 1 &&
         value.front() == '-') {
       return UsageError{"option " + dashed(form) + " needs a file name, not the option-like " +
-                        quoted(value) + " (for a file of that name write ./" + value + ")"};
+                        quoted(value) + " (for a file of that name write ./" + printable(value) +
+                        ")"};
     }
     if (seen[row]) return UsageError{"option " + dashed(form) + " given twice"};
     seen[row] = true;

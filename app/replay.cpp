@@ -35,6 +35,7 @@ struct Options {
   std::uint64_t maxTicks = ScriptedHost::kDefaultMaxTicks;
   std::string tracePath = "-";
   std::optional<std::string> screenPath;
+  std::optional<int> screenScale;
   std::optional<std::string> gifPath;
   std::optional<int> gifScale;
   std::string scriptPath;
@@ -70,6 +71,16 @@ const std::array kRows{
                     "- is standard output"),
         [](Options& o, std::string_view value) {
           o.screenPath = std::string(value);
+          return std::optional<std::string>();
+        }},
+    Row{valueOption("screen-scale", OptionValue::kNumber, "N",
+                    "the screen's size: 320 x 200 without it, 2 is 640 x 480, 5 is\n"
+                    "1600 x 1200 (the GIF's blocks)"),
+        [](Options& o, std::string_view value) {
+          if (value.size() != 1 || !GifGeometry::validScale(value[0] - '0')) {
+            return std::optional<std::string>("--screen-scale takes 2 or 5, not " + quoted(value));
+          }
+          o.screenScale = value[0] - '0';
           return std::optional<std::string>();
         }},
     Row{valueOption("gif", OptionValue::kFile, "FILE",
@@ -119,6 +130,9 @@ std::variant<Options, UsageError> parseArguments(const std::vector<std::string>&
   if (operands.empty()) return UsageError{"a SCRIPT is required ('-' reads standard input)"};
   if (operands.size() > 1) return UsageError{"more than one SCRIPT (" + quoted(operands[1]) + ")"};
   if (options.gifScale && !options.gifPath) return UsageError{"--gif-scale needs --gif FILE"};
+  if (options.screenScale && !options.screenPath) {
+    return UsageError{"--screen-scale needs --screen FILE"};
+  }
   options.scriptPath = operands.front();
   return options;
 }
@@ -145,8 +159,7 @@ class Reporter {
   }
   // "cannot write trace 'FILE': REASON", the output named by its option without the dashes.
   int cannotWrite(const OutputRequest& output, const std::string& reason) const {
-    const std::string where =
-        output.path == "-" ? "to standard output" : quoted(output.path, kQuotedPathLimit);
+    const std::string where = output.path == "-" ? "to standard output" : quotedPath(output.path);
     return fail(1, "cannot write " + output.option.substr(2) + " " + where + ": " + reason);
   }
 
@@ -176,11 +189,11 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
 
   auto read = readScriptFile(options.scriptPath, streams.in);
   if (const auto* failure = std::get_if<ScriptReadFailure>(&read)) {
-    return report.fail(
-        2, "cannot read script " + quoted(scriptName, kQuotedPathLimit) + ": " + failure->reason);
+    return report.fail(2, "cannot read script " + quotedPath(scriptName) + ": " + failure->reason);
   }
   if (const auto* bad = std::get_if<ScriptError>(&read)) {
-    return report.fail(2, scriptName + ":" + std::to_string(bad->line) + ": " + bad->message);
+    return report.fail(
+        2, printable(scriptName) + ":" + std::to_string(bad->line) + ": " + bad->message);
   }
   Script& script = std::get<Script>(read);
 
@@ -271,7 +284,9 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   if (files.screen) {
     // Before the Layer exists (--max-ticks 0) the buffer is all black.
     const Screen& screen = layer ? layer->screen : blackScreen();
-    auto failure = writeScreenPng(screen, files.screen->stream());
+    auto failure = options.screenScale
+                       ? writeScaledScreenPng(screen, files.screen->stream(), *options.screenScale)
+                       : writeScreenPng(screen, files.screen->stream());
     if (!failure) failure = files.screen->finish();
     if (failure) {
       files.screen->abandon();

@@ -1,12 +1,15 @@
-// Entry of ringhunt-replay: a failed write is reported rather than a signal's death (a full
-// file size limit, a closed pipe), and SIGINT or SIGTERM stop the run with its trace kept.
+// Entry of ringhunt-replay: no output takes the number of a closed standard stream, a failed
+// write is reported rather than a signal's death (a full file size limit, a closed pipe), and
+// SIGINT or SIGTERM stop the run with its trace kept.
 #include <csignal>
 #include <string>
 #include <vector>
 
 #include "app/replay.h"
+#include "formats/output_file.h"
 
 int main(int argc, char** argv) {
+  ringhunt::keepStandardDescriptorsOpen();
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   ringhunt::StopSignalWatch signals;

@@ -19,38 +19,58 @@
 #include "app/session.h"
 #include "app/version.h"
 #include "formats/output_file.h"
+#include "formats/quoted.h"
 #include "formats/script.h"
+#include "hosts/realtime/pacing_stats.h"
 #include "hosts/sdl/window_host.h"
 
 namespace ringhunt {
 namespace {
 
 // A file the session writes line by line, each line flushed as it comes so that a game cut
-// short keeps all of it. The first failure is reported once; the game goes on without it.
+// short keeps all of it. Until the window is up, the lines wait here and an existing file
+// keeps its content, so a session that never starts leaves the file as it was. The first
+// failure is reported once; the game goes on without it.
 class SessionFile {
  public:
   SessionFile(OutputFile file, std::string_view what) : file_(std::move(file)), what_(what) {}
 
   void line(std::string_view text) {
     if (failed_) return;
-    std::string withFeed(text);
-    withFeed += '\n';
-    if (!file_.write(withFeed) || !file_.flush()) report(file_.error());
+    held_ += text;
+    held_ += '\n';
+    if (started_) writeHeld();
+  }
+  // The game is under way: the old content goes and the lines so far are written.
+  void start() {
+    started_ = true;
+    if (failed_) return;
+    if (!file_.begin()) return report(file_.error());
+    if (!held_.empty()) writeHeld();
   }
   void finish() {
     if (failed_) return;  // what reached the file stays there
+    if (!started_) return file_.abandon();
     if (auto failure = file_.finish()) report(*failure);
   }
 
  private:
+  void writeHeld() {
+    if (!file_.write(held_) || !file_.flush()) report(file_.error());
+    held_.clear();
+  }
   void report(const std::string& reason) {
     failed_ = true;
-    std::fprintf(stderr, "ringhunt: cannot write %s %s: %s\n", what_.c_str(), file_.name().c_str(),
+    const std::string& path = file_.request().path;
+    const std::string where = path == "-" ? "to standard output" : quotedPath(path);
+    std::fprintf(stderr, "ringhunt: cannot write %s %s: %s\n", what_.c_str(), where.c_str(),
                  reason.c_str());
   }
 
   OutputFile file_;
   std::string what_;
+  std::string held_;
+  bool started_ = false;
   bool failed_ = false;
 };
 
@@ -62,13 +82,13 @@ std::variant<SessionFile, int> openSessionFile(const std::string& option, const 
   const bool exists = path != "-" && ::stat(path.c_str(), &existing) == 0;
   if (exists && S_ISREG(existing.st_mode) && !force) {
     std::fprintf(stderr, "ringhunt: %s %s: the file exists (--force replaces it)\n", option.c_str(),
-                 path.c_str());
+                 quotedPath(path).c_str());
     return 2;
   }
   auto opened = OutputFile::open({option, path, OutputKind::kStream}, stdout, exists || force);
   if (auto* failure = std::get_if<std::string>(&opened)) {
     std::fprintf(stderr, "ringhunt: cannot write %.*s %s: %s\n", static_cast<int>(what.size()),
-                 what.data(), path.c_str(), failure->c_str());
+                 what.data(), quotedPath(path).c_str(), failure->c_str());
     return 1;
   }
   return SessionFile(std::move(std::get<OutputFile>(opened)), what);
@@ -80,21 +100,16 @@ std::variant<Script, int> readRecording(const std::string& path) {
   const std::string name = path == "-" ? "standard input" : path;
   auto read = readScriptFile(path, stdin);
   if (const auto* failure = std::get_if<ScriptReadFailure>(&read)) {
-    std::fprintf(stderr, "ringhunt: cannot read recording %s: %s\n", name.c_str(),
+    std::fprintf(stderr, "ringhunt: cannot read recording %s: %s\n", quotedPath(name).c_str(),
                  failure->reason.c_str());
     return 2;
   }
   if (const auto* bad = std::get_if<ScriptError>(&read)) {
-    std::fprintf(stderr, "ringhunt: %s:%llu: %s\n", name.c_str(),
+    std::fprintf(stderr, "ringhunt: %s:%llu: %s\n", printable(name).c_str(),
                  static_cast<unsigned long long>(bad->line), bad->message.c_str());
     return 2;
   }
   return std::move(std::get<Script>(read));
-}
-
-bool statsWanted() {
-  const char* value = std::getenv("RINGHUNT_STATS");
-  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
 }
 
 int run(const std::vector<std::string>& args) {
@@ -113,7 +128,7 @@ int run(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   WindowOptions options = settings.window;
-  options.stats = statsWanted();
+  options.stats = pacingLineWanted(std::getenv("RINGHUNT_STATS"));
 
   SessionExtras extras;
   if (settings.playPath) {
@@ -138,9 +153,16 @@ int run(const std::vector<std::string>& args) {
   if (const int status = open(settings.tracePath, "--trace", "trace", traceFile)) return status;
   if (recordingFile) extras.recordingLine = [&](std::string_view l) { recordingFile->line(l); };
   if (traceFile) extras.traceLine = [&](std::string_view l) { traceFile->line(l); };
+  extras.displayOpened = [&] {
+    if (recordingFile) recordingFile->start();
+    if (traceFile) traceFile->start();
+  };
 
   WindowHost host(options);
-  const int status = runSession(host, std::move(extras));
+  Session session(host, std::move(extras));
+  // A lost X server ends the process inside Xlib; the session's files still get their end.
+  host.onConnectionLost([&session] { session.cutShort(); });
+  const int status = session.run();
   host.finish();
   if (recordingFile) recordingFile->finish();
   if (traceFile) traceFile->finish();
@@ -151,7 +173,10 @@ int run(const std::vector<std::string>& args) {
 }  // namespace ringhunt
 
 int main(int argc, char** argv) {
+  // The messages' streams first: on Windows a game started with none takes its parent's
+  // console or a buffer for them, and only what is still missing after that is kept on NUL.
   const ringhunt::MessageStreams messages;
+  ringhunt::keepStandardDescriptorsOpen();
   try {
     return ringhunt::run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& error) {

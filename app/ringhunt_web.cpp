@@ -1,6 +1,109 @@
-// ringhunt in a browser page: the same program as in the window, on the web host. The page
-// (hosts/web/index.html) starts it once the WebAssembly is loaded.
-#include "game/program.h"
+// ringhunt in a browser page: the same program as in the window, on the web host, one game
+// after another as the page asks (hosts/web/page_controls.js), each recorded for the page,
+// traced when its address says ?trace, or the playback of a recording the page opened.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/session.h"
+#include "formats/script.h"
 #include "hosts/web/web_host.h"
 
-int main() { return ringhunt::runOnPage(ringhunt::runProgram); }
+// The page's side, in page_library.js.
+extern "C" {
+// The request waiting: 1 a new game, 2 a recording to play, whose bytes it also holds.
+int ringhunt_page_request_kind();
+int ringhunt_page_request_size();
+// Copies the request's bytes to `bytes` (request_size of them) and forgets the request.
+void ringhunt_page_take_request(char* bytes);
+// The recording asked for is not a script: line `line` says `message`.
+void ringhunt_page_refuse(double line, const char* message);
+int ringhunt_page_tracing();
+void ringhunt_page_game_starting(int playback);
+// `text`, `length` bytes: a line of the recording (kind 0) or of the trace (kind 1).
+void ringhunt_page_line(int kind, const char* text, int length);
+}
+
+namespace ringhunt {
+namespace {
+
+constexpr int kRecordingRequest = 2;
+
+// The game the page asked for and the program has not yet started.
+struct NextGame {
+  bool wanted = false;
+  std::optional<Script> recording;
+};
+
+// Takes the page's request into `next`; a recording that is no script is refused on the
+// page and changes nothing.
+bool takeRequest(NextGame& next) {
+  const int kind = ringhunt_page_request_kind();
+  std::string bytes(static_cast<std::size_t>(ringhunt_page_request_size()), '\0');
+  ringhunt_page_take_request(bytes.data());
+  std::optional<Script> recording;
+  if (kind == kRecordingRequest) {
+    auto parsed = parseScript(bytes);
+    if (const auto* bad = std::get_if<ScriptError>(&parsed)) {
+      ringhunt_page_refuse(static_cast<double>(bad->line), bad->message.c_str());
+      return false;
+    }
+    recording = std::move(std::get<Script>(parsed));
+  }
+  next.wanted = true;
+  next.recording = std::move(recording);
+  return true;
+}
+
+void pageLine(int kind, std::string_view line) {
+  ringhunt_page_line(kind, line.data(), static_cast<int>(line.size()));
+}
+
+int playOnPage() {
+  WebHost host;
+  NextGame next;
+  host.onPageRequest([&next] { return takeRequest(next); });
+  for (;;) {
+    if (!next.wanted) {
+      host.awaitPageRequest();
+      if (!takeRequest(next)) continue;
+    }
+    next.wanted = false;
+    SessionExtras extras;
+    extras.recordingLine = [](std::string_view line) { pageLine(0, line); };
+    if (ringhunt_page_tracing() != 0) {
+      extras.traceLine = [](std::string_view line) { pageLine(1, line); };
+    }
+    std::optional<std::uint32_t> startTick;
+    if (next.recording) {
+      startTick = next.recording->startTick.value_or(0);
+      extras.playback.emplace(std::move(next.recording->events));
+      next.recording.reset();
+    }
+    host.startAtTick(startTick);
+    ringhunt_page_game_starting(startTick ? 1 : 0);
+    int status = 1;
+    try {
+      status = runSession(host, std::move(extras));
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "ringhunt: %s\n", error.what());
+    }
+    // A game the page ended for another goes straight on to that one.
+    if (next.wanted && status == 0) {
+      host.closeDisplay();
+      continue;
+    }
+    host.finish(status);
+    if (status != 0) return status;
+  }
+}
+
+}  // namespace
+}  // namespace ringhunt
+
+int main() { return ringhunt::playOnPage(); }

@@ -1,42 +1,103 @@
-// The stack of a session: the layer over the recorder over the trace over the playback over
-// the host, so the recorder sees the playback's key-downs as the player's.
+// The stack of a session: the layer over the display's watch over the recorder over the trace
+// over the playback over the host, so the recorder sees the playback's key-downs as the
+// player's.
 #include "app/session.h"
 
 #include <memory>
+#include <utility>
 
 #include "app/version.h"
 #include "game/program.h"
+#include "hosts/relay_host.h"
 #include "hosts/session/key_recorder.h"
 #include "hosts/session/live_trace.h"
 #include "hosts/session/playback.h"
 #include "platform/layer.h"
 
 namespace ringhunt {
+namespace {
 
-int runSession(Host& host, SessionExtras extras) {
-  Host* top = &host;
+// Tells when the display first opens, which is when the session's files may replace what
+// they held: a game that cannot open its window has not started.
+class DisplayWatch final : public RelayHost {
+ public:
+  DisplayWatch(Host& inner, std::function<void()> opened)
+      : RelayHost(inner), opened_(std::move(opened)) {}
+  std::optional<std::string> openDisplay(const Screen& screen) override {
+    auto failure = RelayHost::openDisplay(screen);
+    if (!failure && opened_) std::exchange(opened_, nullptr)();
+    return failure;
+  }
+
+ private:
+  std::function<void()> opened_;
+};
+
+}  // namespace
+
+struct Session::Stack {
+  Host* top;
   std::unique_ptr<Playback> playback;
   std::unique_ptr<LiveTrace> trace;
   std::unique_ptr<KeyRecorder> recorder;
-  if (extras.playback) top = (playback = std::make_unique<Playback>(*top, *extras.playback)).get();
-  if (extras.traceLine) top = (trace = std::make_unique<LiveTrace>(*top, extras.traceLine)).get();
-  if (extras.recordingLine) {
-    top = (recorder = std::make_unique<KeyRecorder>(*top, kVersion, extras.recordingLine)).get();
-  }
+  std::unique_ptr<DisplayWatch> watch;
   std::optional<Layer> layer;
+};
+
+Session::Session(Host& host, SessionExtras extras) : stack_(std::make_unique<Stack>()) {
+  Stack& s = *stack_;
+  s.top = &host;
+  if (extras.playback) {
+    s.top = (s.playback = std::make_unique<Playback>(*s.top, std::move(*extras.playback))).get();
+  }
+  if (extras.traceLine) {
+    s.top = (s.trace = std::make_unique<LiveTrace>(*s.top, std::move(extras.traceLine))).get();
+  }
+  if (extras.recordingLine) {
+    s.top = (s.recorder =
+                 std::make_unique<KeyRecorder>(*s.top, kVersion, std::move(extras.recordingLine)))
+                .get();
+  }
+  if (extras.displayOpened) {
+    s.top =
+        (s.watch = std::make_unique<DisplayWatch>(*s.top, std::move(extras.displayOpened))).get();
+  }
+}
+
+Session::~Session() = default;
+
+int Session::run() {
+  Stack& s = *stack_;
   int status = 0;
   try {
-    layer.emplace(*top);
-    runProgram(*layer);
+    s.layer.emplace(*s.top);
+    runProgram(*s.layer);
   } catch (const ProgramExit& exit) {
     status = exit.status;
+  } catch (...) {
+    cutShort();
+    throw;
   }
-  if (status != 0) return status;
-  if (trace) trace->end();
-  // The program's own end gives the display back first; a closed window, a signal or Esc
-  // during a playback leave it to the host.
-  if (recorder && layer && layer->displayOpen) recorder->cutShort();
+  // Only the program's own end leaves with status 0 and the display given back: a closed
+  // window, a signal or Esc during a playback leave the display to the host, and a fatal
+  // error is no end the replay can reach.
+  const bool ownEnd = status == 0 && s.layer && !s.layer->displayOpen;
+  if (ownEnd) {
+    closed_ = true;
+    if (s.trace) s.trace->end();
+  } else {
+    cutShort();
+  }
   return status;
 }
+
+void Session::cutShort() {
+  if (closed_) return;
+  closed_ = true;
+  if (stack_->trace) stack_->trace->cutShort();
+  if (stack_->recorder) stack_->recorder->cutShort();
+}
+
+int runSession(Host& host, SessionExtras extras) { return Session(host, std::move(extras)).run(); }
 
 }  // namespace ringhunt

@@ -1,7 +1,9 @@
 // A session of the windowed game with its extras put together: the playback of a
-// recording, the live trace and the recording, stacked over the host the player sees.
+// recording, the live trace and the recording, stacked over the host the player sees, and
+// the closing lines they get however the session ends.
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,8 +17,33 @@ struct SessionExtras {
   // Each receives its lines without the line feed, as the session goes; unset, none is made.
   std::function<void(std::string_view)> recordingLine;
   std::function<void(std::string_view)> traceLine;
+  // Called once, when the display first opens: the game is under way.
+  std::function<void()> displayOpened;
   // A recording's events, handed over at their ticks before the player's keys count.
   std::optional<ScriptEvents> playback;
+};
+
+class Session {
+ public:
+  Session(Host& host, SessionExtras extras);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Runs the program; returns its exit status. The program's own end closes the trace with
+  // "end T"; any other way out (a closed window, a signal, a destroyed window, a fatal
+  // error, an exception passing through) is cut short.
+  int run();
+
+  // Writes the closing lines of a session cut short, once: for a host that must end the
+  // process from where it stands instead of returning (a lost X server). Nothing after
+  // the session has closed.
+  void cutShort();
+
+ private:
+  struct Stack;
+  std::unique_ptr<Stack> stack_;
+  bool closed_ = false;
 };
 
 // Runs the program on `host` with the extras; returns the program's exit status.

@@ -1,6 +1,7 @@
 // The tools' output files: checked against one another and against the inputs before anything
-// is written, opened before the run, written with every failure noticed at once, and ended so
-// that no cut-off picture is left behind and no failed stream remains looking complete.
+// is written, opened before the run and replacing nothing until it starts, written with every
+// failure noticed at once, and ended so that no cut-off picture is left behind and no failed
+// stream remains looking complete. Also the standard descriptors the programs start with.
 #pragma once
 #include <cstdio>
 #include <optional>
@@ -12,8 +13,9 @@
 namespace ringhunt {
 
 enum class OutputKind {
-  // Written as the run goes (a trace): truncated at open; removed if its writing fails, kept
-  // when the run is cut short otherwise.
+  // Written as the run goes (a trace): an existing file is truncated when the run begins (the
+  // first write at the latest), a new one created at open and removed again if the run never
+  // begins; removed if its writing fails, kept when the run is cut short otherwise.
   kStream,
   // Written whole at the end (a picture): goes to a temporary file beside it, renamed into
   // place once complete, so the file is either the old one or the whole new one.
@@ -26,17 +28,28 @@ struct OutputRequest {
   OutputKind kind = OutputKind::kStream;
 };
 
+// Makes sure descriptors 0, 1 and 2 are open, on /dev/null where they were closed, so that no
+// file the program opens later takes one of their numbers. Standard input is opened for
+// writing only and the other two for reading only: using a stream that was closed still
+// fails as it would have, and nothing reaches another file. Called first thing in main.
+void keepStandardDescriptorsOpen();
+
 // Why these outputs may not be opened together, as a usage error: two outputs on one file,
-// an output on one of `inputs`, or two outputs on standard output. Existing files are
-// compared by device and inode (links and other spellings included), others by their
-// normalised absolute path. An input of "-" (standard input) conflicts with nothing.
+// an output on one of `inputs`, or two outputs on standard output. A symbolic link names the
+// file it points to, followed to its end; a file that exists is compared by device and inode
+// (hard links included), one that does not by its folder's device and inode and its name.
+// "-" is the file standard output (for an input, standard input) is open on, so /dev/stdout or
+// the file's own name beside "-" is one file too; a standard stream on a terminal or another
+// device conflicts with nothing.
 std::optional<std::string> conflictingOutputs(std::span<const OutputRequest> outputs,
                                               std::span<const std::string> inputs);
 
 class OutputFile {
  public:
   // Opens `request.path` (created 0666 less the umask), or `standardOutput` for "-". Without
-  // `overwrite`, an existing file is refused. Returns the system's reason on failure.
+  // `overwrite`, an existing file is refused. A symbolic link is followed, a dangling one
+  // included: the file it names is written and the link stays. An existing stream is not
+  // truncated yet (see begin). Returns the system's reason on failure.
   static std::variant<OutputFile, std::string> open(const OutputRequest& request,
                                                     std::FILE* standardOutput,
                                                     bool overwrite = true);
@@ -44,12 +57,18 @@ class OutputFile {
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
   OutputFile(const OutputFile&) = delete;
-  ~OutputFile();  // an unfinished stream is flushed and kept, an unfinished whole file dropped
+  // An unfinished stream that has begun is flushed and kept; one that has not, and an
+  // unfinished whole file, are dropped as abandon does.
+  ~OutputFile();
 
   std::FILE* stream() const { return stream_; }
   // The path, or "standard output".
   std::string name() const;
   const OutputRequest& request() const { return request_; }
+
+  // The run has begun: an existing stream's old content goes now. Writing and finishing begin
+  // as well; until then, abandoning leaves an existing file as it was. False on failure.
+  bool begin();
 
   // Writes all of `bytes`; false at the first failure, whose reason error() then gives. To a
   // terminal or a pipe, each write reaches it at once.
@@ -61,7 +80,8 @@ class OutputFile {
   // then removes what was written, as abandon does).
   std::optional<std::string> finish();
   // Closes and removes what was written: the temporary, or the stream's file when it is a
-  // regular file; standard output and devices stay.
+  // regular file that this run created or has begun to replace; standard output, devices and
+  // a file not yet begun on stay.
   void abandon();
 
  private:
@@ -72,7 +92,9 @@ class OutputFile {
   OutputRequest request_;
   std::FILE* stream_;
   bool owned_;
-  bool removable_ = false;     // a regular file this object created or truncated
+  bool removable_ = false;        // a regular file this object created or truncated
+  bool truncatePending_ = false;  // an existing regular file, truncated at begin
+  bool begun_ = true;
   bool lineBuffered_ = false;  // a terminal or a pipe
   bool overwrite_ = true;
   std::string temporaryPath_;  // a whole file's temporary, renamed at finish

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/gif.h"
 #include "platform/screen.h"
 
 namespace ringhunt {
@@ -138,6 +139,29 @@ class ScreenRows final : public RowSource {
   PixelBlock block_;
 };
 
+// Rows of the replay tool's scaled pictures, whose blocks may differ in height.
+class ScaledScreenRows final : public RowSource {
+ public:
+  ScaledScreenRows(const Screen& screen, GifGeometry geometry)
+      : screen_(screen), scale_(geometry.scale) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      screenRowOf_.resize(static_cast<std::size_t>(geometry.rowStart(y + 1)), y);
+    }
+  }
+  void indices(int y, std::uint8_t* row) const override {
+    const std::uint8_t* source =
+        screen_.pixels.data() + screenRowOf_[static_cast<std::size_t>(y)] * kScreenWidth;
+    for (int x = 0; x < kScreenWidth; ++x) {
+      std::memset(row + x * scale_, source[x], static_cast<std::size_t>(scale_));
+    }
+  }
+
+ private:
+  const Screen& screen_;
+  int scale_;
+  std::vector<int> screenRowOf_;  // for each picture row
+};
+
 }  // namespace
 
 std::optional<std::string> writeIndexedPng(std::FILE* file, int width, int height,
@@ -148,6 +172,12 @@ std::optional<std::string> writeIndexedPng(std::FILE* file, int width, int heigh
 std::optional<std::string> writeScreenPng(const Screen& screen, std::FILE* file, PixelBlock block) {
   return encodeTo(file, kScreenWidth * block.width, kScreenHeight * block.height,
                   ScreenRows(screen, block));
+}
+
+std::optional<std::string> writeScaledScreenPng(const Screen& screen, std::FILE* file, int scale) {
+  if (!GifGeometry::validScale(scale)) return "no picture scale " + std::to_string(scale);
+  const GifGeometry geometry{scale};
+  return encodeTo(file, geometry.width(), geometry.height(), ScaledScreenRows(screen, geometry));
 }
 
 }  // namespace ringhunt

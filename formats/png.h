@@ -23,6 +23,10 @@ struct PixelBlock {
 std::optional<std::string> writeScreenPng(const Screen& screen, std::FILE* file,
                                           PixelBlock block = {});
 
+// The screen as the replay tool's pictures show it at `scale` 2 or 5: the GIF's blocks
+// (GifGeometry), 640 x 480 or 1600 x 1200.
+std::optional<std::string> writeScaledScreenPng(const Screen& screen, std::FILE* file, int scale);
+
 // `indices`: width x height colour indices 0 to 15, row by row from the top.
 std::optional<std::string> writeIndexedPng(std::FILE* file, int width, int height,
                                            const std::uint8_t* indices);

@@ -6,7 +6,7 @@
 namespace ringhunt {
 
 std::string recordingHeader(std::uint32_t startTick, std::string_view version) {
-  return "# ringhunt recording, start tick " + std::to_string(startTick) + ", version " +
+  return std::string(kRecordingHeaderStart) + " " + std::to_string(startTick) + ", version " +
          std::string(version);
 }
 

@@ -19,8 +19,6 @@ struct NamedKey {
 constexpr std::array<NamedKey, 5> kNamedKeys{
     {{"space", 32}, {"esc", 27}, {"enter", 13}, {"tab", 9}, {"backspace", 8}}};
 
-constexpr std::string_view kHeader = "# ringhunt recording, start tick ";
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trimBlanks(std::string_view s) {
@@ -29,14 +27,17 @@ std::string_view trimBlanks(std::string_view s) {
   return s;
 }
 
-// The recording header's tick, when `line` is such a header.
+// The first line as the recording header: nothing when it does not begin as one, else the
+// digits of its start tick, empty when the line breaks off the header's form (a start tick
+// lost to a typo would replay another game, so that line is no comment).
 std::optional<std::string_view> headerDigits(std::string_view line) {
-  if (!line.starts_with(kHeader)) return std::nullopt;
-  std::string_view rest = line.substr(kHeader.size());
+  if (!line.starts_with(kRecordingHeaderStart)) return std::nullopt;
+  std::string_view rest = line.substr(kRecordingHeaderStart.size());
+  if (!rest.starts_with(' ')) return std::string_view{};
+  rest.remove_prefix(1);
   std::size_t end = 0;
   while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9') ++end;
-  if (end == 0) return std::nullopt;
-  if (end < rest.size() && rest[end] != ',') return std::nullopt;
+  if (end < rest.size() && rest[end] != ',') return std::string_view{};
   return rest.substr(0, end);
 }
 
@@ -113,6 +114,11 @@ class ScriptBuilder {
     if (content.starts_with('#')) {
       if (lineNumber_ == 1) {
         if (auto digits = headerDigits(line)) {
+          if (digits->empty()) {
+            return error("the first line begins as the recording header but is not \"" +
+                         std::string(kRecordingHeaderStart) +
+                         " N\" (N in digits, then the line's end or \",\")");
+          }
           const auto tick = parseDecimal(*digits, kLastStartTick);
           if (!tick) {
             return error("the recording header's start tick " + quoted(*digits) +

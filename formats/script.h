@@ -18,6 +18,9 @@ namespace ringhunt {
 
 inline constexpr std::uint32_t kLastStartTick = 1573039;
 inline constexpr std::uint32_t kLastScriptTick = 2147483647;
+// How a recording's first line begins; " N" follows, N its start tick, then the line's end
+// or "," and more.
+inline constexpr std::string_view kRecordingHeaderStart = "# ringhunt recording, start tick";
 // The longest line, without its line feed and the carriage return before it.
 inline constexpr std::size_t kLongestScriptLine = 65536;
 

@@ -1,17 +1,9 @@
-// The trace lines and the screen checksum, through libdeflate's CRC-32.
+// The trace lines; the screen checksum is screen_crc.cpp's (or screen_crc_table.cpp's).
 #include "formats/trace.h"
-
-#include <libdeflate.h>
 
 #include <cstdio>
 
-#include "platform/screen.h"
-
 namespace ringhunt {
-
-std::uint32_t screenCrc(const Screen& screen) {
-  return libdeflate_crc32(0, screen.pixels.data(), screen.pixels.size());
-}
 
 std::string frameTraceLine(std::uint64_t frameNumber, std::uint64_t startTick, const FrameReport& r,
                            std::uint32_t crc) {

@@ -3,6 +3,7 @@
 // keeps the clock, the display and the keyboard.
 #pragma once
 #include <cstdint>
+#include <exception>
 
 #include "platform/host.h"
 
@@ -25,8 +26,9 @@ class TickCount {
   std::uint64_t ticks_ = 0;
 };
 
-// Passes every call on, and counts the ticks since program start as the waits beneath go
-// by, also when a wait ends the program.
+// Passes every call on, and counts the ticks since program start as the waits beneath
+// return. A wait that ends the program never returns to the game, so a tick it may have
+// counted beneath is no tick of the game's.
 class RelayHost : public Host {
  public:
   explicit RelayHost(Host& inner) : inner_(inner) {}
@@ -66,7 +68,10 @@ class RelayHost : public Host {
  private:
   struct Observer {
     RelayHost& relay;
-    ~Observer() { relay.count_.observe(relay.inner_.tickOfDay()); }
+    int unwinding = std::uncaught_exceptions();
+    ~Observer() {
+      if (std::uncaught_exceptions() == unwinding) relay.count_.observe(relay.inner_.tickOfDay());
+    }
   };
 
   Host& inner_;

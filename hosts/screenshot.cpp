@@ -1,20 +1,19 @@
-// Screenshots on disk. The name is claimed exclusively (screenshot_system.h), so an existing
-// file, or a link planted under the name, is never written through.
+// Screenshots apart from the file system: the pictures folder's entry read from
+// user-dirs.dirs, the names, the lines that tell of them, and the writer's thread with its
+// bounded wait at the end.
 #include "hosts/screenshot.h"
 
-#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <deque>
+#include <mutex>
 
-#include "hosts/screenshot_system.h"
+#include "formats/quoted.h"
+#include "hosts/screenshot_files.h"
 
 namespace ringhunt {
 namespace {
-
-constexpr std::size_t kUserDirsLimit = 64 * 1024;
-// Past this many screenshots in one second the folder is taken to be unusable.
-constexpr int kMaxAttempts = 1000;
 
 std::optional<std::string> variable(const char* name) {
   const char* value = std::getenv(name);
@@ -24,16 +23,6 @@ std::optional<std::string> variable(const char* name) {
 
 bool absolute(const std::optional<std::string>& path) {
   return path && !path->empty() && (*path)[0] == '/';
-}
-
-std::string readHead(const std::string& path, std::size_t limit) {
-  std::string text;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return text;
-  text.resize(limit);
-  text.resize(std::fread(text.data(), 1, limit, file));
-  std::fclose(file);
-  return text;
 }
 
 // The quoted value of one `XDG_PICTURES_DIR="..."` line, or nullopt.
@@ -57,6 +46,9 @@ std::optional<std::string> entryValue(std::string_view line, std::string_view ho
     value = home;
     line.remove_prefix(5);
     if (!line.empty() && line.front() != '/' && line.front() != '"') return std::nullopt;
+    // A home written with a slash at its end ("/home/p/") still gives "/home/p/Pictures".
+    while (!line.empty() && line.front() == '/' && !value.empty() && value.back() == '/')
+      value.pop_back();
   } else if (line.empty() || line.front() != '/') {
     return std::nullopt;
   }
@@ -84,15 +76,38 @@ PicturesEnvironment PicturesEnvironment::fromProcess() {
   return {variable("XDG_PICTURES_DIR"), variable("XDG_CONFIG_HOME"), variable("HOME")};
 }
 
-std::optional<std::string> picturesEntry(std::string_view userDirs, std::string_view home) {
-  std::optional<std::string> found;
-  while (!userDirs.empty()) {
-    const std::size_t end = userDirs.find('\n');
-    if (auto value = entryValue(userDirs.substr(0, end), home)) found = std::move(value);
-    if (end == std::string_view::npos) break;
-    userDirs.remove_prefix(end + 1);
+void PicturesEntryReader::feed(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, end);
+    if (!overLong_ && line_.size() + piece.size() > kUserDirsLineLimit) {
+      overLong_ = true;
+      line_.clear();
+    }
+    if (!overLong_) line_ += piece;
+    if (end == std::string_view::npos) return;
+    endLine();
+    bytes.remove_prefix(end + 1);
   }
-  return found;
+}
+
+void PicturesEntryReader::endLine() {
+  if (!overLong_) {
+    if (auto value = entryValue(line_, home_)) found_ = std::move(value);
+  }
+  line_.clear();
+  overLong_ = false;
+}
+
+std::optional<std::string> PicturesEntryReader::finish() {
+  endLine();
+  return found_;
+}
+
+std::optional<std::string> picturesEntry(std::string_view userDirs, std::string_view home) {
+  PicturesEntryReader reader(home);
+  reader.feed(userDirs);
+  return reader.finish();
 }
 
 std::optional<std::string> namedPicturesFolder(const PicturesEnvironment& environment) {
@@ -102,13 +117,16 @@ std::optional<std::string> namedPicturesFolder(const PicturesEnvironment& enviro
   if (absolute(environment.configHome)) {
     config = environment.configHome;
   } else if (haveHome) {
-    config = *environment.home + "/.config";
+    config = insideFolder(*environment.home, ".config");
   }
   if (config) {
-    const std::string text = readHead(*config + "/user-dirs.dirs", kUserDirsLimit);
-    if (auto entry = picturesEntry(text, haveHome ? *environment.home : "")) return entry;
+    PicturesEntryReader reader(haveHome ? *environment.home : "");
+    if (readRegularFile(insideFolder(*config, "user-dirs.dirs"),
+                        [&reader](std::string_view bytes) { reader.feed(bytes); })) {
+      if (auto entry = reader.finish()) return entry;
+    }
   }
-  if (haveHome) return *environment.home + "/Pictures";
+  if (haveHome) return insideFolder(*environment.home, "Pictures");
   return std::nullopt;
 }
 
@@ -126,69 +144,104 @@ std::string screenshotName(const tm& local, int attempt) {
   return name;
 }
 
-std::variant<SavedScreenshot, ScreenshotFailure> saveScreenshot(const Screen& screen,
-                                                                const std::string& folder,
-                                                                const tm& local) {
-  std::string path;
-  std::FILE* file = nullptr;
-  for (int attempt = 1; file == nullptr; ++attempt) {
-    if (attempt > kMaxAttempts) return ScreenshotFailure{folder, "every name is taken"};
-    path = (folder == "." ? "" : folder + "/") + screenshotName(local, attempt);
-    file = createNewFile(path);
-    if (file == nullptr && errno != EEXIST) return ScreenshotFailure{path, std::strerror(errno)};
-  }
-  std::optional<std::string> failure = writeScreenPng(screen, file, kScreenshotBlock);
-  if (!failure && (std::fflush(file) != 0 || std::ferror(file))) failure = std::strerror(errno);
-  if (std::fclose(file) != 0 && !failure) failure = std::strerror(errno);
-  if (failure) {
-    removeFile(path);  // no half-written picture is left behind
-    return ScreenshotFailure{path, *failure};
-  }
-  return SavedScreenshot{path};
-}
-
 std::string describe(const std::variant<SavedScreenshot, ScreenshotFailure>& outcome) {
   if (const auto* saved = std::get_if<SavedScreenshot>(&outcome)) {
-    return "ringhunt: screenshot saved to " + saved->path;
+    return "ringhunt: screenshot saved to " + quotedPath(saved->path);
   }
   const auto& failed = std::get<ScreenshotFailure>(outcome);
-  return "ringhunt: cannot save screenshot " + failed.path + ": " + failed.reason;
+  return "ringhunt: cannot save screenshot " + quotedPath(failed.path) + ": " + failed.reason;
+}
+
+std::string describeAbandoned() {
+  return "ringhunt: cannot save screenshot: the game ended before it was written";
+}
+
+struct ScreenshotWriter::Queue {
+  enum class Stage { kIdle, kSaving, kReporting };
+  struct Job {
+    Screen screen;
+    tm local;
+  };
+
+  Queue(Save s, Report r) : save(std::move(s)), report(std::move(r)) {}
+  void run();
+
+  const Save save;
+  const Report report;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Job> jobs;
+  Stage stage = Stage::kIdle;
+  bool stopping = false;
+  bool abandoned = false;
+};
+
+// The line is written outside the lock, so a stuck standard error holds only this thread.
+void ScreenshotWriter::Queue::run() {
+  std::unique_lock lock(mutex);
+  for (;;) {
+    changed.wait(lock, [this] { return stopping || !jobs.empty(); });
+    if (jobs.empty() || abandoned) return;
+    const Job job = std::move(jobs.front());
+    jobs.pop_front();
+    stage = Stage::kSaving;
+    lock.unlock();
+    const std::string line = save(job.screen, job.local);
+    lock.lock();
+    if (abandoned) return;
+    stage = Stage::kReporting;
+    lock.unlock();
+    report(line);
+    lock.lock();
+    stage = Stage::kIdle;
+    changed.notify_all();
+  }
 }
 
 ScreenshotWriter::ScreenshotWriter(PicturesEnvironment environment, Report report)
-    : environment_(std::move(environment)),
-      report_(std::move(report)),
-      worker_([this] { run(); }) {}
+    : ScreenshotWriter(
+          [environment = std::move(environment)](const Screen& screen, const tm& local) {
+            return describe(saveScreenshot(screen, screenshotFolder(environment), local));
+          },
+          std::move(report), kScreenshotEndWait) {}
+
+ScreenshotWriter::ScreenshotWriter(Save save, Report report, std::chrono::milliseconds endWait)
+    : queue_(std::make_shared<Queue>(std::move(save), std::move(report))),
+      endWait_(endWait),
+      worker_([queue = queue_] { queue->run(); }) {}
 
 ScreenshotWriter::~ScreenshotWriter() {
+  bool abandon = false;
+  int left = 0;
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::unique_lock lock(queue_->mutex);
+    queue_->stopping = true;
+    queue_->changed.notify_all();
+    const bool done = queue_->changed.wait_for(lock, endWait_, [this] {
+      return queue_->jobs.empty() && queue_->stage == Queue::Stage::kIdle;
+    });
+    if (!done) {
+      abandon = true;
+      queue_->abandoned = true;
+      left =
+          static_cast<int>(queue_->jobs.size()) + (queue_->stage == Queue::Stage::kSaving ? 1 : 0);
+      queue_->jobs.clear();
+    }
   }
-  wake_.notify_one();
-  worker_.join();
+  if (!abandon) {
+    worker_.join();
+    return;
+  }
+  worker_.detach();
+  for (int i = 0; i < left; ++i) queue_->report(describeAbandoned());
 }
 
 void ScreenshotWriter::save(const Screen& screen, const tm& local) {
   {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back({screen, local});
+    std::lock_guard lock(queue_->mutex);
+    queue_->jobs.push_back({screen, local});
   }
-  wake_.notify_one();
-}
-
-void ScreenshotWriter::run() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-    if (jobs_.empty()) return;
-    const Job job = jobs_.front();
-    jobs_.pop_front();
-    lock.unlock();
-    const std::string folder = screenshotFolder(environment_);
-    report_(describe(saveScreenshot(job.screen, folder, job.local)));
-    lock.lock();
-  }
+  queue_->changed.notify_all();
 }
 
 }  // namespace ringhunt

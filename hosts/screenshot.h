@@ -4,10 +4,9 @@
 #pragma once
 #include <time.h>
 
-#include <condition_variable>
-#include <deque>
+#include <chrono>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,14 +30,36 @@ struct PicturesEnvironment {
   static PicturesEnvironment fromProcess();
 };
 
-// The folder of the last well-formed XDG_PICTURES_DIR line of a user-dirs.dirs text
-// (`XDG_PICTURES_DIR="$HOME/Pictures"` or an absolute path in quotes, backslash escaping the
-// next character), $HOME replaced by `home`; nullopt when there is none.
+// A line of user-dirs.dirs longer than this (its newline not counted) is skipped whole: no
+// folder the system can open is written that long, so it is no entry.
+inline constexpr std::size_t kUserDirsLineLimit = 16 * 1024;
+
+// Reads a user-dirs.dirs text as it comes, in pieces of any size, and finds the folder of its
+// last well-formed XDG_PICTURES_DIR line (`XDG_PICTURES_DIR="$HOME/Pictures"` or an absolute
+// path in quotes, backslash escaping the next character), $HOME replaced by `home`.
+class PicturesEntryReader {
+ public:
+  explicit PicturesEntryReader(std::string_view home) : home_(home) {}
+  void feed(std::string_view bytes);
+  // The folder found, the last line taken even without its newline; nullopt when none.
+  std::optional<std::string> finish();
+
+ private:
+  void endLine();
+
+  std::string home_;
+  std::string line_;
+  bool overLong_ = false;
+  std::optional<std::string> found_;
+};
+
+// PicturesEntryReader on a whole text.
 std::optional<std::string> picturesEntry(std::string_view userDirs, std::string_view home);
 
 // The folder the environment names: an absolute XDG_PICTURES_DIR, else the entry of
 // $XDG_CONFIG_HOME/user-dirs.dirs (~/.config by default), else ~/Pictures; nullopt when it
-// names none (no HOME). Only user-dirs.dirs is read, and only its first 64 KiB.
+// names none (no HOME). Only user-dirs.dirs is read, and only when it is a regular file: a
+// pipe or a device there is never waited on.
 std::optional<std::string> namedPicturesFolder(const PicturesEnvironment& environment);
 
 // namedPicturesFolder when it is a folder this process may write to, else ".".
@@ -62,16 +83,33 @@ std::variant<SavedScreenshot, ScreenshotFailure> saveScreenshot(const Screen& sc
                                                                 const std::string& folder,
                                                                 const tm& local);
 
-// One line for standard error on either outcome.
+// One line for standard error on either outcome, the file's name in it quoted, cut when
+// longer than any path the system takes, and its control bytes shown as '?'.
 std::string describe(const std::variant<SavedScreenshot, ScreenshotFailure>& outcome);
 
-// Saves copies of the screen on a thread of its own, in the order asked, each into the
-// folder `environment` names (looked at afresh for each one); `report` gets one line per
-// screenshot, on that thread. Destruction waits for the screenshots already asked for.
+// The line of a screenshot the program ended without: still being written, or waiting its
+// turn, when the wait at the end ran out.
+std::string describeAbandoned();
+
+// How long the end of the program waits for the screenshots asked for: room for a hundred
+// at their usual pace, yet short enough that the end never looks hung.
+inline constexpr std::chrono::milliseconds kScreenshotEndWait{2000};
+
+// Saves copies of the screen on a thread of its own, in the order asked; `report` gets one
+// line per screenshot. Destruction waits for the screenshots already asked for, at most
+// `endWait`; those not done by then get describeAbandoned() each, and the thread, wherever
+// it is stuck, is left behind to report nothing more.
 class ScreenshotWriter {
  public:
+  // Called on the writer's thread, and for the abandoned lines on the one destroying the
+  // writer, perhaps while the writer's thread is still in it.
   using Report = std::function<void(std::string_view line)>;
+  // Saves one screenshot and gives its line; called on the writer's thread.
+  using Save = std::function<std::string(const Screen& screen, const tm& local)>;
+
+  // Each into the folder `environment` names, looked at afresh for each one.
   ScreenshotWriter(PicturesEnvironment environment, Report report);
+  ScreenshotWriter(Save save, Report report, std::chrono::milliseconds endWait);
   ~ScreenshotWriter();
   ScreenshotWriter(const ScreenshotWriter&) = delete;
   ScreenshotWriter& operator=(const ScreenshotWriter&) = delete;
@@ -80,18 +118,11 @@ class ScreenshotWriter {
   void save(const Screen& screen, const tm& local);
 
  private:
-  struct Job {
-    Screen screen;
-    tm local;
-  };
-  void run();
+  // What the thread works on, shared with it so that a thread left behind still has it.
+  struct Queue;
 
-  PicturesEnvironment environment_;
-  Report report_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Job> jobs_;
-  bool stopping_ = false;
+  std::shared_ptr<Queue> queue_;
+  std::chrono::milliseconds endWait_;
   std::thread worker_;
 };
 

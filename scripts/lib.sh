@@ -7,7 +7,7 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-d
 # suppressions of tests/lsan.supp against system libraries.
 TEST_PACKAGES=(libgtest-dev libgmock-dev clang-16 libclang-rt-16-dev llvm-16
                xvfb xauth xdotool imagemagick openbox x11-utils
-               desktop-file-utils appstream groff-base libxml2-utils dpkg-dev file)
+               desktop-file-utils appstream groff-base libxml2-utils dpkg-dev file lintian)
 # The browser page (emscripten brings Node.js and Python) and its test in Chromium; npm,
 # for the test's driver, only where no npm came with Node.js.
 WEB_PACKAGES=(emscripten)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Every test: the suite on a normal build, the browser page in headless Chromium, then the
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
-# fuzz target on the replay script.
+# Every test: the suite on a normal build, the browser page in headless Chromium (and the
+# README's screenshots of it), then the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short run of each fuzz target on the replay script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -9,11 +9,17 @@ source scripts/lib.sh
 build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
-# The browser page and its test in Chromium; either is skipped (77) for a missing tool.
+# The browser page and its tests in Chromium (the page against the native replay tool too),
+# and the replay tool built for node against the native one; each is skipped (77) for a
+# missing tool.
 web_status=0
 scripts/web.sh build || web_status=$?
 [ "$web_status" -eq 0 ] && { tests/web/end_to_end_test.sh build-web || web_status=$?; }
+[ "$web_status" -eq 0 ] && { tests/web/same_rules_test.sh build-web build || web_status=$?; }
+[ "$web_status" -eq 0 ] && { tests/web/same_game_test.sh build-web build || web_status=$?; }
 [ "$web_status" -eq 0 ] || [ "$web_status" -eq 77 ] || exit "$web_status"
+# The README's screenshots of the page against the ones the test just saved.
+[ "$web_status" -eq 77 ] || scripts/docs_pictures.sh --check --page build-web build
 
 # The Windows build, and both its programs under Wine against this build; either is skipped
 # (77) for a missing tool.

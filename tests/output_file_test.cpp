@@ -32,6 +32,9 @@ TEST_F(OutputFileTest, ConflictsAreFoundByFileOrBySpelling) {
   fs::create_hard_link(script, path("link.txt"));
   const std::string fresh = path("new.txt");
   const std::string freshOtherSpelling = (dir_ / "." / "new.txt").string();
+  fs::create_directory(path("real"));
+  fs::create_directory_symlink("real", path("folder-link"));
+  fs::create_symlink("real/new.txt", path("dangling"));
   struct Case {
     std::vector<OutputRequest> outputs;
     std::string conflict;  // empty: none
@@ -43,6 +46,14 @@ TEST_F(OutputFileTest, ConflictsAreFoundByFileOrBySpelling) {
       {{{"--trace", path("link.txt")}}, "--trace names the input '" + script + "'"},
       {{{"--trace", fresh}, {"--screen", freshOtherSpelling}},
        "--trace and --screen name one file, '" + freshOtherSpelling + "'"},
+      {{{"--trace", path("real/new.txt")}, {"--screen", path("folder-link/new.txt")}},
+       "--trace and --screen name one file, '" + path("folder-link/new.txt") + "'"},
+      {{{"--trace", path("dangling")}, {"--screen", path("folder-link/new.txt")}},
+       "--trace and --screen name one file, '" + path("folder-link/new.txt") + "'"},
+      {{{"--trace", path("real/new.txt")}, {"--screen", path("real/other.txt")}}, ""},
+      {{{"--trace", path("no/dir/x")}, {"--screen", path("no/dir/../dir/x")}},
+       "--trace and --screen name one file, '" + path("no/dir/../dir/x") + "'"},
+      {{{"--trace", "a\nb"}, {"--screen", "a\nb"}}, "--trace and --screen name one file, 'a?b'"},
       {{{"--trace", other}, {"--screen", other}},
        "--trace and --screen name one file, '" + other + "'"},
       {{{"--trace", "-"}, {"--screen", "-"}}, "--trace and --screen both go to standard output"},
@@ -123,6 +134,45 @@ TEST_F(OutputFileTest, OpeningFailsEarlyAndWithoutForceNothingIsOverwritten) {
   make("late", "appeared meanwhile");
   EXPECT_EQ(guarded.finish(), "File exists");
   EXPECT_EQ(contents("late"), "appeared meanwhile");
+}
+
+TEST_F(OutputFileTest, AStreamReplacesNothingUntilItsRunBegins) {
+  make("old", "kept");
+  {
+    OutputFile kept = open({"--trace", path("old"), OutputKind::kStream});
+    OutputFile made = open({"--trace", path("new"), OutputKind::kStream}, false);
+    EXPECT_TRUE(fs::exists(path("new")));
+  }  // dropped before the run began: the old file as it was, the new one gone
+  EXPECT_EQ(contents("old"), "kept");
+  EXPECT_FALSE(fs::exists(path("new")));
+
+  OutputFile begun = open({"--trace", path("old"), OutputKind::kStream});
+  EXPECT_TRUE(begun.begin());
+  EXPECT_EQ(contents("old"), "");
+  begun.abandon();  // a stream that failed once begun is removed
+  EXPECT_FALSE(fs::exists(path("old")));
+
+  make("short", "a long old line\n");
+  OutputFile written = open({"--trace", path("short"), OutputKind::kStream});
+  EXPECT_TRUE(written.write("new\n"));  // the first write begins
+  EXPECT_EQ(written.finish(), std::nullopt);
+  EXPECT_EQ(contents("short"), "new\n");
+}
+
+TEST_F(OutputFileTest, ADanglingLinkIsWrittenThroughAndStaysALink) {
+  fs::create_directory(path("real"));
+  for (OutputKind kind : {OutputKind::kStream, OutputKind::kWhole}) {
+    const std::string name = kind == OutputKind::kStream ? "trace" : "screen";
+    fs::create_symlink("real/" + name, path(name));
+    OutputFile output = open({"--" + name, path(name), kind}, false);  // a new file: no --force
+    EXPECT_TRUE(output.write("new"));
+    EXPECT_EQ(output.finish(), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(path(name))) << name;
+    EXPECT_EQ(contents("real/" + name), "new") << name;
+  }
+  fs::create_symlink("loop", path("loop"));
+  auto loop = OutputFile::open({"--trace", path("loop"), OutputKind::kStream}, stdout, false);
+  EXPECT_EQ(std::get<std::string>(loop), "Too many levels of symbolic links");
 }
 
 TEST_F(OutputFileTest, AWholeFileGoesThroughASymbolicLink) {

@@ -85,6 +85,46 @@ status=${PIPESTATUS[0]}
 grep -q "^ringhunt-replay: cannot write trace to standard output: Broken pipe$" err ||
   fail "closed pipe: $(cat err)"
 
+# Standard output closed: no output takes its number, so the GIF asked for on standard output
+# fails there and never lands in the trace.
+"$replay" --max-ticks 3000 --trace closed.trace --gif - "$idle_script" >&- 2>err
+status=$?
+[ "$status" -eq 1 ] || fail "closed standard output: status $status"
+[ -e closed.trace ] && ! grep -aqv "^frame " closed.trace ||
+  fail "closed standard output: trace $(head -c 80 closed.trace | od -c | head -2)"
+grep -q "^ringhunt-replay: cannot write gif to standard output: Bad file descriptor$" err ||
+  fail "closed standard output: $(cat err)"
+
+# Standard input and output reached by another name are the same files as "-": an output on
+# /dev/stdin when the script comes from there, or two outputs on the file standard output
+# writes to, are refused before the script is touched.
+cp "$idle_script" kept.txt
+for output in --trace --gif --screen; do
+  "$replay" "$output" /dev/stdin - <kept.txt >/dev/null 2>err
+  status=$?
+  [ "$status" -eq 2 ] || fail "$output /dev/stdin: status $status"
+  cmp -s kept.txt "$idle_script" || fail "$output /dev/stdin: the script was overwritten"
+  grep -q "^ringhunt-replay: $output names the input on standard input " err ||
+    fail "$output /dev/stdin: $(cat err)"
+done
+"$replay" --max-ticks 5 --screen /dev/stdout "$idle_script" >both.out 2>err
+status=$?
+[ "$status" -eq 2 ] || fail "--screen /dev/stdout beside the trace: status $status"
+grep -q "^ringhunt-replay: --trace and --screen name one file, '/dev/stdout' " err ||
+  fail "--screen /dev/stdout: $(cat err)"
+"$replay" --max-ticks 5 --trace /dev/stdout "$idle_script" >alone.out 2>err ||
+  fail "--trace /dev/stdout alone: $(cat err)"
+[ "$(tail -n 1 alone.out)" = "limit 5" ] || fail "--trace /dev/stdout: $(tail -n 1 alone.out)"
+
+# Outputs named by the links of /dev/fd: a pipe behind /dev/stdout, a process substitution.
+"$replay" --max-ticks 5 --trace /dev/null --screen /dev/stdout "$idle_script" 2>err | cat >piped.png
+[ "$(head -c 4 piped.png | od -An -c | tr -d ' ')" = "211PNG" ] ||
+  fail "--screen /dev/stdout on a pipe: $(cat err)"
+"$replay" --max-ticks 5 --trace >(cat >substituted.trace) "$idle_script" 2>err ||
+  fail "--trace on a process substitution: $(cat err)"
+wait $!
+[ "$(tail -n 1 substituted.trace)" = "limit 5" ] || fail "process substitution: $(cat err)"
+
 # Memory limits (the sanitizers reserve far more address space than any limit here).
 if [ -z "$sanitized" ]; then
   (

@@ -100,6 +100,47 @@ TEST_F(Replay, ScreenHoldsPaletteIndicesOfTheOpeningText) {
   EXPECT_EQ(colourInRow(18), std::vector<int>{});
 }
 
+TEST_F(Replay, ScaledScreenIsTheScreenInTheGifsBlocks) {
+  // Stopped in play, where hunters and the ring make single lit pixels.
+  const std::string script = file("play.txt", "0 space\n3 6\n");
+  const std::string plain = path("plain.png");
+  ASSERT_EQ(run({"--max-ticks", "40", "--screen", plain, script}).status, 0);
+  const auto screen = testing::readPng(plain);
+  ASSERT_TRUE(screen);
+  struct Case {
+    std::string scale;
+    int width, height;
+    std::vector<int> rowStarts;  // of screen rows 0 to 5
+  };
+  for (const Case& c :
+       {Case{"2", 640, 480, {0, 2, 5, 7, 10, 12}}, Case{"5", 1600, 1200, {0, 6, 12, 18, 24, 30}}}) {
+    const std::string scaled = path("scaled.png");
+    const ReplayRun r =
+        run({"--max-ticks", "40", "--screen", scaled, "--screen-scale", c.scale, script});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto picture = testing::readPng(scaled);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->colourMapped);
+    ASSERT_EQ(picture->width, c.width);
+    ASSERT_EQ(picture->height, c.height);
+    const int blockWidth = c.width / 320;
+    // Every picture pixel shows its screen pixel: rows by the pattern, repeating every 5.
+    int mismatches = 0;
+    for (int y = 0; y < c.height; ++y) {
+      const int period = c.rowStarts[5];
+      int screenRow = 5 * (y / period);
+      while (c.rowStarts[static_cast<std::size_t>(screenRow % 5 + 1)] <= y % period) ++screenRow;
+      for (int x = 0; x < c.width; ++x) {
+        if (!std::equal(picture->at(x, y), picture->at(x, y) + 3,
+                        screen->at(x / blockWidth, screenRow))) {
+          ++mismatches;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << "scale " << c.scale;
+  }
+}
+
 TEST_F(Replay, StartTickFromOptionOrHeader) {
   // The ring's start position depends on the seed, which depends on the start tick.
   const std::string script = "1 mod\n";
@@ -135,6 +176,9 @@ TEST_F(Replay, UsageErrorsAndBadScriptsExitWith2AndOneLine) {
       {"--max-ticks", "9223372036854775808", good},
       {"--trace", "--max-ticks", good},
       {"--trace=" + trace, "--", good, "--max-ticks"},
+      {"--screen", screen, "--screen-scale", "3", good},
+      {"--screen", screen, "--screen-scale", "1", good},
+      {"--screen-scale", "2", good},
   };
   for (const auto& args : cases) {
     const ReplayRun r = run(args);
@@ -146,6 +190,10 @@ TEST_F(Replay, UsageErrorsAndBadScriptsExitWith2AndOneLine) {
   }
   const ReplayRun r = run({"--trace", trace, "--screen", screen, bad});
   EXPECT_EQ(r.err, "ringhunt-replay: " + bad + ":2: unknown key 'nokey'\n");
+  // A name with a line feed in it still makes one line.
+  const std::string badName = file("bad\nname.txt", "0 esc\n1 nokey\n");
+  EXPECT_EQ(run({badName}).err,
+            "ringhunt-replay: " + path("bad?name.txt") + ":2: unknown key 'nokey'\n");
   const ReplayRun range = run({"--max-ticks", "-1", good});
   EXPECT_EQ(range.err,
             "ringhunt-replay: --max-ticks takes a whole number from 0 to 9223372036854775807, "
@@ -199,6 +247,9 @@ namespace {
 TEST_F(Replay, OutputsOnOneFileOrOnTheScriptAreRefusedBeforeAnythingIsWritten) {
   const std::string script = file("s.txt", "0 esc\n");
   fs::create_hard_link(script, path("hard.txt"));
+  fs::create_directory(path("real"));
+  fs::create_directory_symlink("real", path("link"));
+  fs::create_symlink(path("a"), path("dangling"));
   const std::vector<std::vector<std::string>> cases = {
       {"--trace", script, script},
       {"--trace", path("./s.txt"), script},
@@ -206,6 +257,9 @@ TEST_F(Replay, OutputsOnOneFileOrOnTheScriptAreRefusedBeforeAnythingIsWritten) {
       {"--screen", script, script},
       {"--trace", path("a"), "--screen", path("a"), script},
       {"--trace", path("a"), "--screen", path("b/../a"), script},
+      {"--trace", path("real/a"), "--screen", path("link/a"), script},
+      {"--trace", path("link/a"), "--gif", path("real/../real/a"), script},
+      {"--screen", path("dangling"), "--gif", path("a"), script},
       {"--screen", "-", script},
       {"--trace", "-", "--screen", "-", script},
   };
@@ -216,12 +270,28 @@ TEST_F(Replay, OutputsOnOneFileOrOnTheScriptAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(contents("s.txt"), "0 esc\n");
     EXPECT_FALSE(fs::exists(path("a")));
+    EXPECT_FALSE(fs::exists(path("real/a")));
   }
   // The screen on standard output, the trace in a file.
   const ReplayRun png = run({"--trace", path("t"), "--screen", "-", script});
   EXPECT_EQ(png.status, 0);
   EXPECT_TRUE(png.out.starts_with("\x89PNG\r\n")) << png.out.substr(0, 8);
   EXPECT_EQ(contents("t"), "end 910\n");
+}
+
+TEST_F(Replay, EveryOutputWritesThroughADanglingLinkAndKeepsIt) {
+  const std::string script = file("s.txt", "0 esc\n");
+  fs::create_directory(path("real"));
+  for (const std::string option : {"--trace", "--screen", "--gif"}) {
+    const std::string link = path(option.substr(2) + ".link");
+    fs::create_symlink("real/" + option.substr(2), link);
+    const ReplayRun r = option == "--trace" ? run({option, link, script})
+                                            : run({"--trace", "/dev/null", option, link, script});
+    EXPECT_EQ(r.status, 0) << option << r.err;
+    EXPECT_TRUE(fs::is_symlink(link)) << option;
+    EXPECT_GT(fs::file_size(path("real/" + option.substr(2))), 0u) << option;
+  }
+  EXPECT_EQ(contents("real/trace"), "end 910\n");
 }
 
 TEST_F(Replay, OutputsOpenBeforeTheRunAndAFailedWriteStopsIt) {

@@ -2,18 +2,22 @@
 // never overwrite, and the 1600 x 1200 picture read back pixel by pixel.
 #include "hosts/screenshot.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <vector>
 
 #include "folder_fixture.h"
+#include "formats/quoted.h"
 #include "support/screen_png.h"
 
 namespace ringhunt {
@@ -66,6 +70,39 @@ TEST(PicturesEntry, ReadsTheLinesXdgUserDirsWrites) {
   }
   // Without a home, $HOME means nothing.
   EXPECT_EQ(picturesEntry("XDG_PICTURES_DIR=\"$HOME/Pictures\"", ""), std::nullopt);
+  // A home written with a slash at its end gives no doubled slash.
+  EXPECT_EQ(picturesEntry("XDG_PICTURES_DIR=\"$HOME/Pictures\"", "/home/p/"), "/home/p/Pictures");
+  EXPECT_EQ(picturesEntry("XDG_PICTURES_DIR=\"$HOME/Pictures\"", "/"), "/Pictures");
+}
+
+TEST(PicturesEntry, ALineOverTheLimitIsSkippedWholeAndTheRestStillRead) {
+  const std::string entry = "XDG_PICTURES_DIR=\"/edge\"";
+  const std::string atLimit = entry + std::string(kUserDirsLineLimit - entry.size(), ' ');
+  const std::string longComment = "#" + std::string(kUserDirsLineLimit, 'x');
+  const std::string longEntry =
+      "XDG_PICTURES_DIR=\"/" + std::string(kUserDirsLineLimit, 'x') + "\"";
+  struct Case {
+    std::string text;
+    std::optional<std::string> folder;
+  };
+  const Case cases[] = {
+      {atLimit + "\n", "/edge"},
+      {atLimit + " \n", std::nullopt},
+      {longComment + "\nXDG_PICTURES_DIR=\"/after\"\n", "/after"},
+      {"XDG_PICTURES_DIR=\"/before\"\n" + longEntry + "\n", "/before"},
+      {"XDG_PICTURES_DIR=\"/before\"\n" + longEntry, "/before"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(picturesEntry(c.text, "/home/p"), c.folder) << c.text.substr(0, 40);
+    // The same text in pieces of any size reads the same.
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, kUserDirsLineLimit}) {
+      PicturesEntryReader reader("/home/p");
+      for (std::size_t at = 0; at < c.text.size(); at += piece) {
+        reader.feed(std::string_view(c.text).substr(at, piece));
+      }
+      EXPECT_EQ(reader.finish(), c.folder) << c.text.substr(0, 40) << " in pieces of " << piece;
+    }
+  }
 }
 
 TEST_F(ScreenshotTest, TheFolderComesFromTheVariableThenUserDirsThenPictures) {
@@ -83,11 +120,52 @@ TEST_F(ScreenshotTest, TheFolderComesFromTheVariableThenUserDirsThenPictures) {
       {{std::nullopt, std::nullopt, home}, "/from/default/config"},
       {{std::nullopt, path("nothing-here"), home}, home + "/Pictures"},
       {{std::nullopt, path("nothing-here"), std::nullopt}, std::nullopt},
+      {{std::nullopt, path("nothing-here"), home + "/"}, home + "/Pictures"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(namedPicturesFolder(c.environment), c.folder)
         << c.environment.picturesDir.value_or("-") << " " << c.environment.configHome.value_or("-");
   }
+}
+
+TEST_F(ScreenshotTest, UserDirsIsReadToItsEnd) {
+  const std::string home = path("home");
+  const std::string entry = "XDG_PICTURES_DIR=\"$HOME/Last\"\n";
+  std::string shortLines;
+  while (shortLines.size() < 100'000) shortLines += "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n";
+  for (const std::string& before : {shortLines, "# " + std::string(100'000, 'x') + "\n"}) {
+    write(path("config/user-dirs.dirs"), before + entry);
+    EXPECT_EQ(namedPicturesFolder({std::nullopt, path("config"), home}), home + "/Last");
+  }
+}
+
+TEST_F(ScreenshotTest, APipeAsUserDirsIsNotWaitedOnAndALinkToAFileIsRead) {
+  const std::string home = path("home");
+  fs::create_directories(path("config"));
+  const std::string pipe = path("config/user-dirs.dirs");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Should the reader wait on the pipe, a writer comes after 5 s to let it go, and says so.
+  std::promise<void> returned;
+  std::atomic<bool> rescued = false;
+  std::thread rescuer([&pipe, &rescued, done = returned.get_future()] {
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return;
+    rescued = true;
+    for (int tries = 0; tries < 50; ++tries) {
+      const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) return static_cast<void>(close(fd));
+      usleep(100'000);
+    }
+  });
+  const auto folder = namedPicturesFolder({std::nullopt, path("config"), home});
+  returned.set_value();
+  rescuer.join();
+  EXPECT_FALSE(rescued) << "the reader waited on the pipe";
+  EXPECT_EQ(folder, home + "/Pictures");
+
+  fs::remove(pipe);
+  write(path("elsewhere/dirs"), "XDG_PICTURES_DIR=\"/linked\"\n");
+  fs::create_symlink(path("elsewhere/dirs"), pipe);
+  EXPECT_EQ(namedPicturesFolder({std::nullopt, path("config"), home}), "/linked");
 }
 
 TEST_F(ScreenshotTest, AMissingOrUnusableFolderFallsBackToTheCurrentOne) {
@@ -122,7 +200,7 @@ TEST_F(ScreenshotTest, TheFileIsTheScreenInFiveBySixBlocks) {
   ASSERT_TRUE(std::holds_alternative<SavedScreenshot>(outcome)) << describe(outcome);
   const std::string saved = std::get<SavedScreenshot>(outcome).path;
   EXPECT_EQ(saved, path("ringhunt-20261222-180509.png"));
-  EXPECT_EQ(describe(outcome), "ringhunt: screenshot saved to " + saved);
+  EXPECT_EQ(describe(outcome), "ringhunt: screenshot saved to '" + saved + "'");
   EXPECT_EQ(fs::status(saved).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                 fs::perms::others_read);
@@ -137,6 +215,23 @@ TEST_F(ScreenshotTest, TheFileIsTheScreenInFiveBySixBlocks) {
       ASSERT_EQ(testing::paletteIndexOf(picture->at(x, y)), want) << x << "," << y;
     }
   }
+}
+
+TEST_F(ScreenshotTest, AFolderEndingInASlashGivesOneSlashBeforeTheName) {
+  const auto outcome = saveScreenshot(Screen{}, dir_.string() + "/", moment(2026, 1, 1, 0, 0, 0));
+  EXPECT_EQ(describe(outcome),
+            "ringhunt: screenshot saved to '" + path("ringhunt-20260101-000000.png") + "'");
+}
+
+TEST(ScreenshotLine, ANameInItStaysOneLineOfBoundedLength) {
+  const std::string longPath = "/" + std::string(100'000, 'x');
+  const std::string saved = describe(SavedScreenshot{"/pics/new\nline\tand\x7f.png"});
+  EXPECT_EQ(saved, "ringhunt: screenshot saved to '/pics/new?line?and?.png'");
+  const std::string failed = describe(ScreenshotFailure{longPath, "File name too long"});
+  EXPECT_LT(failed.size(), kQuotedPathLimit + 100);
+  EXPECT_TRUE(failed.starts_with("ringhunt: cannot save screenshot '/xxx")) << failed.substr(0, 60);
+  EXPECT_TRUE(failed.ends_with("...' (cut from 100001 bytes): File name too long"))
+      << failed.substr(failed.size() - 60);
 }
 
 TEST_F(ScreenshotTest, ATakenNameGetsTheNextSuffixAndIsNeverWritten) {
@@ -158,9 +253,9 @@ TEST_F(ScreenshotTest, ATakenNameGetsTheNextSuffixAndIsNeverWritten) {
 TEST_F(ScreenshotTest, AFailureNamesTheFileAndLeavesNothing) {
   const auto outcome = saveScreenshot(Screen{}, path("missing"), moment(2026, 1, 1, 0, 0, 0));
   ASSERT_TRUE(std::holds_alternative<ScreenshotFailure>(outcome));
-  EXPECT_EQ(describe(outcome), "ringhunt: cannot save screenshot " +
-                                   path("missing/ringhunt-20260101-000000.png") + ": " +
-                                   std::strerror(ENOENT));
+  EXPECT_EQ(describe(outcome), "ringhunt: cannot save screenshot '" +
+                                   path("missing/ringhunt-20260101-000000.png") +
+                                   "': " + std::strerror(ENOENT));
   // A write cut short after the name was claimed: the half-written file is removed.
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
@@ -191,11 +286,40 @@ TEST_F(ScreenshotTest, TheWriterSavesEveryScreenshotAskedForBeforeItGoes) {
     screen.pixels[0] = 4;  // the copy was taken when asked
   }
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[2], "ringhunt: screenshot saved to " + path("ringhunt-20261222-180509-3.png"));
+  EXPECT_EQ(lines[2],
+            "ringhunt: screenshot saved to '" + path("ringhunt-20261222-180509-3.png") + "'");
   const std::optional<testing::RgbPicture> first =
       testing::readPng(path("ringhunt-20261222-180509.png"));
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(testing::paletteIndexOf(first->at(0, 0)), 15);
+}
+
+TEST(ScreenshotWriterEnd, AScreenshotStuckAtTheEndIsLeftBehindWithItsLine) {
+  struct Lines {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+  };
+  const auto lines = std::make_shared<Lines>();
+  auto release = std::make_shared<std::promise<void>>();
+  {
+    ScreenshotWriter writer(
+        [stuck = release->get_future().share()](const Screen&, const tm&) {
+          stuck.wait();
+          return std::string("saved after all");
+        },
+        [lines](std::string_view line) {
+          std::lock_guard lock(lines->mutex);
+          lines->lines.emplace_back(line);
+        },
+        std::chrono::milliseconds(100));
+    // The first is stuck on the writer's thread, the two after it wait their turn.
+    for (int i = 0; i < 3; ++i) writer.save(Screen{}, tm{});
+  }
+  {
+    std::lock_guard lock(lines->mutex);
+    EXPECT_EQ(lines->lines, std::vector<std::string>(3, describeAbandoned()));
+  }
+  release->set_value();  // the thread left behind ends and reports nothing more
 }
 
 }  // namespace

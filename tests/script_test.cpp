@@ -74,10 +74,11 @@ TEST(Script, HeaderCountsOnlyOnTheFirstLineAndInItsExactForm) {
   };
   for (const Case& c : {Case{"# ringhunt recording, start tick 1573039\n", 1573039u},
                         Case{"# ringhunt recording, start tick 7", 7u},
-                        Case{"\n# ringhunt recording, start tick 7\n", std::nullopt},
-                        Case{"# ringhunt recording, start tick 7x\n", std::nullopt},
-                        Case{"# ringhunt recording, start tick \n", std::nullopt},
-                        Case{"#ringhunt recording, start tick 7\n", std::nullopt}}) {
+                        Case{"# ringhunt recording, start tick 7,version 1\r\n", 7u},
+                        Case{"\n# ringhunt recording, start tick 7x\n", std::nullopt},
+                        Case{"  # ringhunt recording, start tick 7\n", std::nullopt},
+                        Case{"#ringhunt recording, start tick 7\n", std::nullopt},
+                        Case{"# ringhunt recording, start tic 7\n", std::nullopt}}) {
     const auto parsed = parseScript(c.text);
     ASSERT_TRUE(std::holds_alternative<Script>(parsed)) << c.text;
     EXPECT_EQ(std::get<Script>(parsed).startTick, c.startTick) << c.text;
@@ -106,6 +107,14 @@ TEST(Script, BadScriptsNameTheLine) {
       {"1 6\x7f\n", 1, "byte above 126"},
       {"# ringhunt recording, start tick 1573040\n", 1, "start tick"},
       {"# ringhunt recording, start tick 99999999999999999999\n", 1, "start tick"},
+      // A header with junk after its number would otherwise replay from tick 0.
+      {"# ringhunt recording, start tick 1573039x\n0 6\n", 1, "begins as the recording header"},
+      {"# ringhunt recording, start tick 7 , version 1\n", 1, "begins as the recording header"},
+      {"# ringhunt recording, start tick -7\n", 1, "begins as the recording header"},
+      {"# ringhunt recording, start tick \n", 1, "begins as the recording header"},
+      {"# ringhunt recording, start tick\n", 1, "begins as the recording header"},
+      {"# ringhunt recording, start tick  7\n", 1, "begins as the recording header"},
+      {"# ringhunt recording, start ticks 7\n", 1, "begins as the recording header"},
   };
   for (const Case& c : cases) {
     const auto parsed = parseScript(c.text);

@@ -30,31 +30,40 @@ struct Arrival {
   std::string_view token;
 };
 
+// How the host ends the program from outside: in its first hold or wait of tick `at`, with
+// `status` (1 for a window destroyed by another program), after handing over `lastKey`
+// when there is one (a key-down read from the same batch of events as the close).
+struct Close {
+  std::uint64_t at = UINT64_MAX;
+  int status = 0;
+  std::string_view lastKey = {};
+};
+
 // Hands key-downs over in the window host's order: a poll takes what has arrived; a hold
 // with keys arrived ends early without counting; a wait hands its tick's keys over, then
-// counts the tick. The window closes in the first hold or wait of tick `closeAt`.
+// counts the tick.
 class LiveLikeHost final : public Host {
  public:
-  LiveLikeHost(std::vector<Arrival> arrivals, std::uint32_t startTick,
-               std::uint64_t closeAt = UINT64_MAX)
-      : arrivals_(std::move(arrivals)), startTick_(startTick), closeAt_(closeAt) {}
+  LiveLikeHost(std::vector<Arrival> arrivals, std::uint32_t startTick, Close close = {})
+      : arrivals_(std::move(arrivals)), startTick_(startTick), close_(close) {}
 
   std::vector<std::string_view> ignoredByPlayback;  // arrivals the layer never took
+  std::optional<std::string> displayFailure;        // openDisplay's reason, if any
 
   void programStarting(KeySink&) override {}
-  std::optional<std::string> openDisplay(const Screen&) override { return std::nullopt; }
+  std::optional<std::string> openDisplay(const Screen&) override { return displayFailure; }
   std::uint32_t tickOfDay() const override {
     return static_cast<std::uint32_t>((startTick_ + ticks_) % kTicksPerDay);
   }
   void collectKeyDowns(KeySink& keys) override { handArrived(keys); }
   void holdEmptyPoll(KeySink& keys) override {
     if (handArrived(keys)) return;
-    closeIfDue();
+    closeIfDue(keys);
     ++ticks_;
   }
   bool waitOneTick(KeySink& keys) override {
     const bool any = handArrived(keys);
-    closeIfDue();
+    closeIfDue(keys);
     ++ticks_;
     return any;
   }
@@ -73,14 +82,16 @@ class LiveLikeHost final : public Host {
     ++callsThisTick_;
     return any;
   }
-  void closeIfDue() {
-    if (ticks_ >= closeAt_) throw ProgramExit{0};
+  void closeIfDue(KeySink& keys) {
+    if (ticks_ < close_.at) return;
+    if (!close_.lastKey.empty()) keys.keyDown(key(close_.lastKey));
+    throw ProgramExit{close_.status};
   }
 
   std::vector<Arrival> arrivals_;
   std::size_t next_ = 0;
   std::uint32_t startTick_;
-  std::uint64_t closeAt_;
+  Close close_;
   std::uint64_t ticks_ = 0;
   std::uint64_t callTick_ = 0;
   int callsThisTick_ = 0;
@@ -178,16 +189,52 @@ TEST(Recording, AKeyInThePausesFirstTickEndsTheReplaysPauseAtTheSameTick) {
   expectSameTrace(live.trace, traceOf(parsed(live.recording)));
 }
 
-TEST(Recording, AGameCutShortReplaysToItsLastFrameAtTheTickItNames) {
-  LiveLikeHost host(kWholeSession, kBeforeMidnight, 250);
+// The tick of the session's death, from its uncut trace.
+std::uint64_t deathTick() {
+  LiveLikeHost host(kWholeSession, kBeforeMidnight);
+  for (const std::string& line : playLive(host).trace) {
+    if (line.find(" D ") != std::string::npos) return std::stoull(line.substr(line.find(' ', 6)));
+  }
+  ADD_FAILURE() << "the session holds no death";
+  return 0;
+}
+
+TEST(Recording, AGameCutShortEndsItsTraceAsTheReplayStoppedAtTheCutDoes) {
+  const std::uint64_t died = deathTick();
+  struct Case {
+    const char* what;
+    Close close;
+  };
+  const Case cases[] = {
+      {"closed in play", {250}},
+      {"destroyed in play", {250, 1}},
+      {"destroyed in the opening pause", {3, 1}},
+      // The "n" came in the same batch as the close: the game never read it, and a replay
+      // that delivered it before the cut would end the program there.
+      {"closed at the prompt with an unread n", {died, 0, "n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LiveLikeHost host(kWholeSession, kBeforeMidnight, c.close);
+    const Lines live = playLive(host);
+    EXPECT_EQ(live.status, c.close.status);
+    const std::string cut = std::to_string(c.close.at + 1);
+    EXPECT_EQ(live.recording.back(), "# cut short at tick " + cut);
+    EXPECT_EQ(live.trace.back(), "limit " + cut);
+    if (!c.close.lastKey.empty()) {
+      EXPECT_EQ(live.recording.end()[-2], cut + " " + std::string(c.close.lastKey));
+    }
+    expectSameTrace(live.trace, traceOf(parsed(live.recording), c.close.at + 1));
+  }
+}
+
+TEST(Recording, AGameThatNeverOpenedItsDisplayIsCutShortAtItsFirstTick) {
+  LiveLikeHost host({}, 0);
+  host.displayFailure = "no display: none here";
   const Lines live = playLive(host);
-  EXPECT_EQ(live.status, 0);
-  EXPECT_EQ(live.recording.back(), "# cut short at tick 251");
-  EXPECT_EQ(live.trace.back(), "end 250");
-  std::vector<std::string> replay = traceOf(parsed(live.recording), 251);
-  EXPECT_EQ(replay.back(), "limit 251");
-  replay.back() = live.trace.back();
-  expectSameTrace(live.trace, replay);
+  EXPECT_EQ(live.status, 1);
+  EXPECT_EQ(live.recording.back(), "# cut short at tick 1");
+  EXPECT_EQ(live.trace, std::vector<std::string>{"limit 1"});
 }
 
 TEST(Recording, TheProgramsOwnEndLeavesNoCutShortLine) {
@@ -224,10 +271,19 @@ TEST(Playback, EscOfThePlayersEndsTheProgramDuringTheRecording) {
   LiveLikeHost player({{20, 1, "8"}, {20, 1, "esc"}}, 0);
   const Lines played = playLive(player, ScriptEvents{{5, key("6")}, {900, key("8")}});
   EXPECT_EQ(played.status, 0);
-  EXPECT_EQ(played.trace.back(), "end 20");
+  EXPECT_EQ(played.trace.back(), "limit 21");
   // The player's keys were never the layer's; the recording ends as a game cut short.
   ASSERT_EQ(played.recording.size(), 3u);
   EXPECT_EQ(played.recording[2], "# cut short at tick 21");
+}
+
+TEST(Playback, EscOfThePlayersInAWaitThatCountedItsTickCutsAtTheTickAfterTheLastReached) {
+  // The opening pause's wait at tick 10 counts tick 11 and then ends the program: the game
+  // never saw tick 11.
+  LiveLikeHost player({{10, 1, "esc"}}, 0);
+  const Lines played = playLive(player, ScriptEvents{{900, key("6")}});
+  EXPECT_EQ(played.trace, std::vector<std::string>{"limit 11"});
+  EXPECT_EQ(played.recording.back(), "# cut short at tick 11");
 }
 
 TEST(TickCount, CountsOneTickPerChangeAcrossMidnight) {

@@ -2,6 +2,7 @@
 #include "hosts/realtime/pacing_stats.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace ringhunt {
@@ -29,16 +30,32 @@ std::string pacingLine(const PacingFigures& figures, double cpuSeconds) {
   char line[512];
   const int length = std::snprintf(
       line, sizeof line,
-      "ringhunt: frames %llu ticks %llu fps %.2f lateness p50 %.2f p99 %.2f max %.2f ms "
-      "dropped %llu cpu %.2f s (presenting %.2f s) pictures %llu\n",
+      "ringhunt: frames %llu, ticks %llu, %.2f ticks/s in play, tick lateness p50 %.2f p99 %.2f "
+      "max %.2f ms, ticks lost to stalls %llu, ticks passed in death sweeps %llu, cpu %.2f s "
+      "(%.2f s showing pictures), pictures shown %llu\n",
       static_cast<unsigned long long>(figures.frames),
       static_cast<unsigned long long>(figures.ticks),
-      playSeconds > 0 ? static_cast<double>(figures.frames) / playSeconds : 0.0,
+      playSeconds > 0 ? static_cast<double>(figures.playTicks) / playSeconds : 0.0,
       figures.lateness.percentileMs(0.5), figures.lateness.percentileMs(0.99),
-      figures.lateness.maxMs(), static_cast<unsigned long long>(figures.dropped), cpuSeconds,
+      figures.lateness.maxMs(), static_cast<unsigned long long>(figures.stalled),
+      static_cast<unsigned long long>(figures.paced), cpuSeconds,
       static_cast<double>(figures.presentCpuNs) / 1e9,
       static_cast<unsigned long long>(figures.pictures));
   return std::string(line, static_cast<std::size_t>(std::clamp(length, 0, int{sizeof line} - 1)));
+}
+
+bool pacingLineWanted(const char* value) {
+  if (value == nullptr) return false;
+  const std::string_view text(value);
+  for (const std::string_view off : {"", "0", "false", "no", "off"}) {
+    if (text.size() == off.size() &&
+        std::equal(text.begin(), text.end(), off.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void writePacingLine(const PacingFigures& figures, double cpuSeconds) {
@@ -50,7 +67,8 @@ void writePacingLine(const PacingFigures& figures, double cpuSeconds) {
 void countTick(PacingFigures& figures, TickSchedule& schedule, const TickSchedule::Due& due,
                std::optional<std::int64_t> lateNs) {
   if (lateNs) figures.lateness.add(*lateNs);
-  figures.dropped += due.dropped;
+  figures.stalled += due.dropped - due.paced;
+  figures.paced += due.paced;
   ++figures.ticks;
   schedule.count(due);
 }

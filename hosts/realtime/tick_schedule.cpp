@@ -1,6 +1,7 @@
 // Tick boundaries in whole nanoseconds, and the choice of the boundary a wait counts.
 #include "hosts/realtime/tick_schedule.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/host.h"
@@ -50,7 +51,17 @@ TickSchedule::Due TickSchedule::nextDue(std::int64_t nowNs) const {
   if (reached <= lastIndex_) {
     return {lastIndex_ + 1, boundaryNs(lastIndex_ + 1), false, 0};
   }
-  return {reached, boundaryNs(reached), true, reached - lastIndex_ - 1};
+  // The dropped boundaries are lastIndex_ + 1 to reached - 1.
+  const std::uint64_t first = std::max(lastIndex_ + 1, pacedFirst_);
+  const std::uint64_t last = std::min(reached - 1, pacedLast_);
+  const std::uint64_t paced = first <= last ? last - first + 1 : 0;
+  return {reached, boundaryNs(reached), true, reached - lastIndex_ - 1, paced};
+}
+
+void TickSchedule::hostPaced(std::int64_t fromNs, std::int64_t toNs) {
+  const std::uint64_t before = indexAt(fromNs);
+  pacedFirst_ = boundaryNs(before) >= fromNs ? before : before + 1;
+  pacedLast_ = indexAt(toNs);
 }
 
 void TickSchedule::count(const Due& due) {

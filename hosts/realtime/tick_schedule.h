@@ -1,6 +1,7 @@
 // The real-time rules clock: a fixed grid of PC timer tick boundaries on the monotonic
 // clock, laid so that the count starts at the local time of day. Each wait counts one tick,
-// never more: boundaries that passed while the program computed are dropped, not caught up.
+// never more: boundaries that passed while the program computed, or while the host paced a
+// picture of its own, are dropped, not caught up.
 // Pure arithmetic on nanoseconds, so it is tested without a clock.
 #pragma once
 #include <cstdint>
@@ -32,8 +33,15 @@ class TickSchedule {
     std::int64_t atNs;      // its monotonic time
     bool passed;            // already behind `nowNs`: count it at once
     std::uint64_t dropped;  // boundaries passed before it that are never counted
+    // Of those, the ones that passed while the host paced a picture (hostPaced): no stall.
+    std::uint64_t paced = 0;
   };
   Due nextDue(std::int64_t nowNs) const;
+
+  // The host spent `fromNs` to `toNs` pacing a picture the rules draw in no time (the death
+  // sweep, shown over one second): boundaries in that span that the next wait drops are
+  // paced, not stalled. Only the latest span counts.
+  void hostPaced(std::int64_t fromNs, std::int64_t toNs);
 
   // Counts the one tick of `due`: the time-of-day count moves on by one, 0 after 1573039.
   void count(const Due& due);
@@ -50,6 +58,8 @@ class TickSchedule {
   std::int64_t originNs_;
   std::uint64_t lastIndex_ = 0;  // the boundary the last counted tick stands for
   std::uint32_t tickOfDay_;
+  // The boundaries of the latest hostPaced span, first to last; none when first > last.
+  std::uint64_t pacedFirst_ = 1, pacedLast_ = 0;
 };
 
 }  // namespace ringhunt

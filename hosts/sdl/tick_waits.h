@@ -57,6 +57,9 @@ class TickWaits {
   void holdEmptyPoll(WaitingWindow& window, KeySink& keys);
   // Until the next tick boundary, counting it; true when a key-down arrived meanwhile.
   bool waitOneTick(WaitingWindow& window, KeySink& keys);
+  // The host paced a picture of its own from `fromNs` to `toNs` (the death sweep): the
+  // ticks it passed over are no stall.
+  void hostPaced(std::int64_t fromNs, std::int64_t toNs) { schedule().hostPaced(fromNs, toNs); }
 
  private:
   TickSchedule& schedule();

@@ -5,7 +5,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+
+#include "formats/quoted.h"
 
 namespace ringhunt {
 namespace {
@@ -29,25 +32,31 @@ std::vector<std::string> availableDrivers() {
   return drivers;
 }
 
-}  // namespace
-
-bool driverListNames(std::string_view list, std::string_view driver) {
-  while (!list.empty()) {
-    const std::size_t comma = list.find(',');
-    const std::string_view name = list.substr(0, comma);
-    if (name.size() == driver.size() &&
-        std::equal(name.begin(), name.end(), driver.begin(),
-                   [](char a, char b) { return (a | 0x20) == (b | 0x20); })) {
-      return true;
-    }
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-  return false;
+bool sameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
+}  // namespace
+
 bool showsWindow(std::string_view driver) {
-  return driver != "offscreen" && driver != "dummy" && driver != "evdev";
+  return !sameName(driver, "offscreen") && !sameName(driver, "dummy") && !sameName(driver, "evdev");
+}
+
+std::string windowDriversNamed(std::string_view list) {
+  std::string shown;
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string_view name = list.substr(0, comma);
+    if (!name.empty() && showsWindow(name)) {
+      if (!shown.empty()) shown += ',';
+      shown += name;
+    }
+    if (comma == std::string_view::npos) return shown;
+    list.remove_prefix(comma + 1);
+  }
 }
 
 std::string visibleDriverList(const std::vector<std::string>& available, bool wayland) {
@@ -66,23 +75,33 @@ std::string noDisplayReport(std::string_view xDisplay, std::string_view waylandD
   if (named) {
     report = "no display";
   } else if (!xDisplay.empty() && !waylandDisplay.empty()) {
-    report = "no display: neither the X display '" + std::string(xDisplay) +
-             "' nor the Wayland display '" + std::string(waylandDisplay) + "' could be opened";
+    report = "no display: neither the X display " + quotedPath(xDisplay) +
+             " nor the Wayland display " + quotedPath(waylandDisplay) + " could be opened";
   } else if (!xDisplay.empty()) {
-    report = "no display: the X display '" + std::string(xDisplay) + "' could not be opened";
+    report = "no display: the X display " + quotedPath(xDisplay) + " could not be opened";
   } else if (!waylandDisplay.empty()) {
     report =
-        "no display: the Wayland display '" + std::string(waylandDisplay) + "' could not be opened";
+        "no display: the Wayland display " + quotedPath(waylandDisplay) + " could not be opened";
   } else {
     report = kNoWindowSystem;
   }
-  return report + " (" + std::string(sdlError) + ")";
+  // SDL's reason repeats the driver names the environment gave.
+  return report + " (" + printable(sdlError) + ")";
 }
 
 std::optional<std::string> startVideo() {
   const char* requested = std::getenv("SDL_VIDEODRIVER");
   const bool named = requested != nullptr && *requested != '\0';
-  if (!named) {
+  if (named) {
+    // A driver that shows nothing (dummy, offscreen) would run a game nobody sees until it
+    // is killed: for this program it is no display.
+    const std::string drivers = windowDriversNamed(requested);
+    if (drivers.empty()) {
+      return "no display: SDL_VIDEODRIVER names no video driver that shows a window (" +
+             printable(requested) + ")";
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+  } else {
     const std::string drivers = visibleDriverList(availableDrivers(), waylandReachable());
     if (drivers.empty()) return std::string(kNoWindowSystem);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -96,7 +115,7 @@ std::optional<std::string> startVideo() {
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string_view name = driver != nullptr ? driver : "";
-  if (!showsWindow(name) && !(named && driverListNames(requested, name))) {
+  if (!showsWindow(name)) {
     SDL_Quit();
     return std::string(kNoWindowSystem);
   }

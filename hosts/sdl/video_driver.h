@@ -1,6 +1,6 @@
-// Choosing SDL's video driver: unless the player names one, only the drivers that show a
-// window are tried, so a game nobody can see never runs; and the report when none finds a
-// display.
+// Choosing SDL's video driver: only the drivers that show a window are tried, those the
+// player names (SDL_VIDEODRIVER) included, so a game nobody can see never runs; and the
+// report when none finds a display.
 #pragma once
 #include <optional>
 #include <string>
@@ -9,11 +9,12 @@
 
 namespace ringhunt {
 
-// Whether `list`, comma-separated as SDL_VIDEODRIVER holds it, names `driver` (in any case).
-bool driverListNames(std::string_view list, std::string_view driver);
-
-// Whether a driver shows a window: offscreen, dummy and evdev do not.
+// Whether a driver (named in any case) shows a window: offscreen, dummy and evdev do not.
 bool showsWindow(std::string_view driver);
+
+// The entries of `list`, comma-separated as SDL_VIDEODRIVER holds it, that show a window, in
+// their order; empty when none does.
+std::string windowDriversNamed(std::string_view list);
 
 // Of `available`, in their order, those that show a window and may find a display here,
 // comma-separated; Wayland only when `waylandReachable`.

@@ -116,12 +116,14 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   bool windowDestroyed = false;
   // Started at the first Print Screen; waits for its pictures when the host goes.
   std::optional<ScreenshotWriter> screenshots;
+  std::function<void()> lastWords;
   PacingFigures figures;
   TickWaits waits{figures};
   bool redrawWanted = false;
   bool fullscreen;
   bool cursorShown = true;
   std::int64_t frameStartNs = 0;
+  std::uint64_t frameStartTicks = 0;
   std::int64_t sweepStartNs = 0;
 };
 
@@ -170,7 +172,14 @@ void WindowHost::State::endIfAsked() {
 }
 
 void WindowHost::State::connectionLost(void* self) {
-  static_cast<const State*>(self)->writeFigures();
+  const auto& state = *static_cast<const State*>(self);
+  if (state.lastWords) {
+    try {
+      state.lastWords();
+    } catch (...) {  // the end is the same with or without them
+    }
+  }
+  state.writeFigures();
   std::fflush(stdout);
   // Nothing of SDL's or Xlib's can be undone on a connection that is gone.
   _exit(1);
@@ -195,7 +204,11 @@ void WindowHost::State::close() {
 
 WindowHost::WindowHost(const WindowOptions& options) : state_(std::make_unique<State>(options)) {}
 
-WindowHost::~WindowHost() { state_->close(); }
+WindowHost::~WindowHost() {
+  // Whoever gave the last words may be gone by now.
+  state_->lastWords = nullptr;
+  state_->close();
+}
 
 void WindowHost::programStarting(KeySink& /*keys*/) {
   // No key can be waiting: the window that would take it opens with the screen.
@@ -258,11 +271,16 @@ bool WindowHost::waitOneTick(KeySink& keys) { return state_->waits.waitOneTick(*
 
 void WindowHost::closeDisplay() { state_->close(); }
 
-void WindowHost::frameStarting() { state_->frameStartNs = monotonicNs(); }
+void WindowHost::frameStarting() {
+  state_->frameStartNs = monotonicNs();
+  state_->frameStartTicks = state_->figures.ticks;
+}
 
 void WindowHost::frameEnded(const FrameReport& /*report*/) {
-  ++state_->figures.frames;
-  state_->figures.playNs += monotonicNs() - state_->frameStartNs;
+  PacingFigures& figures = state_->figures;
+  ++figures.frames;
+  figures.playNs += monotonicNs() - state_->frameStartNs;
+  figures.playTicks += figures.ticks - state_->frameStartTicks;
 }
 
 void WindowHost::sweepRowDone(int y) {
@@ -272,11 +290,17 @@ void WindowHost::sweepRowDone(int y) {
   if (!sweepPictureAfterRow(y)) return;
   s.present();
   sleepUntil(s.sweepStartNs + kSweepNs * (y + 1) / kSweepRows);
+  // The ticks the sweep's second passes over are the pacing the rules ask for, no stall.
+  s.waits.hostPaced(s.sweepStartNs, monotonicNs());
   s.pump.handleWindowEventsOnly();
   s.endIfAsked();
 }
 
 void WindowHost::reportFatal(std::string_view report) { reportFatalOnTerminal(report); }
+
+void WindowHost::onConnectionLost(std::function<void()> lastWords) {
+  state_->lastWords = std::move(lastWords);
+}
 
 void WindowHost::finish() {
   State& s = *state_;

@@ -13,6 +13,7 @@
 //   after it, so they reach the game with its next poll, one tick later.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,11 @@ class WindowHost final : public Host {
 
   // The window closes if it is still open; with `stats` the figures are written.
   void finish();
+
+  // Called when the X server goes, before the figures are written and the process ends
+  // with status 1 from inside Xlib, where nothing can unwind: the last words of whatever
+  // the program keeps (a session's closing lines). Empty for none.
+  void onConnectionLost(std::function<void()> lastWords);
 
  private:
   struct State;

@@ -15,7 +15,7 @@ void KeyRecorder::programStarting(KeySink& keys) {
   holding_ = true;
   RelayHost::programStarting(keys);
   line_(recordingHeader(tickOfDay(), version_));
-  writeHeld();
+  writeHeld(ticks());
 }
 
 void KeyRecorder::collectKeyDowns(KeySink& keys) {
@@ -43,16 +43,19 @@ void KeyRecorder::keyDownTaken(const KeyDown& key, KeyFate fate) {
   RelayHost::keyDownTaken(key, fate);
 }
 
-void KeyRecorder::writeHeld() {
+void KeyRecorder::writeHeld(std::uint64_t tick) {
   holding_ = false;
-  for (const KeyDown& key : held_) line_(recordingEvent(ticks(), key));
+  for (const KeyDown& key : held_) line_(recordingEvent(tick, key));
   held_.clear();
 }
 
 void KeyRecorder::cutShort() {
   // The frame in progress at the last tick never ended; a replay that stops on reaching
-  // the next tick ends it neither, and ends every frame before it.
-  line_(recordingCutShort(ticks() + 1));
+  // the next tick ends it neither, and ends every frame before it. Keys the game never
+  // read, written at an earlier tick, would reach the replay's frames before it.
+  const std::uint64_t cut = ticks() + 1;
+  writeHeld(cut);
+  line_(recordingCutShort(cut));
 }
 
 }  // namespace ringhunt

@@ -4,6 +4,7 @@
 // tick to the tick it counts, which is where the replay's virtual time delivers them.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,10 @@ class KeyRecorder final : public RelayHost {
   // header names `version`, the program's.
   KeyRecorder(Host& inner, std::string_view version, std::function<void(std::string_view)> line);
 
-  // The game ended other than through the program's end (a closed window, a signal): the
-  // recording says at which tick a replay stops with the same frames.
+  // The game ended other than through the program's end (a closed window, a signal, a lost
+  // display): the recording says at which tick a replay stops with the same frames, the
+  // tick after the last one the game reached. Key-downs of the host call that never
+  // returned come just before it, at that tick, which the replay never delivers.
   void cutShort();
 
   void programStarting(KeySink& keys) override;
@@ -29,13 +32,17 @@ class KeyRecorder final : public RelayHost {
   void keyDownTaken(const KeyDown& key, KeyFate fate) override;
 
  private:
-  // Holds the key-downs taken during one host call and writes them when it returns.
+  // Holds the key-downs taken during one host call and writes them when it returns; a call
+  // that ends the program leaves them to cutShort.
   struct HandOver {
     KeyRecorder& recorder;
+    int unwinding = std::uncaught_exceptions();
     explicit HandOver(KeyRecorder& r) : recorder(r) { recorder.holding_ = true; }
-    ~HandOver() { recorder.writeHeld(); }
+    ~HandOver() {
+      if (std::uncaught_exceptions() == unwinding) recorder.writeHeld(recorder.ticks());
+    }
   };
-  void writeHeld();
+  void writeHeld(std::uint64_t tick);
 
   std::string_view version_;
   std::function<void(std::string_view)> line_;

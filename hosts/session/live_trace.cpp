@@ -20,4 +20,6 @@ void LiveTrace::frameEnded(const FrameReport& report) {
 
 void LiveTrace::end() { line_(closingTraceLine("end", ticks())); }
 
+void LiveTrace::cutShort() { line_(closingTraceLine("limit", ticks() + 1)); }
+
 }  // namespace ringhunt

@@ -84,6 +84,8 @@ var ringhuntPage = (function() {
       if (!playing) {
         playing = true;
         message.hidden = true;
+        picture.hidden = false;
+        document.body.classList.remove('ended');
         stage.focus();
       }
       screen.getContext('2d').putImageData(screenImage, 0, 0);
@@ -110,11 +112,42 @@ var ringhuntPage = (function() {
   };
 })();
 
+// Until the program runs, a failure is the page's files failing to arrive or to start: one
+// line that says so, rather than "Loading…" for ever. Only the first is told, as one failure
+// brings others after it (a failed fetch of the wasm aborts twice).
+var ringhuntLoad = {running: false, failed: false};
+function ringhuntCannotLoad(what) {
+  if (ringhuntLoad.running || ringhuntLoad.failed) return;
+  ringhuntLoad.failed = true;
+  ringhuntPage.close();
+  ringhuntPage.message('The game could not be loaded: ' + String(what).replace(/\s+/g, ' ') +
+                       '. Reload to try again.', true);
+}
+
 var Module = {
   print: function(text) { console.log(text); },
   printErr: function(text) { console.warn(text); },
+  onRuntimeInitialized: function() { ringhuntLoad.running = true; },
   onAbort: function(what) {
+    if (!ringhuntLoad.running) {
+      ringhuntCannotLoad('ringhunt.wasm did not load (' + what + ')');
+      return;
+    }
     ringhuntPage.close();
     ringhuntPage.message('The game stopped: ' + what + '\nReload to try again.', true);
   },
 };
+
+// The program is loaded from here, once Module is there for it, so that a failure to fetch
+// it or to run its script is seen.
+window.addEventListener('error', function(event) {
+  if (event.filename && /\/ringhunt\.js$/.test(event.filename.split(/[?#]/)[0])) {
+    ringhuntCannotLoad('ringhunt.js did not start (' + event.message + ')');
+  }
+});
+(function() {
+  var program = document.createElement('script');
+  program.src = 'ringhunt.js';
+  program.addEventListener('error', function() { ringhuntCannotLoad('ringhunt.js did not load'); });
+  document.body.appendChild(program);
+})();

@@ -11,8 +11,10 @@ mergeInto(LibraryManager.library, {
 
   // The program sleeps here (Asyncify) and the browser runs: events, drawing, other tabs.
   // The timer is rounded up so a wait ends at or after its deadline, not just before it.
-  ringhunt_page_wait__deps: ['$ringhuntWait'],
+  ringhunt_page_wait__deps: ['$ringhuntWait', 'ringhunt_page_wake'],
   ringhunt_page_wait: function(ms) {
+    // The page's controls wake the program for a request as a key-down would.
+    ringhuntSession.wakeProgram = _ringhunt_page_wake;
     return Asyncify.handleSleep(function(wakeUp) {
       var wait = {wakeUp: wakeUp, timer: 0};
       ringhuntWait.current = wait;
@@ -51,13 +53,52 @@ mergeInto(LibraryManager.library, {
         rows);
   },
 
-  ringhunt_page_close: function() { ringhuntPage.close(); },
+  ringhunt_page_close: function() {
+    ringhuntPage.close();
+    ringhuntSession.gameEnded();
+  },
 
   ringhunt_page_message: function(text, fatal) {
     ringhuntPage.message(UTF8ToString(text), fatal !== 0);
+    if (fatal) ringhuntSession.failed();
   },
 
   ringhunt_page_toggle_fullscreen: function() { ringhuntPage.toggleFullscreen(); },
+
+  ringhunt_page_ticks: function(ticks) { ringhuntSession.ticks = ticks; },
+
+  // The page's requests (page_controls.js): a new game, or a recording's bytes to play.
+  ringhunt_page_has_request: function() { return ringhuntSession.request ? 1 : 0; },
+  ringhunt_page_request_kind: function() {
+    var request = ringhuntSession.request;
+    return request ? (request.bytes ? 2 : 1) : 0;
+  },
+  ringhunt_page_request_size: function() {
+    var request = ringhuntSession.request;
+    return request && request.bytes ? request.bytes.length : 0;
+  },
+  ringhunt_page_take_request: function(buffer) {
+    var request = ringhuntSession.takeRequest();
+    if (request && request.bytes) HEAPU8.set(request.bytes, buffer);
+  },
+  ringhunt_page_refuse: function(line, message) {
+    ringhuntSession.refuse(line, UTF8ToString(message));
+  },
+  ringhunt_page_palette: function(rgba) {
+    var palette = [];
+    for (var i = 0; i < 16; ++i) {
+      palette.push(Array.from(HEAPU8.subarray(rgba + 4 * i, rgba + 4 * i + 3)));
+    }
+    ringhuntSession.showsPalette(palette);
+  },
+  ringhunt_page_pad_events: function(events, capacity) {
+    return ringhuntPads.take(function(i, value) { HEAP32[(events >> 2) + i] = value; }, capacity);
+  },
+  ringhunt_page_tracing: function() { return ringhuntSession.tracing ? 1 : 0; },
+  ringhunt_page_game_starting: function(playback) { ringhuntSession.gameStarting(playback !== 0); },
+  ringhunt_page_line: function(kind, text, length) {
+    ringhuntSession.line(kind, UTF8ToString(text, length));
+  },
 
   ringhunt_page_figures: function(ticks, dropped, pictures, p50, p99, max) {
     ringhuntPage.figures = {

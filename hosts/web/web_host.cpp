@@ -1,6 +1,6 @@
 // The web host over emscripten's html5.h and the page's own functions (page_library.js):
-// key events, the waits on the tick grid, the picture handed to the canvas, the end, and
-// the pacing figures the page can read.
+// key events, the pads' events, the page's requests, the waits on the tick grid, the
+// picture handed to the canvas, the end, and the pacing figures the page can read.
 #include "hosts/web/web_host.h"
 
 #include <emscripten/emscripten.h>
@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "hosts/realtime/pacing_stats.h"
+#include "hosts/realtime/pad_map.h"
 #include "hosts/realtime/picture.h"
 #include "hosts/realtime/tick_schedule.h"
+#include "hosts/relay_host.h"
 #include "hosts/sweep_pictures.h"
 #include "hosts/web/key_map.h"
 #include "platform/layer.h"
@@ -42,6 +44,16 @@ void ringhunt_page_message(const char* text, int fatal);
 void ringhunt_page_toggle_fullscreen();
 void ringhunt_page_figures(double ticks, double dropped, double pictures, double p50Ms,
                            double p99Ms, double maxMs);
+// The ticks since the game started, after each wait.
+void ringhunt_page_ticks(double ticks);
+// The 16 colours, four bytes each as the canvas stores them, for the page's screenshots.
+void ringhunt_page_palette(const std::uint8_t* rgba);
+// The pads' events since the last call (page_pads.js), four numbers each: the pad, the kind
+// (0 a button went down, 1 an axis moved, 2 the pad is gone), the button or axis, the axis's
+// value. Returns how many numbers it wrote, at most `capacity`.
+int ringhunt_page_pad_events(int* events, int capacity);
+// Whether the page has a request waiting (Play again, a recording to play).
+int ringhunt_page_has_request();
 }
 
 namespace ringhunt {
@@ -71,8 +83,10 @@ struct WebHost::State {
   static EM_BOOL onKeyDown(int eventType, const EmscriptenKeyboardEvent* event, void* state);
 
   bool deliver(KeySink& keys);
+  void takePadEvents();
   bool waitUntil(std::int64_t deadline, KeySink* keys, bool endOnKeyDown);
   void countTick(const TickSchedule::Due& due, bool waited);
+  void considerRequest();
   void present();
   void fitPicture();
   void listen(bool on);
@@ -90,6 +104,11 @@ struct WebHost::State {
   bool listening = false;
   bool fatalShown = false;
   std::int64_t sweepStartNs = 0;
+  std::function<bool()> considerPageRequest;
+  std::optional<std::uint32_t> nextStartTick;
+  TickCount gameTicks;
+  // The left stick of each pad by its index; pads past the last are not read.
+  std::array<StickState, 16> sticks{};
 
   PacingFigures figures;
 };
@@ -122,7 +141,34 @@ void WebHost::State::listen(bool on) {
   listening = on;
 }
 
+void WebHost::State::takePadEvents() {
+  enum { kButtonDown, kAxis, kGone };
+  std::array<int, 64> events{};
+  int count = 0;
+  do {
+    count = ringhunt_page_pad_events(events.data(), static_cast<int>(events.size()));
+    for (std::size_t i = 0; i + 3 < static_cast<std::size_t>(count); i += 4) {
+      const auto pad = static_cast<std::size_t>(events[i]);
+      const int kind = events[i + 1], code = events[i + 2];
+      if (pad >= sticks.size() || !listening) continue;
+      if (kind == kButtonDown) {
+        arrived.push_back(padButtonDown(
+            static_cast<PadButton>(std::clamp(code, 0, static_cast<int>(PadButton::kOther)))));
+      } else if (kind == kAxis) {
+        const PadAxis axis = code == 0   ? PadAxis::kLeftX
+                             : code == 1 ? PadAxis::kLeftY
+                                         : PadAxis::kOther;
+        const auto value = static_cast<std::int16_t>(std::clamp(events[i + 3], -32768, 32767));
+        if (auto key = padAxisMoved(sticks[pad], axis, value)) arrived.push_back(*key);
+      } else if (kind == kGone) {
+        sticks[pad] = StickState{};
+      }
+    }
+  } while (count == static_cast<int>(events.size()));
+}
+
 bool WebHost::State::deliver(KeySink& keys) {
+  takePadEvents();
   const bool any = !arrived.empty();
   while (!arrived.empty()) {
     keys.keyDown(arrived.front());
@@ -144,14 +190,22 @@ bool WebHost::State::waitUntil(std::int64_t deadline, KeySink* keys, bool endOnK
     wakeOnKeyDown = keys != nullptr && endOnKeyDown;
     ringhunt_page_wait(static_cast<double>(left) / 1e6);
     wakeOnKeyDown = false;
+    considerRequest();
   }
+}
+
+void WebHost::State::considerRequest() {
+  if (ringhunt_page_has_request() == 0 || !considerPageRequest) return;
+  if (considerPageRequest()) throw ProgramExit{0};
 }
 
 void WebHost::State::countTick(const TickSchedule::Due& due, bool waited) {
   ringhunt::countTick(figures, *schedule, due,
                       waited ? std::optional(nowNs() - due.atNs) : std::nullopt);
+  gameTicks.observe(schedule->tickOfDay());
+  ringhunt_page_ticks(static_cast<double>(gameTicks.ticks()));
   if (figures.ticks % kTicksPerFigures == 0) {
-    ringhunt_page_figures(static_cast<double>(figures.ticks), static_cast<double>(figures.dropped),
+    ringhunt_page_figures(static_cast<double>(figures.ticks), static_cast<double>(figures.stalled),
                           static_cast<double>(figures.pictures), figures.lateness.percentileMs(0.5),
                           figures.lateness.percentileMs(0.99), figures.lateness.maxMs());
   }
@@ -203,13 +257,20 @@ WebHost::WebHost() : state_(std::make_unique<State>()) {}
 WebHost::~WebHost() { state_->listen(false); }
 
 void WebHost::programStarting(KeySink& /*keys*/) {
-  const double secondsOfDay = ringhunt_page_seconds_of_day();
-  state_->schedule.emplace(nowNs(), secondsOfDay);
+  State& s = *state_;
+  const double secondsOfDay =
+      s.nextStartTick ? secondsIntoTick(*s.nextStartTick) : ringhunt_page_seconds_of_day();
+  s.nextStartTick.reset();
+  s.schedule.emplace(nowNs(), secondsOfDay);
+  s.gameTicks = TickCount();
+  s.gameTicks.start(s.schedule->tickOfDay());
+  ringhunt_page_ticks(0);
 }
 
 std::optional<std::string> WebHost::openDisplay(const Screen& screen) {
   State& s = *state_;
   s.screen = &screen;
+  ringhunt_page_palette(reinterpret_cast<const std::uint8_t*>(s.palette.data()));
   s.scaler.invalidate();
   s.listen(true);
   s.present();
@@ -244,6 +305,7 @@ bool WebHost::waitOneTick(KeySink& keys) {
 
 void WebHost::closeDisplay() {
   State& s = *state_;
+  if (s.screen == nullptr) return;  // a game the page ended closes it after the program
   s.listen(false);
   s.screen = nullptr;
   ringhunt_page_close();
@@ -263,6 +325,7 @@ void WebHost::sweepRowDone(int y) {
   if (!sweepPictureAfterRow(y)) return;
   s.present();
   s.waitUntil(s.sweepStartNs + kNsPerHundredth * sweepPictureEnds(y), nullptr, false);
+  if (s.schedule) s.schedule->hostPaced(s.sweepStartNs, nowNs());
 }
 
 void WebHost::finish(int status) {
@@ -270,10 +333,23 @@ void WebHost::finish(int status) {
   s.listen(false);
   if (s.screen != nullptr) closeDisplay();
   if (status == 0) {
-    ringhunt_page_message("Game over. Reload to play again.", 0);
+    ringhunt_page_message("Game over.", 0);
   } else if (!s.fatalShown) {
     ringhunt_page_message("The game stopped with an error. Reload to play again.", 1);
   }
+}
+
+void WebHost::onPageRequest(std::function<bool()> consider) {
+  state_->considerPageRequest = std::move(consider);
+}
+
+void WebHost::awaitPageRequest() {
+  // The page wakes the wait when it makes a request; the timer is only a long stop.
+  while (ringhunt_page_has_request() == 0) ringhunt_page_wait(1e9);
+}
+
+void WebHost::startAtTick(std::optional<std::uint32_t> tickOfDay) {
+  state_->nextStartTick = tickOfDay;
 }
 
 int runOnPage(void (*program)(Layer& layer)) {

@@ -1,9 +1,12 @@
 // The host of the browser page: the screen buffer on the page's canvas, the keyboard's
-// events, and the rules clock on the PC timer's tick boundaries of performance.now(). Every
-// wait yields to the browser (the program is built with Asyncify), so the page stays
-// responsive and an empty poll idles instead of spinning.
+// events and the pads' (read with the window's pad table), and the rules clock on the PC timer's
+// tick boundaries of performance.now(). Every wait yields to the browser (the program is built with
+// Asyncify), so the page stays responsive and an empty poll idles instead of spinning.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/host.h"
 
@@ -31,6 +34,16 @@ class WebHost final : public Host {
   // The program ended with `status`: the page says so (after a fatal error its report
   // stays), and the keyboard is the browser's again.
   void finish(int status);
+
+  // The page runs one game after another on the same host, each as the page asks for it
+  // (Play again, a recording opened). While a game runs, `consider` is asked about each
+  // request the page makes; true ends that game at once, as a closed window would.
+  void onPageRequest(std::function<bool()> consider);
+  // Yields to the browser until the page has a request waiting.
+  void awaitPageRequest();
+  // The next game's rules clock starts at `tickOfDay` (a recording's start tick), or at the
+  // local time of day when unset.
+  void startAtTick(std::optional<std::uint32_t> tickOfDay);
 
  private:
   struct State;

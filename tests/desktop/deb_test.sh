@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package: cpack builds it from the build directory, its control file names the
-# shared libraries' packages (dpkg-shlibdeps) and the project's version, and the
-# ringhunt-replay unpacked from it replays a script to the golden trace.
+# The Debian package: cpack builds it from the build directory, lintian finds no error in it,
+# its control file names the shared libraries' packages (dpkg-shlibdeps) and the project's
+# version, and the ringhunt-replay unpacked from it replays a script to the golden trace.
 # Status 77 (skipped) when a packaging tool is missing, naming its Debian package.
 #   deb_test.sh BUILD_DIR VERSION SCRIPT TRACE
 set -uo pipefail
@@ -10,7 +10,7 @@ version=$2
 script=$3
 trace=$4
 
-for need in dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev file:file; do
+for need in dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev file:file lintian:lintian; do
   command -v "${need%%:*}" >/dev/null && continue
   echo "SKIPPED: the package test needs ${need%%:*}" \
     "(Debian: apt-get install ${need#*:}; ./dev test installs it)"
@@ -28,6 +28,14 @@ trap 'rm -rf "$work"' EXIT
 deb=$(find "$work/out" -maxdepth 1 -name '*.deb')
 [ "$(echo "$deb" | wc -l)" -eq 1 ] && [ -n "$deb" ] || fail "cpack made no single .deb: $deb"
 
+# Errors are what a Debian maintainer must mend, and lintian fails on them; warnings and notes
+# are shown, not failed on, since each lintian release adds its own.
+lintian --no-cfg --fail-on error "$deb" >"$work/lintian" 2>&1
+lintian_status=$?
+grep -v '^running with root privileges' "$work/lintian" >&2
+[ "$lintian_status" -eq 0 ] || fail "lintian (status $lintian_status):
+$(grep -v '^running with root privileges' "$work/lintian")"
+
 dpkg-deb --field "$deb" Package Version Depends >"$work/control"
 grep -qx "Package: ringhunt" "$work/control" || fail "package name: $(cat "$work/control")"
 grep -qx "Version: $version" "$work/control" || fail "package version: $(cat "$work/control")"
@@ -40,7 +48,7 @@ if [ -e "$build/ringhunt" ]; then
 fi
 
 dpkg-deb -x "$deb" "$work/root"
-"$work/root/usr/bin/ringhunt-replay" "$script" >"$work/trace" 2>"$work/err" ||
+"$work/root/usr/games/ringhunt-replay" "$script" >"$work/trace" 2>"$work/err" ||
   fail "the packaged ringhunt-replay failed: $(cat "$work/err")"
 cmp -s "$work/trace" "$trace" || fail "the packaged ringhunt-replay gives another trace"
 echo "package $(basename "$deb"): ok (Depends: $depends)"

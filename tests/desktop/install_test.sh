@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The install tree as a packager gets it: `cmake --install` into a temporary DESTDIR, then
 # one check of it, named by the first argument:
-#   tree      every file in its place: programs, launcher, metainfo, icons, man pages, licence
+#   tree      every file in its place: programs, launcher, metainfo, icons, man pages, licence,
+#             copyright file and changelog
 #   desktop   desktop-file-validate accepts the launcher
 #   metainfo  appstreamcli accepts the metainfo, offline and strictly
 #   man       groff renders both man pages without a warning
-#   version   one version in --version of both programs, the metainfo and the man pages
+#   version   one version in --version of both programs, the metainfo, the man pages and the
+#             changelog
 # Status 77 (skipped) when the check's tool is missing, naming its Debian package.
 #   install_test.sh CHECK BUILD_DIR VERSION
 set -uo pipefail
@@ -34,10 +36,11 @@ window=yes
 
 case "$check" in
   tree)
-    expected=(bin/ringhunt-replay share/man/man6/ringhunt-replay.6 share/doc/ringhunt/LICENSE
-      share/doc/ringhunt/README.md)
+    expected=(games/ringhunt-replay share/man/man6/ringhunt-replay.6.gz
+      share/doc/ringhunt/LICENSE share/doc/ringhunt/README.md share/doc/ringhunt/copyright
+      share/doc/ringhunt/changelog.gz)
     if [ "$window" = yes ]; then
-      expected+=(bin/ringhunt share/man/man6/ringhunt.6 "share/applications/$id.desktop"
+      expected+=(games/ringhunt share/man/man6/ringhunt.6.gz "share/applications/$id.desktop"
         "share/metainfo/$id.metainfo.xml" "share/icons/hicolor/scalable/apps/$id.svg")
       for size in 16 32 48 128 256; do
         expected+=("share/icons/hicolor/${size}x$size/apps/$id.png")
@@ -48,7 +51,7 @@ case "$check" in
     diff "$work/expected" "$work/found" >"$work/diff" ||
       fail "the install tree differs from the expected one (< missing, > unexpected):
 $(cat "$work/diff")"
-    for program in "$root"/bin/*; do
+    for program in "$root"/games/*; do
       [ -x "$program" ] || fail "$program is not executable"
     done
     if [ "$window" = yes ]; then
@@ -77,20 +80,24 @@ $(cat "$work/diff")"
     ;;
   man)
     need groff groff-base
-    for page in "$root"/share/man/man6/*.6; do
-      out=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on $page: $out"
+    for page in "$root"/share/man/man6/*.6.gz; do
+      out=$(gzip -dc "$page" | groff -man -ww -z 2>&1) || fail "groff failed on $page: $out"
       [ -z "$out" ] || fail "groff warns on $(basename "$page"): $out"
     done
     ;;
   version)
-    got=$("$root/bin/ringhunt-replay" --version)
+    got=$("$root/games/ringhunt-replay" --version)
     [ "$got" = "ringhunt-replay $version" ] || fail "ringhunt-replay --version: $got"
-    grep -q "^\.TH .* \"ringhunt $version\"" "$root/share/man/man6/ringhunt-replay.6" ||
+    gzip -dc "$root/share/man/man6/ringhunt-replay.6.gz" |
+      grep -q "^\.TH .* \"ringhunt $version\"" ||
       fail "ringhunt-replay.6 does not carry version $version"
+    got=$(gzip -dc "$root/share/doc/ringhunt/changelog.gz" | head -n 1)
+    [ "$got" = "ringhunt ($version) unstable; urgency=medium" ] ||
+      fail "the changelog's latest entry is not version $version: $got"
     if [ "$window" = yes ]; then
-      got=$("$root/bin/ringhunt" --version)
+      got=$("$root/games/ringhunt" --version)
       [ "$got" = "ringhunt $version" ] || fail "ringhunt --version: $got"
-      grep -q "^\.TH .* \"ringhunt $version\"" "$root/share/man/man6/ringhunt.6" ||
+      gzip -dc "$root/share/man/man6/ringhunt.6.gz" | grep -q "^\.TH .* \"ringhunt $version\"" ||
         fail "ringhunt.6 does not carry version $version"
       grep -q "<release version=\"$version\"" "$root/share/metainfo/$id.metainfo.xml" ||
         fail "the metainfo does not carry version $version"

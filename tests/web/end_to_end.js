@@ -2,12 +2,15 @@
 // text in its colours, the pause ended by a key, the ring steered with the main-row digits
 // and with the keypad under Num Lock (keypad keys without it are cursor keys and steer
 // nothing), the keys kept from the page, the picture's shape, and the end on Esc; on a touch
-// screen the pad; and a fatal error's report on the page.
+// screen the pad; a fatal error's report on the page; and a line on the page for each of its
+// files failing to load.
 //   node end_to_end.js BUILD MODULES [--measure SECONDS] [--screenshot FILE]
 // BUILD is the web build folder (its site/ and fatal/ pages), MODULES the folder that holds
 // playwright-core. --measure plays for SECONDS and prints the page's pacing figures and the
 // browser's CPU share; --screenshot saves the page in play (FILE) and on a touch screen
-// (FILE with -touch before its ending).
+// (FILE with -touch before its ending). The same two pictures always go to BUILD/screenshots/
+// (page-desktop.png, page-phone.png), for scripts/docs_pictures.sh to hold against the
+// README's.
 'use strict';
 
 const fs = require('fs');
@@ -22,6 +25,7 @@ const option = (name) => {
 };
 const measureSeconds = Number(option('--measure') || 0);
 const screenshotFile = option('--screenshot');
+const screenshotFolder = path.join(build, 'screenshots');
 const {chromium} = require(path.resolve(modules, 'playwright-core'));
 
 const kPalette = [
@@ -288,7 +292,9 @@ async function measure(page, profile, seconds) {
 }
 
 // Runs `use(page, session, profile)` on a page of its own browser, at `folder` of the build.
-async function withPage(folder, contextOptions, use) {
+// `failing`, when given, is a file of the page that the server answers with a failure
+// (playwright's route): then the errors the page logs for it are expected, not a fault.
+async function withPage(folder, contextOptions, use, failing) {
   const executable = findChromium();
   if (!executable) fail('no chromium on PATH (set RINGHUNT_CHROMIUM)');
   const server = await serve(path.join(build, folder));
@@ -307,9 +313,10 @@ async function withPage(folder, contextOptions, use) {
     const page = context.pages()[0] || await context.newPage();
     page.on('pageerror', (error) => errors.push(String(error)));
     page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+    if (failing) await page.route(`**/${failing.file}`, failing.answer);
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await use(page, await context.newCDPSession(page), profile);
-    if (errors.length) fail('errors on the page: ' + errors.join('; '));
+    if (errors.length && !failing) fail('errors on the page: ' + errors.join('; '));
   } finally {
     await context.close();
     server.close();
@@ -318,25 +325,37 @@ async function withPage(folder, contextOptions, use) {
 }
 
 async function pageSays(page, text, fatal) {
-  await until(5, () => page.evaluate(([text, fatal]) => {
-    const message = document.getElementById('message');
-    return !message.hidden && message.textContent.includes(text) &&
-        message.classList.contains('fatal') === fatal &&
-        document.getElementById('picture').hidden;
-  }, [text, fatal]), `the page does not say "${text.trim()}" in place of the picture`);
+  try {
+    await until(5, () => page.evaluate(([text, fatal]) => {
+      const message = document.getElementById('message');
+      return !message.hidden && message.textContent.includes(text) &&
+          message.classList.contains('fatal') === fatal &&
+          document.getElementById('picture').hidden;
+    }, [text, fatal]), `the page does not say "${text.trim()}" in place of the picture`);
+  } catch (error) {
+    const says = await page.evaluate(() => document.getElementById('message').textContent);
+    fail(`${error.message}; it says ${JSON.stringify(says)}`);
+  }
+}
+
+// The page as it stands, into the build's screenshots folder and, when asked, to `extra`.
+async function saveScreenshot(page, name, extra) {
+  fs.mkdirSync(screenshotFolder, {recursive: true});
+  const picture = await page.screenshot({path: path.join(screenshotFolder, name)});
+  if (extra) {
+    fs.writeFileSync(extra, picture);
+    console.log(`screenshot: ${extra}`);
+  }
 }
 
 async function main() {
   await withPage('site', {viewport: {width: 1024, height: 800}}, async (page, session, profile) => {
     await play(page, session);
     if (measureSeconds > 0) await measure(page, profile, measureSeconds);
-    if (screenshotFile) {
-      await page.screenshot({path: screenshotFile});
-      console.log(`screenshot: ${screenshotFile}`);
-    }
+    await saveScreenshot(page, 'page-desktop.png', screenshotFile);
     step('Esc ends the game and the page says so');
     await page.keyboard.press('Escape');
-    await pageSays(page, 'Game over. Reload to play again.', false);
+    await pageSays(page, 'Game over.', false);
     const kept = await page.evaluate(() => {
       const e = new KeyboardEvent('keydown', {code: 'Space', key: ' ', cancelable: true});
       document.dispatchEvent(e);
@@ -345,7 +364,7 @@ async function main() {
     if (kept) fail('the page still keeps keys after the end');
   });
 
-  await withPage('site', {viewport: {width: 480, height: 800}, hasTouch: true}, async (page) => {
+  await withPage('site', {viewport: {width: 390, height: 844}, hasTouch: true}, async (page) => {
     step('on a touch screen the pad plays the game');
     await until(10, async () => coloursInRow(await readScreen(page), 1).includes(9),
                 'the opening text did not appear');
@@ -367,14 +386,31 @@ async function main() {
     if (!await steers(page, sign, () => page.tap(`#pad button[data-key="${key}"]`))) {
       fail(`the ring did not move on a tap on ${key}`);
     }
-    if (screenshotFile) {
-      const file = screenshotFile.replace(/(\.[^.]*)?$/, '-touch$1');
-      await page.screenshot({path: file});
-      console.log(`screenshot: ${file}`);
-    }
+    await saveScreenshot(page, 'page-phone.png',
+                         screenshotFile && screenshotFile.replace(/(\.[^.]*)?$/, '-touch$1'));
     await page.tap('#pad button[data-key="Escape"]');
-    await pageSays(page, 'Game over. Reload to play again.', false);
+    await pageSays(page, 'Game over.', false);
   });
+
+  // Each file of the page failing to arrive, or arriving cut short, is one line on the page
+  // in place of "Loading…".
+  const notFound = (route) => route.fulfill({status: 404, body: ''});
+  const cutShort = async (route) => {
+    const whole = await route.fetch();
+    const body = await whole.body();
+    await route.fulfill({response: whole, body: body.subarray(0, body.length >> 1)});
+  };
+  for (const [file, answer] of [['page.js', notFound], ['ringhunt.js', notFound],
+    ['ringhunt.js', cutShort], ['ringhunt.wasm', notFound], ['ringhunt.wasm', cutShort]]) {
+    await withPage('site', {viewport: {width: 640, height: 480}}, async (page) => {
+      step(`${file} ${answer === notFound ? 'not found' : 'cut short'}: the page says so`);
+      await pageSays(page, 'The game could not be loaded: ' + file, true);
+      const text = await page.evaluate(() => document.getElementById('message').textContent);
+      if (text.includes('\n') || !text.endsWith('Reload to try again.')) {
+        fail(`not one line that ends in what to do: ${JSON.stringify(text)}`);
+      }
+    }, {file, answer});
+  }
 
   await withPage('fatal', {viewport: {width: 640, height: 480}}, async (page) => {
     step('a fatal error shows its report on the page');

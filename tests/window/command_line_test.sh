@@ -70,6 +70,16 @@ status=$?
 check_no_display "DISPLAY with no server"
 grep -q "X display ':9876' could not be opened" "$work/err" ||
   fail "DISPLAY with no server: reason: $(cat "$work/err")"
+# Drivers that show no window, named by the player: no display either, not a game unseen.
+for driver in dummy offscreen DUMMY dummy,offscreen; do
+  env -u DISPLAY -u WAYLAND_DISPLAY -u RINGHUNT_STATS SDL_VIDEODRIVER=$driver \
+    timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  [ "$status" -eq 1 ] || fail "SDL_VIDEODRIVER=$driver: exit status $status"
+  check_no_display "SDL_VIDEODRIVER=$driver"
+  grep -q "names no video driver that shows a window" "$work/err" ||
+    fail "SDL_VIDEODRIVER=$driver: reason: $(cat "$work/err")"
+done
 # A driver that does not exist, named by the player.
 SDL_VIDEODRIVER=nothing-here timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
 status=$?
@@ -80,8 +90,11 @@ check_no_display "unknown video driver"
 printf '# ringhunt recording, start tick 5, version 0\n3 6\n' >"$work/keys.rec"
 printf '3 nokey\n' >"$work/bad.rec"
 echo "kept" >"$work/old.txt"
+mkdir "$work/real"
+ln -s real "$work/link"
 for case in "2|goes with --play|--start-tick 5" \
   "2|name one file|--record $work/a --trace $work/a" \
+  "2|name one file|--record $work/real/o --trace $work/link/o --force" \
   "2|names the input|--play $work/keys.rec --trace $work/keys.rec" \
   "2|both go to standard output|--record - --trace -" \
   "2|the file exists|--record $work/old.txt" \
@@ -95,10 +108,51 @@ for case in "2|goes with --play|--start-tick 5" \
 done
 grep -qx kept "$work/old.txt" || fail "an existing file was replaced without --force"
 [ -e "$work/new.rec" ] && fail "a bad recording to play still created the recording"
-# With --force the file is replaced: it holds the header by the time the window would open.
-run "--record --force" 1 --record "$work/old.txt" --force
-grep -q "^# ringhunt recording, start tick [0-9]*, version " "$work/old.txt" ||
-  fail "--force did not replace the file: $(cat "$work/old.txt")"
+[ -e "$work/real/o" ] && fail "two names of one new file still created it"
+
+# A session that never starts (no window) replaces nothing, with --force or without, and
+# leaves no new file behind, whichever output failed.
+for args in "--record $work/old.txt --force" "--record $work/old.txt --trace $work/no/x --force" \
+  "--record $work/new.rec --trace $work/no/x" "--record $work/new.rec --trace $work/old.txt"; do
+  # shellcheck disable=SC2086 # the arguments are split on purpose
+  run "$args" "$([[ $args == *"no/x"* || $args == *force ]] && echo 1 || echo 2)" $args
+  grep -qx kept "$work/old.txt" || fail "'$args' replaced the file: $(head -c 200 "$work/old.txt")"
+  [ -e "$work/new.rec" ] && fail "'$args' left a new file behind"
+  rm -f "$work/new.rec"
+done
+# A dangling symbolic link names the file it points to, which is new: no --force needed, and
+# with no window it is not created either.
+ln -s "$work/real/target.rec" "$work/dangling.rec"
+run "dangling link" 1 --record "$work/dangling.rec"
+check_no_display "dangling link"
+[ -L "$work/dangling.rec" ] && [ ! -e "$work/real/target.rec" ] ||
+  fail "the dangling link was replaced or its target created"
+
+# A name in any message stays one line, and a huge one is cut.
+newline_name="$work/no/a
+b.rec"
+long_name="$work/$(head -c 100000 /dev/zero | tr '\0' x)"
+for name in "$newline_name" "$long_name"; do
+  for args in "--trace" "--play" "--record $work/old.txt --trace"; do
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$ringhunt" $args "$name" </dev/null \
+      >/dev/null 2>"$work/err"
+    [ "$(wc -l <"$work/err")" -eq 1 ] && [ "$(wc -c <"$work/err")" -lt 4300 ] ||
+      fail "$args with a hostile name: $(wc -lc <"$work/err") lines and bytes: $(head -c 300 "$work/err")"
+  done
+done
+printf '3 nokey\n' >"$work/bad
+name.rec"
+run "a bad recording's name" 2 --play "$work/bad
+name.rec"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "bad?name.rec:1: unknown key" "$work/err" ||
+  fail "a bad recording's name split the line: $(cat "$work/err")"
+
+# With standard error closed, no file the session opens takes its number: the no-display
+# line must not land in the recording (which is then not written at all, as above).
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$ringhunt" --record "$work/closed.rec" \
+  </dev/null >/dev/null 2>&-
+[ -e "$work/closed.rec" ] && fail "with standard error closed: $(head -c 300 "$work/closed.rec")"
 
 [ "$failures" -eq 0 ] && echo "command line and no-display report: ok"
 [ "$failures" -eq 0 ]

@@ -208,7 +208,7 @@ xdotool key Print
 until_ok 5 grep -q "screenshot saved" "$work/game.err" || fail "no screenshot: $(cat "$work/game.err")"
 saved=$(ls "$XDG_PICTURES_DIR")
 [[ "$saved" =~ ^ringhunt-[0-9]{8}-[0-9]{6}\.png$ ]] || fail "screenshot files: $saved"
-grep -qx "ringhunt: screenshot saved to $XDG_PICTURES_DIR/$saved" "$work/game.err" ||
+grep -qxF "ringhunt: screenshot saved to '$XDG_PICTURES_DIR/$saved'" "$work/game.err" ||
   fail "standard error: $(cat "$work/game.err")"
 cp "$XDG_PICTURES_DIR/$saved" "$work/saved.png"
 "$probe" "$work/saved.png" size | grep -qx "1600 1200" ||

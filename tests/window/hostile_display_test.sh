@@ -2,12 +2,14 @@
 # The game on displays that make it hard, each on an Xvfb of its own: every depth Xvfb
 # offers (the picture shown, or at 8 bits, where no path can show one, the no-display
 # report and status 1), a window resized to 32768 x 32768, the window destroyed by another
-# client, the X server killed mid-game, and the statistics line written into a closed pipe.
+# client and the X server killed mid-game (each with its recording and trace finished as a
+# game cut short), and the statistics line written into a closed pipe.
 # Skipped (status 77) when the X tools are missing.
-#   hostile_display_test.sh RINGHUNT PROBE
+#   hostile_display_test.sh RINGHUNT PROBE RINGHUNT-REPLAY
 set -uo pipefail
 ringhunt=$1
 probe=$2
+replay=$3
 
 # shellcheck source=tests/window/x_test_lib.sh
 source "$(dirname "$0")/x_test_lib.sh"
@@ -45,10 +47,12 @@ stop_server() {
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null
 }
-# start_game [ENV...]: the game at --scale 2; sets game and window (empty if none showed).
+# start_game [ENV...]: the game at --scale 2 (with $game_args); sets game and window (empty
+# if none showed).
 start_game() {
-  env --default-signal=INT "$@" "$ringhunt" --scale 2 >"$work/game.out" 2>"${game_err:-$work/game.err}" \
-    </dev/null &
+  # shellcheck disable=SC2086 # the arguments are split on purpose
+  env --default-signal=INT "$@" "$ringhunt" --scale 2 ${game_args:-} >"$work/game.out" \
+    2>"${game_err:-$work/game.err}" </dev/null &
   game=$!
   pids+=("$game")
   window=$(timeout 5 xdotool search --sync --onlyvisible --pid "$game" 2>/dev/null | head -1)
@@ -129,12 +133,37 @@ else
   fail "no window appeared"
 fi
 
+# cut_short_whole NAME: the recording $work/NAME.rec says where the game was cut short and
+# its replay up to there gives the trace $work/NAME.trace whole.
+cut_short_whole() {
+  local cut
+  cut=$(sed -n 's/^# cut short at tick \([0-9]*\)$/\1/p' "$work/$1.rec")
+  [ -n "$cut" ] || {
+    fail "$1: the recording does not say where it was cut short: $(tail -2 "$work/$1.rec")"
+    return
+  }
+  grep -q '^frame' "$work/$1.trace" || fail "$1: the session played no frame"
+  "$replay" --max-ticks "$cut" --trace "$work/$1.replay" "$work/$1.rec" ||
+    fail "$1: the replay failed"
+  diff "$work/$1.trace" "$work/$1.replay" >"$work/$1.diff" ||
+    fail "$1: the replay up to tick $cut differs: $(tail -4 "$work/$1.diff")"
+}
+# game_under_way: the opening pause ended by a key and a few frames played.
+game_under_way() {
+  timeout 5 xdotool key 6
+  sleep 1
+}
+
 step "the window destroyed by another client"
+game_args="--record $work/destroyed.rec --trace $work/destroyed.trace"
 start_game
+unset game_args
+game_under_way
 timeout 5 xdotool windowclose "$window"
 ended 1
 [ "$(cat "$work/game.err")" = "ringhunt: the window was destroyed by another program" ] ||
   fail "standard error: $(cat "$work/game.err")"
+cut_short_whole destroyed
 
 step "the statistics line written into a closed pipe"
 game_err=$work/pipe
@@ -148,13 +177,17 @@ xdotool key Escape
 ended 0
 
 step "the X server killed mid-game"
+game_args="--record $work/lost.rec --trace $work/lost.trace"
 start_game RINGHUNT_STATS=1
+unset game_args
+game_under_way
 stop_server
 ended 1
 head -1 "$work/game.err" | grep -q "^ringhunt: the connection to the X server of display $DISPLAY was lost$" ||
   fail "standard error: $(cat "$work/game.err")"
-grep -q "^ringhunt: frames [0-9]* ticks" "$work/game.err" || fail "no statistics line"
+grep -q "^ringhunt: frames [0-9]*, ticks " "$work/game.err" || fail "no statistics line"
 [ "$(wc -l <"$work/game.err")" -eq 2 ] || fail "standard error: $(cat "$work/game.err")"
+cut_short_whole lost
 
 [ "$failures" -eq 0 ] && echo "hostile displays: ok"
 [ "$failures" -eq 0 ]

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A session played in a real window on Xvfb with --record and --trace: a key in the opening
-# pause, directions, junk keys (a letter, F5, Ctrl+C), a modifier alone, the ring's death,
-# "y", a second game and Esc. The replay tool on the recording gives the live trace line for
+# pause, directions, junk keys (a letter, F5, Ctrl+C), a modifier alone, the ring's death
+# (whose sweep the statistics line does not count as stalls), "y", a second game and Esc. The replay tool on the recording gives the live trace line for
 # line, and so does ringhunt --play of the recording; a session ended by SIGTERM records
-# where it was cut short, and its replay up to there gives its frames; a recording that
+# where it was cut short, and its replay up to there gives its trace whole; a recording that
 # cannot be written is reported once and leaves the game alone.
 # Skipped (status 77) when the X tools are missing.
 #   recording_test.sh RINGHUNT RINGHUNT-REPLAY
@@ -30,7 +30,7 @@ start_game() {
 traced() { grep -q "$1" "$work/$2"; }
 
 step "a session played with --record and --trace"
-start_game --record "$work/session.rec" --trace "$work/live.trace"
+RINGHUNT_STATS=on start_game --record "$work/session.rec" --trace "$work/live.trace"
 sleep 0.5
 xdotool key 6 # ends the pause
 sleep 0.6
@@ -50,7 +50,10 @@ sleep 0.5
 xdotool key 2
 sleep 0.5
 xdotool key Escape
-ends_with_status 5 0
+ends_with_status 5 0 '^ringhunt: frames '
+# The death sweep's second passes over about 18 ticks as the rules want it: no stall.
+swept=$(sed -n 's/.*, ticks passed in death sweeps \([0-9]*\),.*/\1/p' "$work/game.err")
+[ "${swept:-0}" -ge 15 ] || fail "the sweep's ticks are not told apart: $(cat "$work/game.err")"
 tail -1 "$work/live.trace" | grep -q '^end ' || fail "the trace does not end with 'end T'"
 head -1 "$work/session.rec" | grep -q '^# ringhunt recording, start tick [0-9]*, version ' ||
   fail "no recording header: $(head -1 "$work/session.rec")"
@@ -70,8 +73,11 @@ ends_with_status 90 0
 diff "$work/live.trace" "$work/played.trace" >"$work/played.diff" ||
   fail "the playback's trace differs: $(head -4 "$work/played.diff")"
 
-step "a session ended by SIGTERM is cut short and replays to its last frame"
-start_game --record "$work/cut.rec" --trace "$work/cut.trace"
+step "a session ended by SIGTERM is cut short and its replay up to the cut compares whole"
+# --force replaces an old recording once the window is up; a dangling link's target is made.
+echo "old recording" >"$work/cut.rec"
+ln -s "$work/cut.trace" "$work/cut.link"
+start_game --record "$work/cut.rec" --trace "$work/cut.link" --force
 sleep 0.5
 xdotool key 8
 sleep 1
@@ -79,10 +85,12 @@ kill -TERM "$game"
 ends_with_status 5 0
 cut=$(sed -n 's/^# cut short at tick \([0-9]*\)$/\1/p' "$work/cut.rec")
 [ -n "$cut" ] || fail "the recording does not say where it was cut short"
-tail -1 "$work/cut.trace" | grep -q '^end ' || fail "the cut trace does not end with 'end T'"
-"$replay" --max-ticks "$cut" "$work/cut.rec" | grep '^frame' >"$work/cut.replay"
-diff <(grep '^frame' "$work/cut.trace") "$work/cut.replay" >/dev/null ||
-  fail "the replay up to tick $cut does not give the session's frames"
+grep -q "old recording" "$work/cut.rec" && fail "--force kept the old recording's lines"
+[ -L "$work/cut.link" ] || fail "the dangling link was replaced by a file"
+grep -q '^frame' "$work/cut.trace" || fail "the cut session played no frame"
+"$replay" --max-ticks "$cut" --trace "$work/cut.replay" "$work/cut.rec"
+diff "$work/cut.trace" "$work/cut.replay" >"$work/cut.diff" ||
+  fail "the replay up to tick $cut differs: $(tail -4 "$work/cut.diff")"
 
 step "a recording that cannot be written is reported once and the game goes on"
 env --default-signal=INT "$ringhunt" --scale 1 --record /dev/full >"$work/game.out" \
@@ -98,7 +106,35 @@ wait "$game"
 status=$?
 [ "$status" -eq 0 ] || fail "a failed recording changed the exit status to $status"
 [ "$(wc -l <"$work/game.err")" -eq 1 ] &&
-  grep -q "^ringhunt: cannot write recording /dev/full: " "$work/game.err" ||
+  grep -q "^ringhunt: cannot write recording '/dev/full': " "$work/game.err" ||
   fail "the failure was not reported once: $(cat "$work/game.err")"
+
+step "a trace on a closed standard output fails there, said as the replay tool says it"
+: >"$work/game.err"
+env --default-signal=INT "$ringhunt" --scale 1 --trace - >&- 2>"$work/game.err" </dev/null &
+game=$!
+pids+=("$game")
+until_ok 5 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" || fail "no window appeared"
+xdotool key Escape
+ends_with_status 5 0 "^ringhunt: cannot write trace to standard output: Bad file descriptor$"
+[ "$(wc -l <"$work/game.err")" -eq 1 ] || fail "closed standard output: $(cat "$work/game.err")"
+
+step "with standard error closed, the screenshot and statistics lines stay out of the recording"
+mkdir "$work/pictures"
+: >"$work/game.err" # this game has no standard error of its own
+XDG_PICTURES_DIR=$work/pictures RINGHUNT_STATS=1 env --default-signal=INT "$ringhunt" --scale 1 \
+  --record "$work/closed.rec" >"$work/game.out" 2>&- </dev/null &
+game=$!
+pids+=("$game")
+until_ok 5 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" || fail "no window appeared"
+xdotool key 6
+sleep 0.3
+xdotool key Print
+until_ok 5 sh -c "ls '$work/pictures' | grep -q png" || fail "no screenshot was written"
+xdotool key Escape
+ends_with_status 5 0
+grep -v '^[0-9#]' "$work/closed.rec" && fail "other lines in the recording"
+"$replay" "$work/closed.rec" >/dev/null 2>"$work/replay.err" ||
+  fail "the recording does not replay: $(cat "$work/replay.err")"
 
 echo "recording: $(wc -l <"$work/session.rec") lines, trace: $(wc -l <"$work/live.trace") lines"

@@ -45,7 +45,7 @@ TEST(TickWaits, EachWaitCountsOneTickAndShowsOnePicture) {
   EXPECT_EQ(figures.ticks, 3u);
   EXPECT_EQ(waits.tickOfDay(), (first + 3) % kTicksPerDay);
   EXPECT_EQ(window.pictures, 3);
-  EXPECT_EQ(figures.lateness.total() + figures.dropped, 3u);
+  EXPECT_EQ(figures.lateness.total() + figures.stalled, 3u);
 }
 
 TEST(TickWaits, AHoldEndsOnAKeyDownWithoutCountingATick) {

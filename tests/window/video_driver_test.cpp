@@ -1,5 +1,5 @@
-// The video driver's choice: SDL_VIDEODRIVER's list read as SDL reads it, and the drivers
-// tried when the player names none.
+// The video driver's choice: the drivers tried from SDL_VIDEODRIVER's list and when the
+// player names none, and the no-display report.
 #include "hosts/sdl/video_driver.h"
 
 #include <gtest/gtest.h>
@@ -7,29 +7,25 @@
 namespace ringhunt {
 namespace {
 
-TEST(VideoDriver, AListNamesADriverAsAWholeEntryInAnyCase) {
+TEST(VideoDriver, OfTheDriversThePlayerNamesOnlyThoseThatShowAWindowAreTried) {
   struct Case {
     const char* list;
-    const char* driver;
-    bool named;
+    const char* tried;
   };
   const Case cases[] = {
-      {"x11", "x11", true},
-      {"X11", "x11", true},
-      {"wayland,x11", "x11", true},
-      {"x11,wayland", "wayland", true},
-      {"wayland,,x11", "x11", true},
-      {"", "x11", false},
-      {"x1", "x11", false},
-      {"x111", "x11", false},
-      {"x11wayland", "x11", false},
-      {"dummy,", "dummy", true},
-      {",", "", true},
-      {"offscreen", "dummy", false},
+      {"x11", "x11"},
+      {"wayland,x11", "wayland,x11"},
+      {"dummy", ""},
+      {"offscreen", ""},
+      {"DUMMY", ""},
+      {"Offscreen,dummy,evdev", ""},
+      {"dummy,x11", "x11"},
+      {"x11,,offscreen,wayland", "x11,wayland"},
+      {",", ""},
+      {"dummy2", "dummy2"},  // no such driver: SDL says so
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(driverListNames(c.list, c.driver), c.named) << "'" << c.list << "' " << c.driver;
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(windowDriversNamed(c.list), c.tried) << "'" << c.list << "'";
 }
 
 TEST(VideoDriver, OnlyDriversThatShowAWindowAreTried) {
@@ -54,6 +50,16 @@ TEST(VideoDriver, TheNoDisplayReportNamesTheDisplaysThatCouldNotBeOpened) {
             "no display: no window system found (is DISPLAY or WAYLAND_DISPLAY set?) (e)");
   EXPECT_EQ(noDisplayReport(":1", "", true, "nothing-here not available"),
             "no display (nothing-here not available)");
+  // The environment's names stay on one line and are cut as file names are, SDL's reason
+  // (which repeats them) too.
+  EXPECT_EQ(noDisplayReport(":5\nfoo", "", true, "x\ny not available"),
+            "no display (x?y not available)");
+  EXPECT_EQ(noDisplayReport(":5\nfoo", "", false, "e"),
+            "no display: the X display ':5?foo' could not be opened (e)");
+  const std::string longName(5000, 'b');
+  EXPECT_EQ(noDisplayReport("", longName, false, "e"),
+            "no display: the Wayland display '" + longName.substr(0, 4096) +
+                "...' (cut from 5000 bytes) could not be opened (e)");
 }
 
 }  // namespace

@@ -26,8 +26,9 @@ fail() {
   exit 1
 }
 
-# ends_with_status SECONDS STATUS: the game (the job in $game, its standard error in
-# $work/game.err) exits within SECONDS with STATUS and nothing on standard error.
+# ends_with_status SECONDS STATUS [ALLOWED]: the game (the job in $game, its standard error
+# in $work/game.err) exits within SECONDS with STATUS and nothing on standard error but lines
+# matching the pattern ALLOWED.
 ends_with_status() {
   local deadline=$(($1 * 10)) status
   for ((i = 0; i < deadline; i++)); do
@@ -35,7 +36,11 @@ ends_with_status() {
       wait "$game"
       status=$?
       [ "$status" -eq "$2" ] || fail "exit status $status, expected $2: $(cat "$work/game.err")"
-      [ -s "$work/game.err" ] && fail "standard error: $(cat "$work/game.err")"
+      if [ -n "${3:-}" ]; then
+        grep -qv "$3" "$work/game.err" && fail "standard error: $(cat "$work/game.err")"
+      else
+        [ -s "$work/game.err" ] && fail "standard error: $(cat "$work/game.err")"
+      fi
       return 0
     fi
     sleep 0.1

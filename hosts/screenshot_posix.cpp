@@ -1,0 +1,92 @@
+// The screenshots' files on a POSIX system: the XDG pictures folder, configuration opened
+// with O_NONBLOCK and read only when fstat calls it a regular file, so a pipe planted as
+// user-dirs.dirs cannot hold the writer's thread; a picture's name is claimed with O_CREAT |
+// O_EXCL, so an existing file, or a link planted under the name, is never written through.
+#include "hosts/screenshot.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "hosts/screenshot_files.h"
+
+namespace ringhunt {
+namespace {
+
+// Past this many screenshots in one second the folder is taken to be unusable.
+constexpr int kMaxAttempts = 1000;
+
+}  // namespace
+
+std::optional<std::string> systemPicturesFolder(const PicturesEnvironment& environment) {
+  return namedPicturesFolder(environment);
+}
+
+bool readRegularFile(const std::string& path,
+                     const std::function<void(std::string_view bytes)>& consume) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool readWhole = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  std::array<char, 64 * 1024> buffer{};
+  while (readWhole) {
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      readWhole = got == 0;
+      break;
+    }
+    consume(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+  }
+  close(fd);
+  return readWhole;
+}
+
+bool writableFolder(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string insideFolder(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::variant<SavedScreenshot, ScreenshotFailure> saveScreenshot(const Screen& screen,
+                                                                const std::string& folder,
+                                                                const tm& local) {
+  std::string path;
+  int fd = -1;
+  for (int attempt = 1; fd < 0; ++attempt) {
+    if (attempt > kMaxAttempts) return ScreenshotFailure{folder, "every name is taken"};
+    const std::string name = screenshotName(local, attempt);
+    path = folder == "." ? name : insideFolder(folder, name);
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return ScreenshotFailure{path, std::strerror(errno)};
+  }
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    close(fd);
+    unlink(path.c_str());
+    return ScreenshotFailure{path, std::strerror(error)};
+  }
+  std::optional<std::string> failure = writeScreenPng(screen, file, kScreenshotBlock);
+  if (!failure && (std::fflush(file) != 0 || std::ferror(file))) failure = std::strerror(errno);
+  if (std::fclose(file) != 0 && !failure) failure = std::strerror(errno);
+  if (failure) {
+    unlink(path.c_str());  // no half-written picture is left behind
+    return ScreenshotFailure{path, *failure};
+  }
+  return SavedScreenshot{path};
+}
+
+}  // namespace ringhunt

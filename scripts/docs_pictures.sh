@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The README's pictures in docs/: the game's by ringhunt-replay from the scripts kept beside
+# them, the page's as the web test saved them; made anew, or held against the kept ones.
+#   scripts/docs_pictures.sh [--check] [BUILD]           the game's pictures (BUILD: build)
+#   scripts/docs_pictures.sh [--check] --page WEB [BUILD] the page's, from WEB/screenshots/
+# --check changes nothing and fails, naming the command that re-makes them, when a kept
+# picture differs from what the tools make now. The game's are held by every pixel (and every
+# GIF frame with its delay), the page's, which depend on the browser, by size and main
+# colours. BUILD holds ringhunt-replay and ringhunt-picture-check.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+check=false
+web=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --check) check=true ;;
+    --page)
+      [ $# -ge 2 ] || { echo "docs_pictures.sh: --page needs the web build folder" >&2; exit 2; }
+      web=$2
+      shift
+      ;;
+    -*) echo "usage: scripts/docs_pictures.sh [--check] [--page WEB] [BUILD]" >&2; exit 2 ;;
+    *) break ;;
+  esac
+  shift
+done
+build=${1:-build}
+replay=$build/ringhunt-replay
+compare=$build/tests/docs/ringhunt-picture-check
+for tool in "$replay" "$compare"; do
+  [ -x "$tool" ] || { echo "docs_pictures.sh: no $tool (build first)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Each picture, the script it is played from and where the run stops: the opening text
+# during its pause, a moment of play late in a long game, that game's end at its question,
+# and a short game from its start to a while after its end.
+pictures=(
+  "opening.png long_game.script --max-ticks 1 --screen-scale 2"
+  "play.png long_game.script --max-ticks 1750 --screen-scale 2"
+  "end.png long_game.script --max-ticks 1905 --screen-scale 2"
+  "game.gif short_game.script --max-ticks 225 --gif-scale 2"
+)
+page_pictures=(page-desktop.png page-phone.png)
+
+if [ -n "$web" ]; then
+  remake="scripts/docs_pictures.sh --page $web $build (after tests/web/end_to_end_test.sh $web)"
+  for name in "${page_pictures[@]}"; do
+    [ -f "$web/screenshots/$name" ] ||
+      { echo "docs_pictures.sh: no $web/screenshots/$name; run tests/web/end_to_end_test.sh $web" >&2; exit 1; }
+    cp "$web/screenshots/$name" "$work/$name"
+  done
+  kind=colours
+  made=("${page_pictures[@]}")
+else
+  remake="scripts/docs_pictures.sh $build"
+  made=()
+  for entry in "${pictures[@]}"; do
+    read -r name script options <<<"$entry"
+    output=--screen
+    [[ $name == *.gif ]] && output=--gif
+    # shellcheck disable=SC2086 # the options are words of the table above
+    "$replay" $options "$output" "$work/$name" --trace "$work/$name.trace" "docs/$script" ||
+      { echo "docs_pictures.sh: ringhunt-replay failed on docs/$script" >&2; exit 1; }
+    made+=("$name")
+  done
+  kind=same
+fi
+
+if ! $check; then
+  for name in "${made[@]}"; do mv "$work/$name" "docs/$name"; done
+  echo "docs_pictures.sh: made ${made[*]} in docs/"
+  exit 0
+fi
+failed=0
+for name in "${made[@]}"; do
+  if [ ! -f "docs/$name" ]; then
+    echo "FAIL: docs/$name is missing"
+    failed=1
+  elif ! why=$("$compare" "$kind" "docs/$name" "$work/$name" 2>&1); then
+    echo "FAIL: ${why:-docs/$name differs}"
+    failed=1
+  fi
+done
+if [ "$failed" -ne 0 ]; then
+  echo "the kept pictures differ from what the build makes; re-make them with: $remake"
+  exit 1
+fi
+echo "docs_pictures.sh: ${made[*]} are what the build makes"

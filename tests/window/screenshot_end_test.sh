@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Print Screen against a hostile desktop, on an Xvfb of its own: user-dirs.dirs a named pipe
+# (the screenshot still saved, and Esc still ending the game at once) and a pictures folder
+# with a newline in its name (the screenshot's line still one line). The game is killed
+# when it outlives its deadline, so a hang fails the test instead of holding it.
+# Skipped (status 77) when the X tools are missing.
+#   screenshot_end_test.sh RINGHUNT
+set -uo pipefail
+ringhunt=$1
+
+# shellcheck source=tests/window/x_test_lib.sh
+source "$(dirname "$0")/x_test_lib.sh"
+skip_without "the screenshot test" Xvfb:xvfb xdotool:xdotool
+
+source "$(dirname "$0")/x_session.sh"
+game=""
+# The game is no job of the shared clean-up's, whose plain kill a hung game would outlive.
+trap '[ -n "$game" ] && kill -KILL "$game" 2>/dev/null; cleanup' EXIT
+start_xvfb 1024x768
+
+# start_game ENV...: the game with that environment; sets game, and window once it shows.
+start_game() {
+  env --default-signal=INT "$@" "$ringhunt" --scale 2 >"$work/game.out" 2>"$work/game.err" \
+    </dev/null &
+  game=$!
+  window=$(timeout 5 xdotool search --sync --onlyvisible --pid "$game" | head -1)
+  [ -n "$window" ] || fail "no window appeared: $(cat "$work/game.err")"
+}
+# ends_within SECONDS: the game exits with status 0 in time, else is killed and fails.
+ends_within() {
+  local status
+  if ! until_ok "$1" sh -c "! kill -0 $game 2>/dev/null"; then
+    kill -KILL "$game"
+    wait "$game"
+    game=""
+    fail "still running $1 s after Esc: $(cat "$work/game.err")"
+  fi
+  wait "$game"
+  status=$?
+  game=""
+  [ "$status" -eq 0 ] || fail "exit status $status after Esc: $(cat "$work/game.err")"
+}
+
+step "user-dirs.dirs is a named pipe"
+home=$work/home
+mkdir -p "$home/Pictures" "$work/config"
+mkfifo "$work/config/user-dirs.dirs"
+start_game HOME="$home" XDG_CONFIG_HOME="$work/config" XDG_PICTURES_DIR=
+xdotool key Print
+until_ok 5 grep -q "screenshot" "$work/game.err" || echo "no screenshot line in 5 s"
+xdotool key Escape
+ends_within 5
+saved=$(ls "$home/Pictures")
+[[ "$saved" =~ ^ringhunt-[0-9]{8}-[0-9]{6}\.png$ ]] || fail "screenshot files: $saved"
+[ "$(cat "$work/game.err")" = "ringhunt: screenshot saved to '$home/Pictures/$saved'" ] ||
+  fail "standard error: $(cat "$work/game.err")"
+
+step "a pictures folder with a newline in its name"
+odd=$work/$'new\nline'
+mkdir -p "$odd"
+start_game XDG_PICTURES_DIR="$odd"
+xdotool key Print
+until_ok 5 grep -q "screenshot" "$work/game.err" || fail "no screenshot line"
+xdotool key Escape
+ends_within 5
+saved=$(ls "$odd")
+[ "$(cat "$work/game.err")" = "ringhunt: screenshot saved to '$work/new?line/$saved'" ] ||
+  fail "standard error: $(cat "$work/game.err")"
+
+echo "screenshot at the end: ok"
