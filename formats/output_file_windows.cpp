@@ -1,6 +1,8 @@
 // Output files on Windows: names in UTF-8 opened through the wide calls, identity by volume
-// serial number and file index, temporaries made with CREATE_NEW semantics (_O_EXCL), and
-// MoveFileExW with write-through to put a whole file in place.
+// serial number and file index (a new name by its folder's and the name), new files and
+// temporaries made with CREATE_NEW semantics (_O_EXCL), truncation deferred to _chsize,
+// MoveFileExW with write-through to put a whole file in place; and the standard streams
+// reopened on NUL.
 #include "formats/output_file.h"
 
 #include <fcntl.h>
@@ -14,6 +16,8 @@
 #include <random>
 #include <utility>
 #include <vector>
+
+#include "formats/quoted.h"
 
 namespace ringhunt {
 namespace {
@@ -70,44 +74,81 @@ int errnoOf(DWORD error) {
   }
 }
 
-// What two names are compared by: the file itself when it exists, else its spelling.
+// What two names are compared by: the file itself when it exists, else the folder it would
+// be made in and its name there (in lower case: Windows' file systems ignore case); when that
+// folder does not exist either, its spelling. A standard stream on a console, a pipe or NUL
+// is no file of the player's and is compared with nothing.
 struct FileIdentity {
-  bool exists = false;
+  enum class Kind { kNone, kFile, kNameInFolder, kSpelling } kind = Kind::kNone;
   DWORD volume = 0;
   DWORD indexHigh = 0;
   DWORD indexLow = 0;
-  std::wstring path;
+  std::wstring name;
+  std::wstring spelling;  // absolute, normalised, lower case
   bool operator==(const FileIdentity& other) const {
-    return exists == other.exists &&
-           (exists ? volume == other.volume && indexHigh == other.indexHigh &&
-                         indexLow == other.indexLow
-                   : path == other.path);
+    if (kind == Kind::kNone || other.kind == Kind::kNone) return false;
+    if (kind == Kind::kSpelling || other.kind == Kind::kSpelling) {
+      return spelling == other.spelling;
+    }
+    return kind == other.kind && volume == other.volume && indexHigh == other.indexHigh &&
+           indexLow == other.indexLow && name == other.name;
   }
 };
 
-FileIdentity identify(const std::string& path) {
-  FileIdentity identity;
-  const std::wstring name = wide(path);
+std::wstring lowered(std::wstring text) {
+  CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+// The volume and index of an open handle's file; false for anything that is not on a disk.
+bool identifyHandle(HANDLE handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+      GetFileType(handle) != FILE_TYPE_DISK ||
+      GetFileInformationByHandle(handle, &information) == 0) {
+    return false;
+  }
+  identity.volume = information.dwVolumeSerialNumber;
+  identity.indexHigh = information.nFileIndexHigh;
+  identity.indexLow = information.nFileIndexLow;
+  return true;
+}
+
+// The identity of the file or folder at `path`, when there is one on a disk.
+bool identifyExisting(const std::wstring& path, FileIdentity& identity) {
   // No access asked for: only the file's identity is read, whoever else has it open.
   HANDLE handle =
-      CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = GetFileInformationByHandle(handle, &information) != 0;
-    CloseHandle(handle);
-    if (known) {
-      identity.exists = true;
-      identity.volume = information.dwVolumeSerialNumber;
-      identity.indexHigh = information.nFileIndexHigh;
-      identity.indexLow = information.nFileIndexLow;
-      return identity;
-    }
-  }
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = identifyHandle(handle, identity);
+  CloseHandle(handle);
+  return known;
+}
+
+FileIdentity identify(const std::string& path) {
+  const fs::path place(wide(path));
   std::error_code ignored;
-  // Names differ in case alone on Windows' file systems.
-  identity.path = fs::absolute(fs::path(name), ignored).lexically_normal().wstring();
-  CharLowerBuffW(identity.path.data(), static_cast<DWORD>(identity.path.size()));
+  FileIdentity identity;
+  identity.kind = FileIdentity::Kind::kSpelling;
+  identity.spelling = lowered(fs::absolute(place, ignored).lexically_normal().wstring());
+  const fs::path name = place.filename();
+  const fs::path folder = place.has_parent_path() ? place.parent_path() : fs::path(L".");
+  if (identifyExisting(place.wstring(), identity)) {
+    identity.kind = FileIdentity::Kind::kFile;
+  } else if (!name.empty() && name != L"." && name != L".." &&
+             GetFileAttributesW(place.c_str()) == INVALID_FILE_ATTRIBUTES &&
+             identifyExisting(folder.wstring(), identity)) {
+    identity.kind = FileIdentity::Kind::kNameInFolder;
+    identity.name = lowered(name.wstring());
+  }
+  return identity;
+}
+
+// The file behind a standard stream ("-"), which its own name may reach as well.
+FileIdentity identifyStandard(DWORD which) {
+  FileIdentity identity;
+  if (identifyHandle(GetStdHandle(which), identity)) identity.kind = FileIdentity::Kind::kFile;
   return identity;
 }
 
@@ -141,11 +182,29 @@ bool showsAtOnce(int fd) {
 
 }  // namespace
 
+void keepStandardDescriptorsOpen() {
+  for (const int fd : {0, 1, 2}) {
+    // The C library marks a stream the process was started without by a handle of -2, and
+    // one closed since by -1.
+    const intptr_t handle = _get_osfhandle(fd);
+    if (handle != -1 && handle != -2) continue;
+    // Standard input is opened for writing only and the other two for reading only, so that
+    // using a stream that was missing still fails as it would have.
+    const int opened = _wopen(L"NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+    if (opened < 0) continue;
+    if (opened != fd) {
+      _dup2(opened, fd);
+      _close(opened);
+    }
+  }
+}
+
 std::optional<std::string> conflictingOutputs(std::span<const OutputRequest> outputs,
                                               std::span<const std::string> inputs) {
   std::vector<FileIdentity> identities;
   for (const OutputRequest& output : outputs) {
-    identities.push_back(output.path == "-" ? FileIdentity{} : identify(output.path));
+    identities.push_back(output.path == "-" ? identifyStandard(STD_OUTPUT_HANDLE)
+                                            : identify(output.path));
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
@@ -153,15 +212,17 @@ std::optional<std::string> conflictingOutputs(std::span<const OutputRequest> out
       if (bothStandard) {
         return outputs[j].option + " and " + outputs[i].option + " both go to standard output";
       }
-      if (outputs[i].path != "-" && outputs[j].path != "-" && identities[i] == identities[j]) {
-        return outputs[j].option + " and " + outputs[i].option + " name one file, '" +
-               outputs[i].path + "'";
+      if (identities[i] == identities[j]) {
+        const std::string& named = outputs[i].path == "-" ? outputs[j].path : outputs[i].path;
+        return outputs[j].option + " and " + outputs[i].option + " name one file, " +
+               quotedPath(named);
       }
     }
-    if (outputs[i].path == "-") continue;
     for (const std::string& input : inputs) {
-      if (input != "-" && identify(input) == identities[i]) {
-        return outputs[i].option + " names the input '" + input + "'";
+      const FileIdentity read = input == "-" ? identifyStandard(STD_INPUT_HANDLE) : identify(input);
+      if (read == identities[i]) {
+        return outputs[i].option + " names the input " +
+               (input == "-" ? std::string("on standard input") : quotedPath(input));
       }
     }
   }
@@ -176,6 +237,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       stream_(std::exchange(other.stream_, nullptr)),
       owned_(other.owned_),
       removable_(other.removable_),
+      truncatePending_(other.truncatePending_),
+      begun_(other.begun_),
       lineBuffered_(other.lineBuffered_),
       overwrite_(other.overwrite_),
       temporaryPath_(std::move(other.temporaryPath_)),
@@ -184,7 +247,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 
 OutputFile::~OutputFile() {
   if (stream_ == nullptr) return;
-  if (!temporaryPath_.empty()) {
+  if (!temporaryPath_.empty() || !begun_) {
     abandon();
   } else {
     flush();
@@ -203,37 +266,69 @@ std::variant<OutputFile, std::string> OutputFile::open(const OutputRequest& requ
   }
   const std::wstring name = wide(request.path);
   const DWORD attributes = GetFileAttributesW(name.c_str());
-  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists && !overwrite) return std::string(std::strerror(EEXIST));
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return std::string(std::strerror(EISDIR));
   }
 
+  constexpr int kWriting = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
   int fd = -1;
-  std::string temporary;
+  bool created = false;
   if (request.kind == OutputKind::kStream) {
-    const int flags =
-        _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (overwrite ? _O_TRUNC : _O_EXCL);
-    fd = _wopen(name.c_str(), flags, _S_IREAD | _S_IWRITE);
-  } else {
-    fd = createTemporary(request.path, temporary);
+    // A new file is made with _O_EXCL so that the file removed if the run never begins is
+    // surely this run's; an existing one keeps its content until begin.
+    if (!exists) {
+      fd = _wopen(name.c_str(), kWriting | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+      created = fd >= 0;
+      if (fd < 0 && errno == EEXIST && !overwrite) return reason();
+      exists = fd < 0 && errno == EEXIST;
+    }
+    if (exists) fd = _wopen(name.c_str(), kWriting);
+  } else if (exists) {
+    // A device or a pipe is written in place, where a move would fail or put a plain file.
+    fd = _wopen(name.c_str(), kWriting);
+    if (fd >= 0 && fileType(fd) == FILE_TYPE_DISK) {
+      _close(fd);
+      fd = -1;
+    } else if (fd < 0 && errno != EACCES) {
+      return reason();
+    }
   }
+  std::string temporary;
+  const bool inPlace = fd >= 0 || request.kind == OutputKind::kStream;
+  if (!inPlace) fd = createTemporary(request.path, temporary);
   if (fd < 0) return reason();
   std::FILE* stream = _fdopen(fd, "wb");
   if (stream == nullptr) {
     const std::string why = reason();
     _close(fd);
     if (!temporary.empty()) _wunlink(wide(temporary).c_str());
+    if (created) _wunlink(name.c_str());
     return why;
   }
+  const bool onDisk = fileType(fd) == FILE_TYPE_DISK;
   OutputFile file(request, stream, true);
   file.overwrite_ = overwrite;
-  file.removable_ = fileType(fd) == FILE_TYPE_DISK;
+  file.removable_ = created || !temporary.empty();
+  file.truncatePending_ = inPlace && !created && onDisk;
+  file.begun_ = !inPlace || !onDisk;
   file.lineBuffered_ = showsAtOnce(fd);
   if (!file.lineBuffered_) std::setvbuf(stream, nullptr, _IOFBF, kFileBufferBytes);
   file.temporaryPath_ = std::move(temporary);
   file.finalPath_ = request.path;
   return file;
+}
+
+bool OutputFile::begin() {
+  if (begun_) return error_.empty();
+  begun_ = true;
+  if (truncatePending_) {
+    truncatePending_ = false;
+    if (_chsize(_fileno(stream_), 0) != 0) return fail();
+    removable_ = true;
+  }
+  return true;
 }
 
 std::string OutputFile::name() const {
@@ -246,7 +341,7 @@ bool OutputFile::fail() {
 }
 
 bool OutputFile::write(std::string_view bytes) {
-  if (!error_.empty() || stream_ == nullptr) return false;
+  if (!error_.empty() || stream_ == nullptr || !begin()) return false;
   if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) return fail();
   if (lineBuffered_ && std::fflush(stream_) != 0) return fail();
   return true;
@@ -264,6 +359,7 @@ void OutputFile::close() {
 }
 
 std::optional<std::string> OutputFile::finish() {
+  if (stream_ != nullptr) begin();
   flush();
   close();
   if (error_.empty() && !temporaryPath_.empty()) {
