@@ -3,8 +3,6 @@
 // goes and the screen at the end; every way out leaves the outputs whole or gone.
 #include "app/replay.h"
 
-#include <signal.h>
-
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -356,37 +354,6 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
 }
 
 }  // namespace
-
-void StopSignalWatch::runStarting() {
-  sigset_t stopping;
-  sigemptyset(&stopping);
-  for (const int signal : {SIGINT, SIGTERM}) {
-    // A signal ignored by whoever started us (a background job's SIGINT, nohup) stays so.
-    struct sigaction action {};
-    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
-    sigaddset(&stopping, signal);
-  }
-  sigprocmask(SIG_BLOCK, &stopping, nullptr);
-}
-
-int StopSignalWatch::pending() {
-  sigset_t waiting, blocked;
-  if (sigpending(&waiting) != 0 || sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0) return 0;
-  for (const int signal : {SIGINT, SIGTERM}) {
-    if (sigismember(&blocked, signal) == 1 && sigismember(&waiting, signal) == 1) return signal;
-  }
-  return 0;
-}
-
-void StopSignalWatch::endBySignal(int signal) {
-  std::signal(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  std::raise(signal);  // stays pending while blocked, arrives as soon as it is let through
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  std::_Exit(statusOfSignal(signal));
-}
 
 int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams) {
   const Reporter report(streams.err);

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/message_streams.h"
 #include "app/ringhunt_options.h"
 #include "app/session.h"
 #include "app/version.h"
@@ -180,6 +181,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace ringhunt
 
 int main(int argc, char** argv) {
+  // The messages' streams first: on Windows a game started with none takes its parent's
+  // console or a buffer for them, and only what is still missing after that is kept on NUL.
+  const ringhunt::MessageStreams messages;
   ringhunt::keepStandardDescriptorsOpen();
   try {
     return ringhunt::run(std::vector<std::string>(argv + 1, argv + argc));

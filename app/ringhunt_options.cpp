@@ -20,7 +20,9 @@ constexpr std::string_view kIntroduction =
     "  work: 4 left, 6 right, 8 up, 2 down, 5 stop (with --arrow-keys the cursor keys too)\n"
     "  Esc                 quit\n"
     "  F11 or Alt+Enter    fullscreen and back\n"
-    "  Print Screen        save the picture, 1600 x 1200, in the pictures folder\n"
+    "  Print Screen, F12   save the picture, 1600 x 1200, in the pictures folder (F12\n"
+    "                      for desktops that keep Print Screen; it reaches the game as\n"
+    "                      no key, as F11)\n"
     "  a game controller   the D-pad or left stick steers, the south button stops, Start\n"
     "                      is y and Back is Esc\n";
 

@@ -1,12 +1,15 @@
-// ringhunt-make-icons DIR: writes the icon into DIR in the layout of the hicolor theme,
+// ringhunt-make-icons DIR NAME: writes the icon into DIR in the layout of the hicolor theme,
 // DIR/NxN/apps/NAME.png for each size and DIR/scalable/apps/NAME.svg. Run by the build.
+// ringhunt-make-icons --ico FILE: the same sizes as one Windows icon file, for the .exe.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "desktop/icon.h"
 #include "formats/png.h"
@@ -42,11 +45,75 @@ bool writeFile(const std::string& path, auto&& write) {
   return !failure;
 }
 
+// The icon at `size` as PNG bytes, or the reason it could not be made.
+std::optional<std::string> pngBytes(int size, std::string& bytes) {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) return std::strerror(errno);
+  const auto pixels = ringhunt::iconPixels(size);
+  std::optional<std::string> failure = ringhunt::writeIndexedPng(file, size, size, pixels.data());
+  if (!failure) {
+    std::rewind(file);
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+      bytes.append(buffer, got);
+    }
+    if (std::ferror(file) != 0) failure = std::strerror(errno);
+  }
+  std::fclose(file);
+  return failure;
+}
+
+void appendLittleEndian(std::string& bytes, std::uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// An ICO file whose images are PNG streams, as Windows reads them since Vista: a six-byte
+// header, a sixteen-byte entry per image, then the images.
+int writeIco(const std::string& path) {
+  std::vector<std::string> images;
+  for (const int size : kSizes) {
+    std::string png;
+    if (const auto failure = pngBytes(size, png)) {
+      std::fprintf(stderr, "ringhunt-make-icons: cannot draw the icon: %s\n", failure->c_str());
+      return 1;
+    }
+    images.push_back(std::move(png));
+  }
+  std::string ico;
+  appendLittleEndian(ico, 0, 2);  // reserved
+  appendLittleEndian(ico, 1, 2);  // an icon, not a cursor
+  appendLittleEndian(ico, static_cast<std::uint32_t>(images.size()), 2);
+  std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const int size = kSizes[i];
+    ico += static_cast<char>(size >= 256 ? 0 : size);  // 0 stands for 256
+    ico += static_cast<char>(size >= 256 ? 0 : size);
+    ico += '\0';  // no palette count: the PNG carries its own
+    ico += '\0';
+    appendLittleEndian(ico, 1, 2);   // colour planes
+    appendLittleEndian(ico, 32, 2);  // bits per pixel, as shown
+    appendLittleEndian(ico, static_cast<std::uint32_t>(images[i].size()), 4);
+    appendLittleEndian(ico, offset, 4);
+    offset += static_cast<std::uint32_t>(images[i].size());
+  }
+  for (const std::string& image : images) ico += image;
+  return writeFile(path,
+                   [&](std::FILE* file) {
+                     if (std::fwrite(ico.data(), 1, ico.size(), file) != ico.size()) {
+                       return std::optional<std::string>(std::strerror(errno));
+                     }
+                     return std::optional<std::string>();
+                   })
+             ? 0
+             : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--ico") return writeIco(argv[2]);
   if (argc != 3) {
-    std::fprintf(stderr, "usage: ringhunt-make-icons DIR NAME\n");
+    std::fprintf(stderr, "usage: ringhunt-make-icons DIR NAME | --ico FILE\n");
     return 2;
   }
   const std::string dir = argv[1], name = argv[2];

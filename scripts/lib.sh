@@ -13,6 +13,11 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev clang-16 libclang-rt-16-dev llvm-16
 WEB_PACKAGES=(emscripten)
 WEB_TEST_PACKAGES=(chromium)
 BENCH_PACKAGES=(libbenchmark-dev valgrind time)
+# The Windows build (scripts/windows.sh): mingw-w64's posix-thread compilers, dpkg-source for
+# the libraries' Debian sources, zip; and its test under Wine.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                  dpkg-dev zip)
+WINDOWS_TEST_PACKAGES=(wine64 wine unzip)
 
 # Installs the Debian packages among "$@" that are missing; a no-op when all are there.
 install_packages() {

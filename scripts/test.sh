@@ -21,6 +21,14 @@ scripts/web.sh build || web_status=$?
 # The README's screenshots of the page against the ones the test just saved.
 [ "$web_status" -eq 77 ] || scripts/docs_pictures.sh --check --page build-web build
 
+# The Windows build, and both its programs under Wine against this build; either is skipped
+# (77) for a missing tool.
+windows_status=0
+scripts/windows.sh || windows_status=$?
+[ "$windows_status" -eq 0 ] &&
+  { timeout 900 tests/windows/wine_test.sh build-windows build || windows_status=$?; }
+[ "$windows_status" -eq 0 ] || [ "$windows_status" -eq 77 ] || exit "$windows_status"
+
 # Any finding ends the process with a non-zero status, which fails its test or fuzz run.
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

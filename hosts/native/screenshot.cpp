@@ -131,7 +131,7 @@ std::optional<std::string> namedPicturesFolder(const PicturesEnvironment& enviro
 }
 
 std::string screenshotFolder(const PicturesEnvironment& environment) {
-  const auto named = namedPicturesFolder(environment);
+  const auto named = systemPicturesFolder(environment);
   return named && writableFolder(*named) ? *named : ".";
 }
 

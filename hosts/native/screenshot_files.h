@@ -1,12 +1,18 @@
-// The file system as the screenshots meet it, one source a system: configuration read
-// without ever waiting on a pipe or a device, and whether a folder may be written to.
-// saveScreenshot, declared in screenshot.h, lives beside these.
+// The system as the screenshots meet it, one source a system: the folder the desktop keeps
+// pictures in, configuration read without ever waiting on a pipe or a device, and whether a
+// folder may be written to. saveScreenshot, declared in screenshot.h, lives beside these.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "hosts/native/screenshot.h"
+
 namespace ringhunt {
+
+// The pictures folder: on POSIX namedPicturesFolder's, on Windows the Pictures known folder.
+std::optional<std::string> systemPicturesFolder(const PicturesEnvironment& environment);
 
 // Gives `consume` the bytes of the regular file at `path` (a link to one is followed), piece
 // by piece. False, with nothing given or what was given to be thrown away, when there is no

@@ -1,7 +1,9 @@
-// The screenshots' files on a POSIX system. Configuration is opened with O_NONBLOCK and read
-// only when fstat calls it a regular file, so a pipe planted as user-dirs.dirs cannot hold
-// the writer's thread; a picture's name is claimed with O_CREAT | O_EXCL, so an existing file,
-// or a link planted under the name, is never written through.
+// The screenshots' files on a POSIX system: the XDG pictures folder, configuration opened
+// with O_NONBLOCK and read only when fstat calls it a regular file, so a pipe planted as
+// user-dirs.dirs cannot hold the writer's thread; a picture's name is claimed with O_CREAT |
+// O_EXCL, so an existing file, or a link planted under the name, is never written through.
+#include "hosts/native/screenshot.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hosts/native/screenshot.h"
 #include "hosts/native/screenshot_files.h"
 
 namespace ringhunt {
@@ -21,6 +22,10 @@ namespace {
 constexpr int kMaxAttempts = 1000;
 
 }  // namespace
+
+std::optional<std::string> systemPicturesFolder(const PicturesEnvironment& environment) {
+  return namedPicturesFolder(environment);
+}
 
 bool readRegularFile(const std::string& path,
                      const std::function<void(std::string_view bytes)>& consume) {

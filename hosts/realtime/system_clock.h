@@ -1,6 +1,6 @@
 // The system's clocks for a native real-time host: monotonic time, sleeping on it, the local
-// time of day and CPU time. One header, one implementation per system
-// (system_clock_posix.cpp; a Windows one goes beside it).
+// time of day and CPU time. One header; what both systems read alike in system_clock.cpp, the
+// monotonic clock and its sleep in system_clock_posix.cpp and system_clock_windows.cpp.
 #pragma once
 #include <time.h>
 

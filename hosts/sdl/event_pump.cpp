@@ -130,6 +130,9 @@ bool EventPump::handle(const SDL_Event& event, KeySink* keys) {
           delivered = true;
           if (event.key.repeat == 0) window_.screenshotWanted();
           break;
+        case KeyMapping::Kind::kQuietScreenshot:
+          if (event.key.repeat == 0) window_.screenshotWanted();
+          break;
       }
       break;
     }

@@ -197,6 +197,7 @@ KeyMapping mapKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers, 
   const bool shift = (modifiers & KMOD_SHIFT) != 0;
 
   if (scancode == SDL_SCANCODE_F11) return {KeyMapping::Kind::kToggleFullscreen, {}};
+  if (scancode == SDL_SCANCODE_F12) return {KeyMapping::Kind::kQuietScreenshot, {}};
   if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)) {
     return {KeyMapping::Kind::kToggleFullscreen, {}};
   }

@@ -18,6 +18,8 @@ struct KeyMapping {
     kToggleFullscreen,  // F11 or Alt+Enter: the window's, no key-down at all
     kScreenshot,        // Print Screen: report `key` (which queues nothing), then save the
                         // picture
+    kQuietScreenshot,   // F12, for desktops that keep Print Screen for themselves: save the
+                        // picture, no key-down at all (as F11)
   };
   Kind kind = Kind::kKeyDown;
   KeyDown key;

@@ -23,6 +23,7 @@
 #include "hosts/realtime/tick_waits.h"
 #include "hosts/sdl/event_pump.h"
 #include "hosts/sdl/presenter.h"
+#include "hosts/sdl/process_signals.h"
 #include "hosts/sdl/video_driver.h"
 #include "hosts/sdl/x11_connection.h"
 #include "platform/screen.h"
@@ -238,9 +239,7 @@ std::optional<std::string> WindowHost::openDisplay(const Screen& screen) {
   // CPU where there is no GPU; a player may still ask SDL for its GPU path.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   X11Connection::takeOverErrors();
-  // A write to a pipe or socket whose reader went (the X server, a closed standard error)
-  // is a failed write to handle, not the end of the game.
-  std::signal(SIGPIPE, SIG_IGN);
+  routeProcessSignals();
   if (std::optional<std::string> reason = startVideo()) return reason;
   s.sdlStarted = true;
   // Game controllers are listened to whenever SDL can; without them the keyboard plays alone.

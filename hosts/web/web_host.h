@@ -2,6 +2,14 @@
 // events and the pads' (read with the window's pad table), and the rules clock on the PC timer's
 // tick boundaries of performance.now(). Every wait yields to the browser (the program is built with
 // Asyncify), so the page stays responsive and an empty poll idles instead of spinning.
+//
+// Limitations:
+// - Asyncify: the program is rewritten so that a wait can return to the browser and resume;
+//   the page is larger and slower than a plain build, and exceptions come from -fexceptions.
+// - A hidden tab slows the game: the browser throttles its timers there, and since a wait
+//   counts at most one tick the rules clock falls behind instead of jumping ahead.
+// - Recordings and traces live in the page's memory only: a reload loses them, also the
+//   cut-short recording of a game left mid-way.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -117,6 +117,14 @@ TEST_F(EventPumpTest, PrintScreenIsAKeyDownThatQueuesNothingAndOneScreenshot) {
   EXPECT_EQ(window.screenshots, 1);
 }
 
+TEST_F(EventPumpTest, F12IsAScreenshotAndNoKeyAtAll) {
+  pushKeyDown(SDL_SCANCODE_F12, SDLK_F12);
+  pushKeyDown(SDL_SCANCODE_F12, SDLK_F12, true);
+  EXPECT_FALSE(pump.drain(sink));
+  EXPECT_TRUE(sink.keys.empty());
+  EXPECT_EQ(window.screenshots, 1);
+}
+
 TEST_F(EventPumpTest, TheCursorKeysSteerWhenAskedTo) {
   EventPump steering{window, [this] { return now; }, ArrowKeys::kSteer};
   pushKeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT);

@@ -72,18 +72,11 @@ TEST(KeyMap, EachKeyGivesItsKeyDown) {
        scan(scan_code::kDelete)},
       {"F1", SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE, Kind::kKeyDown, scan(scan_code::kF1)},
       {"F10", SDL_SCANCODE_F10, SDLK_F10, KMOD_NONE, Kind::kKeyDown, scan(scan_code::kF10)},
-      {"F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, Kind::kKeyDown, scan(scan_code::kF12)},
       {"Shift+F1", SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT, Kind::kKeyDown,
        scan(scan_code::kShiftF1)},
-      {"Shift+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_RSHIFT, Kind::kKeyDown,
-       scan(scan_code::kShiftF11 + 1)},
       {"Ctrl+F10", SDL_SCANCODE_F10, SDLK_F10, KMOD_LCTRL, Kind::kKeyDown,
        scan(scan_code::kCtrlF1 + 9)},
-      {"Ctrl+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_LCTRL, Kind::kKeyDown,
-       scan(scan_code::kCtrlF11 + 1)},
       {"Alt+F1", SDL_SCANCODE_F1, SDLK_F1, KMOD_LALT, Kind::kKeyDown, scan(scan_code::kAltF1)},
-      {"Alt+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_LALT, Kind::kKeyDown,
-       scan(scan_code::kAltF11 + 1)},
       {"Alt+A", SDL_SCANCODE_A, SDLK_a, KMOD_LALT, Kind::kKeyDown, scan(30)},
       {"Alt+M", SDL_SCANCODE_M, SDLK_m, KMOD_RALT, Kind::kKeyDown, scan(50)},
       {"Alt+1", SDL_SCANCODE_1, SDLK_1, KMOD_LALT, Kind::kKeyDown, scan(scan_code::kAlt1)},
@@ -101,6 +94,9 @@ TEST(KeyMap, EachKeyGivesItsKeyDown) {
       {"Scroll Lock", SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, KMOD_NONE, Kind::kKeyDown,
        KeyDown::modifier()},
       {"F11", SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, Kind::kToggleFullscreen, {}},
+      {"F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, Kind::kQuietScreenshot, {}},
+      {"Shift+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_RSHIFT, Kind::kQuietScreenshot, {}},
+      {"Ctrl+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_LCTRL, Kind::kQuietScreenshot, {}},
       {"Shift+F11", SDL_SCANCODE_F11, SDLK_F11, KMOD_LSHIFT, Kind::kToggleFullscreen, {}},
       {"Alt+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, Kind::kToggleFullscreen, {}},
       {"Alt+keypad Enter",
@@ -113,7 +109,7 @@ TEST(KeyMap, EachKeyGivesItsKeyDown) {
   for (const Case& c : cases) {
     const KeyMapping mapping = mapKey(c.scancode, c.keycode, c.mod);
     EXPECT_EQ(mapping.kind, c.kind) << c.name;
-    if (c.kind != Kind::kToggleFullscreen) {
+    if (c.kind != Kind::kToggleFullscreen && c.kind != Kind::kQuietScreenshot) {
       EXPECT_EQ(mapping.key, c.key) << c.name;
     }
   }

@@ -1,0 +1,11 @@
+// What the system may send the window's process besides its window's events: on POSIX a
+// broken pipe, which is made a failed write; on Windows the console's Ctrl+C, Ctrl+Break and
+// closing, which are made SDL's quit, as SDL itself makes SIGINT and SIGTERM elsewhere.
+#pragma once
+
+namespace ringhunt {
+
+// Called once, before SDL starts.
+void routeProcessSignals();
+
+}  // namespace ringhunt

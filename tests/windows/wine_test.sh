@@ -1,0 +1,360 @@
+#!/usr/bin/env bash
+# The Windows build under Wine against the Linux build. ringhunt-replay.exe: the trace, the
+# screen PNG and the GIF byte for byte on the golden scripts and on a few hundred random
+# ones, the status and message of each bad script, a PNG on standard output, files under a
+# folder named with accents and CJK. ringhunt.exe in a window on Xvfb: the opening in its
+# colours, the pause ended by a key, the ring steered by main-row and keypad digits, Esc
+# with status 0, the fatal report with no display, Print Screen into the Pictures folder, and
+# a game recorded under Wine replaying in Linux's tool and back.
+# Skipped (77) when Wine or the X tools are missing.
+#   wine_test.sh WINDOWS_BUILD LINUX_BUILD [RANDOM_SCRIPTS]
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+windows_build=$(readlink -f "$1")
+linux_build=$(readlink -f "$2")
+random_scripts=${3:-300}
+data=$here/../data
+
+# shellcheck source=tests/window/x_test_lib.sh
+source "$here/../window/x_test_lib.sh"
+skip_without "the Wine test" wine:wine wineserver:wine64 Xvfb:xvfb xdotool:xdotool \
+  import:imagemagick unzip:unzip objdump:binutils
+# shellcheck source=tests/window/x_session.sh
+source "$here/../window/x_session.sh"
+
+win_replay=$windows_build/ringhunt-replay.exe
+win_game=$windows_build/ringhunt.exe
+replay=$linux_build/ringhunt-replay
+probe=$linux_build/tests/window/ringhunt_window_probe
+
+# Wine of our own: its prefix (and the Pictures folder it links into HOME) in the scratch
+# folder, UTF-8 names, no debug chatter, one wineserver kept up for the whole test.
+export HOME=$work/home WINEPREFIX=$work/home/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$HOME/Pictures"
+end_wine() { wineserver -k 2>/dev/null; }
+trap 'end_wine; cleanup' EXIT
+step "the zip: both programs with icon, version and manifest, the texts in CRLF"
+version=$("$replay" --version | awk '{print $2}')
+zip=$windows_build/ringhunt-$version-windows-x86_64.zip
+mkdir -p "$work/unzipped"
+unzip -q "$zip" -d "$work/unzipped" || fail "cannot unpack $zip"
+unpacked=$work/unzipped/ringhunt-$version-windows-x86_64
+for file in ringhunt.exe ringhunt-replay.exe README.txt LICENSE.txt licenses/SDL2.txt \
+  licenses/zlib.txt licenses/libpng.txt licenses/libdeflate.txt licenses/giflib.txt; do
+  [ -s "$unpacked/$file" ] || fail "the zip lacks $file"
+done
+for text in README.txt LICENSE.txt licenses/SDL2.txt; do
+  [ "$(grep -c $'\r$' "$unpacked/$text")" -eq "$(wc -l <"$unpacked/$text")" ] ||
+    fail "$text has lines without CRLF"
+done
+for program in ringhunt ringhunt-replay; do
+  exe=$unpacked/$program.exe
+  strings -e l "$exe" >"$work/wide-strings.txt"
+  strings "$exe" >"$work/strings.txt"
+  grep -qx "$version" "$work/wide-strings.txt" || fail "$program.exe has no version resource"
+  grep -q "PerMonitorV2" "$work/strings.txt" || fail "$program.exe has no DPI-aware manifest"
+  grep -q "activeCodePage" "$work/strings.txt" || fail "$program.exe has no UTF-8 code page"
+  # Nothing but Windows' own DLLs.
+  objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | grep -vxE \
+    'kernel32.dll|user32.dll|gdi32.dll|winmm.dll|imm32.dll|ole32.dll|oleaut32.dll|version.dll|shell32.dll|advapi32.dll|setupapi.dll|msvcrt.dll|api-ms-win-.*|cfgmgr32.dll|hid.dll' &&
+    fail "$program.exe needs a DLL beyond Windows' own"
+done
+# (Read whole first: grep -q would stop reading and fail objdump's write.)
+objdump -p "$unpacked/ringhunt.exe" >"$work/headers.txt"
+grep -q "^Subsystem.*(Windows GUI)" "$work/headers.txt" ||
+  fail "ringhunt.exe is not a windowed program"
+objdump -p "$unpacked/ringhunt-replay.exe" >"$work/headers.txt"
+grep -q "^Subsystem.*(Windows CUI)" "$work/headers.txt" ||
+  fail "ringhunt-replay.exe is not a console program"
+
+step "a Wine prefix"
+DISPLAY= wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot: $(tail -5 "$work/wineboot.log")"
+# Z: is the root of this machine's files, as Wine maps it.
+winpath() { echo "Z:${1//\//\\}"; }
+cd "$work" || exit 1
+
+step "the fatal report with no display"
+# (Before any display is known to this prefix's server.)
+DISPLAY= wine "$win_game" >"$work/nodisplay.out" 2>"$work/nodisplay.err" </dev/null
+status=$?
+[ "$status" -ne 0 ] || fail "ringhunt.exe with no display ended with status 0"
+grep -q "no display" "$work/nodisplay.out" "$work/nodisplay.err" ||
+  fail "no report of the missing display: $(cat "$work/nodisplay.out" "$work/nodisplay.err")"
+
+
+# same_run NAME ARGS...: both tools on ARGS (SCRIPT last, given as a path of this machine);
+# the traces, screens and GIFs, the statuses and the standard errors must be identical.
+same_run() {
+  local name=$1
+  shift
+  local args=("$@") win_args=() arg
+  for arg in "${args[@]}"; do
+    if [[ "$arg" == /* ]]; then win_args+=("$(winpath "$arg")"); else win_args+=("$arg"); fi
+  done
+  mkdir -p "$work/l/$name" "$work/w/$name"
+  (cd "$work/l/$name" && "$replay" "${args[@]}" >trace 2>err; echo $? >status)
+  (cd "$work/w/$name" && wine "$win_replay" "${win_args[@]}" >trace 2>err; echo $? >status)
+  # Paths in messages are spelled as each system spells them.
+  sed -i 's/Z:\\/\//; s/\\/\//g' "$work/w/$name/err"
+  diff -r "$work/l/$name" "$work/w/$name" >"$work/diff.txt" ||
+    fail "$name differs: $(head -c 600 "$work/diff.txt")"
+}
+
+step "the golden scripts: trace, screen and GIF byte for byte"
+for script in "$data"/*.script; do
+  name=$(basename "$script" .script)
+  same_run "golden-$name" --screen screen.png --gif run.gif "$(readlink -f "$script")"
+  cmp -s "$work/l/golden-$name/trace" "$data/$name.trace" || fail "$name: not the golden trace"
+done
+
+step "$random_scripts random scripts"
+keys=(2 4 5 6 8 2 4 6 8 y n Y N space esc enter tab mod dead x ext:75 ext:77 byte:52 ctrl-c)
+make_script() {
+  local seed=$1 tick=0 i
+  RANDOM=$seed
+  [ $((RANDOM % 3)) -eq 0 ] && echo "# ringhunt recording, start tick $(((RANDOM * 48) % 1573040))"
+  for ((i = 0; i < 5 + RANDOM % 60; i++)); do
+    tick=$((tick + RANDOM % 90))
+    echo "$tick ${keys[RANDOM % ${#keys[@]}]}"
+  done
+}
+mkdir -p "$work/scripts"
+for ((n = 1; n <= random_scripts; n++)); do
+  make_script "$n" >"$work/scripts/$n.txt"
+  if [ $((n % 25)) -eq 0 ]; then
+    same_run "random-$n" --max-ticks 4000 --screen screen.png --gif run.gif "$work/scripts/$n.txt"
+  else
+    same_run "random-$n" --max-ticks 4000 --screen screen.png "$work/scripts/$n.txt"
+  fi
+  rm -rf "$work/l/random-$n" "$work/w/random-$n"
+done
+
+step "a PNG on standard output survives byte for byte"
+"$replay" --screen - --trace /dev/null "$data/timeout.script" >"$work/linux.png"
+wine "$win_replay" --screen - --trace NUL "$(winpath "$data/timeout.script")" >"$work/wine.png" ||
+  fail "the replay to standard output failed"
+cmp -s "$work/linux.png" "$work/wine.png" || fail "the PNG on standard output was changed"
+
+step "bad scripts and command lines: the same status and message"
+printf '0 esc\n1 nokey\n' >"$work/bad.txt"
+printf '0 esc\n' >"$work/good.txt"
+printf '5 esc\n3 y\n' >"$work/backwards.txt"
+printf '# ringhunt recording, start tick 99999999\n1 y\n' >"$work/header.txt"
+n=0
+while IFS= read -r line; do
+  n=$((n + 1))
+  eval "same_run bad-$n $line"
+  [ "$(cat "$work/l/bad-$n/status")" = 2 ] || fail "bad case $n ($line) is not a usage error"
+done <<EOF
+$work/bad.txt
+$work/backwards.txt
+$work/header.txt
+--max-ticks ten $work/good.txt
+--start-tick 1573040 $work/good.txt
+--frobnicate $work/good.txt
+$work/good.txt $work/good.txt
+--trace t.txt --trace t.txt $work/good.txt
+$work/missing.txt
+--max-ticks 18446744073709551619 $work/good.txt
+--max-ticks 9223372036854775808 $work/good.txt
+--max-ticks -1 $work/good.txt
+--start-tick '' $work/good.txt
+--max-ticks
+--trace --max-ticks $work/good.txt
+--trace=t.txt -- $work/good.txt --max-ticks
+--trace t.txt --screen ./t.txt $work/good.txt
+--trace $work/good.txt $work/good.txt
+
+EOF
+
+step "outputs that cannot be written: the same status and message"
+same_run unwritable-1 --trace "$work/no/such/dir/t.txt" "$work/good.txt"
+same_run unwritable-2 --screen "$work/no/such/dir/s.png" "$work/good.txt"
+for n in 1 2; do
+  [ "$(cat "$work/l/unwritable-$n/status")" = 1 ] || fail "unwritable case $n: not status 1"
+done
+
+step "Windows' own spellings of one file are refused as one"
+printf 'old' >"$work/Kept.txt"
+wine "$win_replay" --trace "$(winpath "$work/kept.txt")" --screen "$(winpath "$work/KEPT.TXT")" \
+  "$(winpath "$work/good.txt")" 2>"$work/err"
+status=$?
+{ [ "$status" = 2 ] && grep -q "name one file" "$work/err"; } ||
+  fail "two spellings of one file: status $status: $(cat "$work/err")"
+[ "$(cat "$work/Kept.txt")" = old ] || fail "the file named twice was written"
+
+step "a screen replaces the old file whole; a recording is not overwritten without --force"
+wine "$win_replay" --screen "$(winpath "$work/Kept.txt")" --trace NUL \
+  "$(winpath "$data/timeout.script")" || fail "the screen over an old file"
+cmp -s "$work/Kept.txt" "$work/linux.png" || fail "the old file was not replaced by the screen"
+[ -z "$(find "$work" -maxdepth 1 -name '*.tmp')" ] || fail "a temporary was left behind"
+wine "$win_game" --record "$(winpath "$work/Kept.txt")" >"$work/out" 2>"$work/err" </dev/null
+status=$?
+{ [ "$status" = 2 ] && grep -q "the file exists (--force replaces it)" "$work/err"; } ||
+  fail "--record over a file: status $status: $(cat "$work/err")"
+cmp -s "$work/Kept.txt" "$work/linux.png" || fail "--record without --force changed the file"
+
+step "Ctrl+C stops the replay with its trace whole and status 130"
+# Wine hands a SIGINT of its process to the console's control handlers as Ctrl+C.
+echo "# no keys" >"$work/idle.txt"
+"$replay" --max-ticks 100000 "$work/idle.txt" | sed '$d' >"$work/idle-linux.trace"
+wine "$win_replay" --max-ticks 900000000000 --trace "$(winpath "$work/idle.trace")" \
+  "$(winpath "$work/idle.txt")" 2>"$work/err" &
+stopped=$!
+pids+=("$stopped")
+# The first game is over within a moment (its lines wait in the file's buffer); then the
+# prompt waits to the tick limit, writing nothing.
+sleep 3
+kill -INT "$stopped"
+for ((i = 0; i < 100; i++)); do kill -0 "$stopped" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$stopped" 2>/dev/null && fail "the replay still runs after Ctrl+C"
+wait "$stopped"
+status=$?
+[ "$status" -eq 130 ] || fail "Ctrl+C: status $status: $(cat "$work/err")"
+cmp -s "$work/idle.trace" "$work/idle-linux.trace" ||
+  fail "the trace cut by Ctrl+C: $(diff "$work/idle.trace" "$work/idle-linux.trace" | head -5)"
+
+step "a trace and a screen under a folder named with accents and CJK"
+folder=$work/"Données 遊戲"
+mkdir -p "$folder"
+cp "$data/timeout.script" "$folder/script é.txt"
+wine "$win_replay" --trace "$(winpath "$folder/trace ü.txt")" --screen "$(winpath "$folder/画面.png")" \
+  "$(winpath "$folder/script é.txt")" 2>"$work/err" || fail "non-ASCII names: $(cat "$work/err")"
+cmp -s "$folder/trace ü.txt" "$data/timeout.trace" || fail "the trace under the non-ASCII folder"
+cmp -s "$folder/画面.png" "$work/linux.png" || fail "the screen under the non-ASCII folder"
+
+# The prefix's desktop, started without a display by the runs above, goes with its server.
+wineserver -k
+wineserver -w
+start_xvfb 1024x768
+wineserver -p
+game=""
+window=""
+start_game() {
+  wine "$win_game" --scale 2 "$@" >"$work/game.out" 2>"$work/game.err" </dev/null &
+  game=$!
+  pids+=("$game")
+  until_ok 20 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" ||
+    fail "no window appeared: $(cat "$work/game.err")"
+  window=$(xdotool search --onlyvisible --pid "$game" | head -1)
+  until_ok 10 opening_shown || fail "the opening text did not appear"
+}
+colours_in_row() { "$probe" "$work/$1.png" colours "$2"; }
+opening_shown() { shot opening && colours_in_row opening 1 | grep -qw 9; }
+ring_moves() {
+  "$probe" "$work/$2.png" ring >"$work/$2.ring"
+  "$probe" "$work/$3.png" ring >"$work/$3.ring"
+  awk -v sign="$([ "$1" = right ] && echo 1 || echo -1)" \
+    'NR == FNR {from[NR] = $0; n = NR; next}
+     {for (i = 1; i <= n; i++) {split(from[i], f, " ");
+        if ($2 == f[2] && sign * ($1 - f[1]) >= 3) {print; exit 0}}}' \
+    "$work/$2.ring" "$work/$3.ring" | grep .
+}
+
+step "ringhunt.exe: the opening text in its colours"
+start_game --record "$(winpath "$folder/partie.rec")" --trace "$(winpath "$folder/live.trace")"
+for check in "1 9" "3 6" "13 12"; do
+  found=$(colours_in_row opening "${check% *}")
+  echo "$found" | grep -qw "${check#* }" || fail "row ${check% *} shows no colour ${check#* }"
+done
+
+# (Wine sends a Num Lock down and up before the first key, so which key ended the pause
+# cannot be told here; the Linux window test tells the keys apart.)
+step "a key ends the pause; main-row 6 and keypad 4 steer the ring"
+xdotool key shift
+until_ok 5 sh -c "import -window $window $work/play.png && ! $probe $work/play.png colours 1 | grep -qw 9" ||
+  fail "the opening stayed after Shift"
+xdotool key 5
+sleep 0.3
+shot before
+xdotool key 6
+sleep 0.6
+shot main-row
+ring_moves right before main-row >/dev/null || fail "the ring did not move right on 6"
+xdotool key KP_5
+sleep 0.3
+shot stopped
+xdotool key KP_Left KP_4
+sleep 0.6
+shot keypad
+ring_moves left stopped keypad >/dev/null || fail "the ring did not move left on keypad 4"
+
+step "Print Screen and F12 save into the Pictures folder"
+xdotool key Print
+until_ok 10 sh -c "ls '$HOME'/Pictures/ringhunt-*.png >/dev/null 2>&1" ||
+  fail "no screenshot in Pictures: $(ls -la "$HOME/Pictures") $(cat "$work/game.err")"
+saved=$(ls "$HOME"/Pictures/ringhunt-*.png | head -1)
+"$probe" "$saved" size | grep -qx "1600 1200" || fail "the screenshot is $("$probe" "$saved" size)"
+sleep 1.1 # the next second's name, so the count below is of files
+xdotool key F12
+until_ok 10 sh -c "[ \$(ls '$HOME'/Pictures/ringhunt-*.png | wc -l) -eq 2 ]" ||
+  fail "F12 saved no screenshot: $(ls "$HOME/Pictures")"
+
+step "Esc ends with status 0"
+xdotool key Escape
+for ((i = 0; i < 100; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "the game is still running after Esc"
+wait "$game"
+status=$?
+[ "$status" -eq 0 ] || fail "Esc: status $status: $(cat "$work/game.err")"
+grep -v "^ringhunt: screenshot saved to " "$work/game.err" | grep . &&
+  fail "standard error: $(cat "$work/game.err")"
+
+step "the game recorded under Wine replays to its trace in the Linux tool"
+tail -1 "$folder/live.trace" | grep -q '^end ' || fail "the live trace does not end with 'end T'"
+"$replay" "$folder/partie.rec" >"$work/replayed.trace" 2>"$work/err" ||
+  fail "the replay of the recording: $(cat "$work/err")"
+cmp -s "$folder/live.trace" "$work/replayed.trace" ||
+  fail "the replayed trace differs: $(diff "$folder/live.trace" "$work/replayed.trace" | head -5)"
+
+# play_back RECORDING TRACE: ringhunt.exe --play of RECORDING gives TRACE, with the pacing
+# figures' line on standard error as on Linux.
+play_back() {
+  RINGHUNT_STATS=1 wine "$win_game" --scale 1 --play "$(winpath "$1")" \
+    --force --trace "$(winpath "$work/played.trace")" >"$work/game.out" 2>"$work/game.err" </dev/null &
+  game=$!
+  pids+=("$game")
+  for ((i = 0; i < 1200; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game" 2>/dev/null && fail "--play of $1 still runs after 120 s"
+  wait "$game" || fail "--play of $1: status $?: $(cat "$work/game.err")"
+  cmp -s "$2" "$work/played.trace" ||
+    fail "--play of $1 gave another trace: $(diff "$2" "$work/played.trace" | head -5)"
+  grep -q "late" "$work/game.err" || fail "no pacing figures: $(cat "$work/game.err")"
+}
+
+step "the recording played by ringhunt.exe --play gives the trace again"
+play_back "$folder/partie.rec" "$folder/live.trace"
+
+step "a game recorded by the Linux ringhunt, played by ringhunt.exe --play"
+"$linux_build/ringhunt" --scale 1 --record "$work/linux.rec" --trace "$work/linux.trace" \
+  >"$work/linux.out" 2>"$work/linux.err" </dev/null &
+game=$!
+pids+=("$game")
+until_ok 10 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" ||
+  fail "no Linux window appeared: $(cat "$work/linux.err")"
+sleep 0.5
+xdotool key 6
+sleep 0.8
+xdotool key 8 x
+sleep 0.5
+xdotool key 4
+sleep 0.5
+xdotool key Escape
+for ((i = 0; i < 100; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "the Linux game is still running after Esc"
+wait "$game" || fail "the Linux game: status $?: $(cat "$work/linux.err")"
+play_back "$work/linux.rec" "$work/linux.trace"
+
+step "closing the window ends it as Esc, with status 0"
+start_game
+# taskkill without /f asks the window to close, as its close button does.
+wine taskkill /im ringhunt.exe >"$work/taskkill.out" 2>&1
+for ((i = 0; i < 100; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "the closed window's game is still running"
+wait "$game"
+status=$?
+[ "$status" -eq 0 ] || fail "closing the window: status $status: $(cat "$work/game.err")"
+[ -s "$work/game.err" ] && fail "closing the window: standard error: $(cat "$work/game.err")"
+
+echo "PASS"
