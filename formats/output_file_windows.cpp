@@ -256,7 +256,9 @@ OutputFile::~OutputFile() {
 }
 
 std::variant<OutputFile, std::string> OutputFile::open(const OutputRequest& request,
-                                                       std::FILE* standardOutput, bool overwrite) {
+                                                       std::FILE* standardOutput,
+                                                       ExistingFile ifExists) {
+  const bool overwrite = ifExists == ExistingFile::kReplace;
   if (request.path == "-") {
     // Bytes as they are: a PNG or a GIF through `>` must not gain a carriage return.
     _setmode(_fileno(standardOutput), _O_BINARY);
