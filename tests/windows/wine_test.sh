@@ -33,7 +33,7 @@ export HOME=$work/home WINEPREFIX=$work/home/prefix WINEDEBUG=-all LC_ALL=C.UTF-
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$HOME/Pictures"
 end_wine() { wineserver -k 2>/dev/null; }
-trap 'end_wine; cleanup' EXIT
+trap 'end_wine; _test_lib_cleanup' EXIT
 step "the zip: both programs with icon, version and manifest, the texts in CRLF"
 version=$("$replay" --version | awk '{print $2}')
 zip=$windows_build/ringhunt-$version-windows-x86_64.zip
