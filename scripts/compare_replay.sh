@@ -116,7 +116,8 @@ for script in "$work"/scripts/*; do
     differing=$((differing + 1))
     keep=1
     echo "differs: $name ($(cat "$script.args"))"
-    diff -r -q "$work/runs/old/$name" "$work/runs/new/$name" | sed 's/^/  /' | head -5
+    # diff's status 1 says what is known by now; the list goes on to the next script.
+    { diff -r -q "$work/runs/old/$name" "$work/runs/new/$name" || true; } | sed 's/^/  /' | head -5
   else
     rm -rf "$work/runs/old/$name" "$work/runs/new/$name"
   fi

@@ -4,8 +4,8 @@
 #   picture_check_test.sh PICTURE-CHECK REPLAY DOCS
 set -uo pipefail
 check=$1 replay=$2 docs=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/test_lib.sh
+source "$(dirname "$0")/../test_lib.sh"
 
 # The short game's GIF cut one tick earlier: one frame fewer and a shorter last stand; and a
 # moment of its play at 320 x 200 beside the same at 640 x 480.
@@ -13,7 +13,6 @@ trap 'rm -rf "$work"' EXIT
 "$replay" --max-ticks 100 --gif "$work/other.gif" "$docs/short_game.script" >/dev/null
 "$replay" --max-ticks 1 --screen "$work/small.png" "$docs/long_game.script" >/dev/null
 
-failed=0
 # mode kept made status message (- for none)
 while read -r mode kept made status message; do
   got=$("$check" "$mode" "$kept" "$made" 2>&1)
@@ -24,8 +23,7 @@ while read -r mode kept made status message; do
     matches=$([[ $got == *"$message"* ]] && echo yes)
   fi
   if [ "$code" -ne "$status" ] || [ "$matches" != yes ]; then
-    echo "FAIL: $mode $kept $made: status $code, '$got' (wanted $status, '$message')"
-    failed=1
+    note_failure "$mode $kept $made: status $code, '$got' (wanted $status, '$message')"
   fi
 done <<CASES
 same $docs/play.png $docs/play.png 0 -
@@ -40,5 +38,4 @@ colours $docs/page-desktop.png $docs/page-phone.png 1 the size is 390 x 844, not
 colours $docs/play.png $docs/end.png 1 main colours are
 nonsense $docs/play.png $docs/play.png 2 usage:
 CASES
-[ "$failed" -eq 0 ] && echo PASS
-exit "$failed"
+finish "picture check"
