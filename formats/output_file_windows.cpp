@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -80,9 +81,8 @@ int errnoOf(DWORD error) {
 // is no file of the player's and is compared with nothing.
 struct FileIdentity {
   enum class Kind { kNone, kFile, kNameInFolder, kSpelling } kind = Kind::kNone;
-  DWORD volume = 0;
-  DWORD indexHigh = 0;
-  DWORD indexLow = 0;
+  ULONGLONG volume = 0;
+  std::array<BYTE, 16> index{};
   std::wstring name;
   std::wstring spelling;  // absolute, normalised, lower case
   bool operator==(const FileIdentity& other) const {
@@ -90,8 +90,8 @@ struct FileIdentity {
     if (kind == Kind::kSpelling || other.kind == Kind::kSpelling) {
       return spelling == other.spelling;
     }
-    return kind == other.kind && volume == other.volume && indexHigh == other.indexHigh &&
-           indexLow == other.indexLow && name == other.name;
+    return kind == other.kind && volume == other.volume && index == other.index &&
+           name == other.name;
   }
 };
 
@@ -101,16 +101,24 @@ std::wstring lowered(std::wstring text) {
 }
 
 // The volume and index of an open handle's file; false for anything that is not on a disk.
+// The 128-bit index first: ReFS's indexes do not fit the older call's 64 bits.
 bool identifyHandle(HANDLE handle, FileIdentity& identity) {
-  BY_HANDLE_FILE_INFORMATION information{};
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
-      GetFileType(handle) != FILE_TYPE_DISK ||
-      GetFileInformationByHandle(handle, &information) == 0) {
+      GetFileType(handle) != FILE_TYPE_DISK) {
     return false;
   }
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
+    identity.volume = id.VolumeSerialNumber;
+    std::memcpy(identity.index.data(), id.FileId.Identifier, identity.index.size());
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(handle, &information) == 0) return false;
   identity.volume = information.dwVolumeSerialNumber;
-  identity.indexHigh = information.nFileIndexHigh;
-  identity.indexLow = information.nFileIndexLow;
+  const ULONGLONG index =
+      (ULONGLONG{information.nFileIndexHigh} << 32) | ULONGLONG{information.nFileIndexLow};
+  std::memcpy(identity.index.data(), &index, sizeof index);
   return true;
 }
 

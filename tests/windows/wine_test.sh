@@ -81,6 +81,13 @@ status=$?
 [ "$status" -ne 0 ] || fail "ringhunt.exe with no display ended with status 0"
 grep -q "no display" "$work/nodisplay.out" "$work/nodisplay.err" ||
   fail "no report of the missing display: $(cat "$work/nodisplay.out" "$work/nodisplay.err")"
+# A game that never starts keeps an old recording with --force, and leaves no new one.
+printf 'old' >"$work/old-record.txt"
+DISPLAY= wine "$win_game" --force --record "$(winpath "$work/old-record.txt")" \
+  >/dev/null 2>&1 </dev/null
+[ "$(cat "$work/old-record.txt")" = old ] || fail "--force emptied a recording of a game not begun"
+DISPLAY= wine "$win_game" --record "$(winpath "$work/new-record.txt")" >/dev/null 2>&1 </dev/null
+[ -e "$work/new-record.txt" ] && fail "a game not begun left its new recording behind"
 
 
 # same_run NAME ARGS...: both tools on ARGS (SCRIPT last, given as a path of this machine);
@@ -183,6 +190,34 @@ status=$?
 { [ "$status" = 2 ] && grep -q "name one file" "$work/err"; } ||
   fail "two spellings of one file: status $status: $(cat "$work/err")"
 [ "$(cat "$work/Kept.txt")" = old ] || fail "the file named twice was written"
+
+step "an output that cannot be opened leaves the others as they were"
+printf 'old' >"$work/old-trace.txt"
+for trace in old-trace.txt new-trace.txt; do
+  wine "$win_replay" --trace "$(winpath "$work/$trace")" --screen "$(winpath "$work/no/s.png")" \
+    "$(winpath "$work/good.txt")" 2>"$work/err"
+  status=$?
+  [ "$status" = 1 ] || fail "an unwritable screen beside --trace $trace: status $status"
+done
+[ "$(cat "$work/old-trace.txt")" = old ] || fail "a run that never began emptied its old trace"
+[ -e "$work/new-trace.txt" ] && fail "a run that never began left its new trace behind"
+# A name not yet made, spelled twice: by its case, and through a folder that is left again.
+mkdir -p "$work/sub"
+wine "$win_replay" --trace "$(winpath "$work/Fresh.txt")" \
+  --screen "$(winpath "$work/sub/../FRESH.txt")" "$(winpath "$work/good.txt")" 2>"$work/err"
+status=$?
+{ [ "$status" = 2 ] && grep -q "name one file" "$work/err"; } ||
+  fail "two spellings of a new file: status $status: $(cat "$work/err")"
+[ -n "$(find "$work" -maxdepth 1 -iname 'fresh.txt')" ] && fail "the new file named twice was made"
+# Standard output on a file, and that file by its name (appended to, so that it stays). The
+# redirection is cmd's: a handle Wine makes of a Unix descriptor tells no volume.
+line="$(winpath "$win_replay") --screen - --trace $(winpath "$work/Kept.txt")"
+line+=" $(winpath "$work/good.txt") >> $(winpath "$work/KEPT.txt") 2> $(winpath "$work/err")"
+wine cmd /c "$line"
+status=$?
+{ [ "$status" = 2 ] && grep -q "name one file" "$work/err"; } ||
+  fail "standard output and its file by name: status $status: $(cat "$work/err")"
+[ "$(cat "$work/Kept.txt")" = old ] || fail "the file standard output is open on was written"
 
 step "a screen replaces the old file whole; a recording is not overwritten without --force"
 wine "$win_replay" --screen "$(winpath "$work/Kept.txt")" --trace NUL \
