@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build under Wine against the Linux build. ringhunt-replay.exe: the trace, the
 # screen PNG and the GIF byte for byte on the golden scripts and on a few hundred random
-# ones, the status and message of each bad script, a PNG on standard output, files under a
-# folder named with accents and CJK. ringhunt.exe in a window on Xvfb: the opening in its
+# ones, the status and message of each bad script, a PNG on standard output, one file under
+# several spellings, old outputs kept and new ones removed when the run never begins, files
+# under a folder named with accents and CJK. ringhunt.exe in a window on Xvfb: the opening in its
 # colours, the pause ended by a key, the ring steered by main-row and keypad digits, Esc
 # with status 0, the fatal report with no display, Print Screen into the Pictures folder, and
 # a game recorded under Wine replaying in Linux's tool and back.
@@ -105,7 +106,8 @@ same_run() {
   # Paths in messages are spelled as each system spells them.
   sed -i 's/Z:\\/\//; s/\\/\//g' "$work/w/$name/err"
   diff -r "$work/l/$name" "$work/w/$name" >"$work/diff.txt" ||
-    fail "$name differs: $(head -c 600 "$work/diff.txt")"
+    fail "$name differs: $(head -c 600 "$work/diff.txt") (Windows said: $(head -c 300 \
+      "$work/w/$name/err"))"
 }
 
 step "the golden scripts: trace, screen and GIF byte for byte"
