@@ -184,6 +184,14 @@ for n in 1 2; do
   [ "$(cat "$work/l/unwritable-$n/status")" = 1 ] || fail "unwritable case $n: not status 1"
 done
 
+step "with its standard streams closed the replay writes its outputs whole"
+wine "$win_replay" --trace "$(winpath "$work/closed.trace")" --screen "$(winpath "$work/closed.png")" \
+  "$(winpath "$data/timeout.script")" <&- >&- 2>&-
+status=$?
+[ "$status" = 0 ] || fail "with the standard streams closed: status $status"
+cmp -s "$work/closed.trace" "$data/timeout.trace" || fail "the trace with no standard streams"
+cmp -s "$work/closed.png" "$work/linux.png" || fail "the screen with no standard streams"
+
 step "Windows' own spellings of one file are refused as one"
 printf 'old' >"$work/Kept.txt"
 wine "$win_replay" --trace "$(winpath "$work/kept.txt")" --screen "$(winpath "$work/KEPT.TXT")" \
