@@ -33,6 +33,12 @@ cmake -S . -B "$out/host-tools" -DRINGHUNT_WERROR=ON -DRINGHUNT_TESTS=OFF -DRING
   >/dev/null
 cmake --build "$out/host-tools" -j "$jobs" --target ringhunt-make-icons >/dev/null
 
+# The libraries' paths found once stay in the cache: a build made over other libraries (their
+# sources updated since, say) starts its configuration afresh.
+if [ -f "$out/CMakeCache.txt" ] &&
+  ! grep -qxF "CMAKE_FIND_ROOT_PATH:UNINITIALIZED=$prefix" "$out/CMakeCache.txt"; then
+  rm -f "$out/CMakeCache.txt"
+fi
 PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH= \
   cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$prefix" \
   -DCMAKE_BUILD_TYPE=Release -DRINGHUNT_WERROR=ON -DRINGHUNT_TESTS=OFF \
