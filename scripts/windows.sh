@@ -53,7 +53,8 @@ stage=$out/zip/$name
 rm -rf "$out/zip"
 mkdir -p "$stage/licenses"
 for program in ringhunt ringhunt-replay; do
-  "$WINDOWS_TRIPLET-strip" -o "$stage/$program.exe" "$out/$program.exe"
+  # strip stamps the PE header with the time unless told one; 0 is the linker's own stamp.
+  SOURCE_DATE_EPOCH=0 "$WINDOWS_TRIPLET-strip" -o "$stage/$program.exe" "$out/$program.exe"
 done
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 crlf README.md "$stage/README.txt"
