@@ -33,6 +33,12 @@ cmake -S . -B "$out/host-tools" -DRINGHUNT_WERROR=ON -DRINGHUNT_TESTS=OFF -DRING
   >/dev/null
 cmake --build "$out/host-tools" -j "$jobs" --target ringhunt-make-icons >/dev/null
 
+# The libraries' paths found once stay in the cache: a build made over other libraries (their
+# sources updated since, say) starts its configuration afresh.
+if [ -f "$out/CMakeCache.txt" ] &&
+  ! grep -qxF "CMAKE_FIND_ROOT_PATH:UNINITIALIZED=$prefix" "$out/CMakeCache.txt"; then
+  rm -f "$out/CMakeCache.txt"
+fi
 PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH= \
   cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$prefix" \
   -DCMAKE_BUILD_TYPE=Release -DRINGHUNT_WERROR=ON -DRINGHUNT_TESTS=OFF \
@@ -47,7 +53,8 @@ stage=$out/zip/$name
 rm -rf "$out/zip"
 mkdir -p "$stage/licenses"
 for program in ringhunt ringhunt-replay; do
-  "$WINDOWS_TRIPLET-strip" -o "$stage/$program.exe" "$out/$program.exe"
+  # strip stamps the PE header with the time unless told one; 0 is the linker's own stamp.
+  SOURCE_DATE_EPOCH=0 "$WINDOWS_TRIPLET-strip" -o "$stage/$program.exe" "$out/$program.exe"
 done
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 crlf README.md "$stage/README.txt"

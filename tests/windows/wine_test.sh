@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build under Wine against the Linux build. ringhunt-replay.exe: the trace, the
 # screen PNG and the GIF byte for byte on the golden scripts and on a few hundred random
-# ones, the status and message of each bad script, a PNG on standard output, files under a
-# folder named with accents and CJK. ringhunt.exe in a window on Xvfb: the opening in its
+# ones, the status and message of each bad script, a PNG on standard output, one file under
+# several spellings, old outputs kept and new ones removed when the run never begins, files
+# under a folder named with accents and CJK. ringhunt.exe in a window on Xvfb: the opening in its
 # colours, the pause ended by a key, the ring steered by main-row and keypad digits, Esc
 # with status 0, the fatal report with no display, Print Screen into the Pictures folder, and
 # a game recorded under Wine replaying in Linux's tool and back.
@@ -105,7 +106,8 @@ same_run() {
   # Paths in messages are spelled as each system spells them.
   sed -i 's/Z:\\/\//; s/\\/\//g' "$work/w/$name/err"
   diff -r "$work/l/$name" "$work/w/$name" >"$work/diff.txt" ||
-    fail "$name differs: $(head -c 600 "$work/diff.txt")"
+    fail "$name differs: $(head -c 600 "$work/diff.txt") (Windows said: $(head -c 300 \
+      "$work/w/$name/err"))"
 }
 
 step "the golden scripts: trace, screen and GIF byte for byte"
@@ -181,6 +183,14 @@ same_run unwritable-2 --screen "$work/no/such/dir/s.png" "$work/good.txt"
 for n in 1 2; do
   [ "$(cat "$work/l/unwritable-$n/status")" = 1 ] || fail "unwritable case $n: not status 1"
 done
+
+step "with its standard streams closed the replay writes its outputs whole"
+wine "$win_replay" --trace "$(winpath "$work/closed.trace")" --screen "$(winpath "$work/closed.png")" \
+  "$(winpath "$data/timeout.script")" <&- >&- 2>&-
+status=$?
+[ "$status" = 0 ] || fail "with the standard streams closed: status $status"
+cmp -s "$work/closed.trace" "$data/timeout.trace" || fail "the trace with no standard streams"
+cmp -s "$work/closed.png" "$work/linux.png" || fail "the screen with no standard streams"
 
 step "Windows' own spellings of one file are refused as one"
 printf 'old' >"$work/Kept.txt"
