@@ -102,10 +102,18 @@ same_run() {
   done
   mkdir -p "$work/l/$name" "$work/w/$name"
   (cd "$work/l/$name" && "$replay" "${args[@]}" >trace 2>err; echo $? >status)
-  (cd "$work/w/$name" && wine "$win_replay" "${win_args[@]}" >trace 2>err; echo $? >status)
-  # Paths in messages are spelled as each system spells them.
-  sed -i 's/Z:\\/\//; s/\\/\//g' "$work/w/$name/err"
-  diff -r "$work/l/$name" "$work/w/$name" >"$work/diff.txt" ||
+  windows_run() {
+    rm -rf "$work/w/$name" && mkdir -p "$work/w/$name"
+    (cd "$work/w/$name" && wine "$win_replay" "${win_args[@]}" >trace 2>err; echo $? >status)
+    # Paths in messages are spelled as each system spells them.
+    sed -i 's/Z:\\/\//; s/\\/\//g' "$work/w/$name/err"
+    diff -r "$work/l/$name" "$work/w/$name" >"$work/diff.txt"
+  }
+  # Wine under load has been seen to end a run early with nothing written, once in some
+  # thousand runs; a second run tells that from a fault of ours, which comes back every time.
+  windows_run && return 0
+  echo "$name differed once (Windows said: $(head -c 300 "$work/w/$name/err")); run again"
+  windows_run ||
     fail "$name differs: $(head -c 600 "$work/diff.txt") (Windows said: $(head -c 300 \
       "$work/w/$name/err"))"
 }
@@ -244,21 +252,32 @@ step "Ctrl+C stops the replay with its trace whole and status 130"
 # Wine hands a SIGINT of its process to the console's control handlers as Ctrl+C.
 echo "# no keys" >"$work/idle.txt"
 "$replay" --max-ticks 100000 "$work/idle.txt" | sed '$d' >"$work/idle-linux.trace"
-wine "$win_replay" --max-ticks 900000000000 --trace "$(winpath "$work/idle.trace")" \
-  "$(winpath "$work/idle.txt")" 2>"$work/err" &
-stopped=$!
-pids+=("$stopped")
-# The first game is over within a moment (its lines wait in the file's buffer); then the
-# prompt waits to the tick limit, writing nothing.
-sleep 3
-kill -INT "$stopped"
-for ((i = 0; i < 100; i++)); do kill -0 "$stopped" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$stopped" 2>/dev/null && fail "the replay still runs after Ctrl+C"
-wait "$stopped"
-status=$?
-[ "$status" -eq 130 ] || fail "Ctrl+C: status $status: $(cat "$work/err")"
-cmp -s "$work/idle.trace" "$work/idle-linux.trace" ||
-  fail "the trace cut by Ctrl+C: $(diff "$work/idle.trace" "$work/idle-linux.trace" | head -5)"
+# ctrl_c_run: the replay stopped by Ctrl+C; status 0 when it ended with 130 and its trace.
+ctrl_c_run() {
+  wine "$win_replay" --max-ticks 900000000000 --trace "$(winpath "$work/idle.trace")" \
+    "$(winpath "$work/idle.txt")" 2>"$work/err" &
+  stopped=$!
+  pids+=("$stopped")
+  # The first game is over within a moment (its lines wait in the file's buffer); then the
+  # prompt waits to the tick limit, writing nothing.
+  sleep 3
+  kill -INT "$stopped"
+  for ((i = 0; i < 100; i++)); do kill -0 "$stopped" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$stopped" 2>/dev/null && fail "the replay still runs after Ctrl+C"
+  wait "$stopped"
+  status=$?
+  [ "$status" -eq 130 ] && cmp -s "$work/idle.trace" "$work/idle-linux.trace"
+}
+# As for same_run: Wine has once been seen to kill the process outright (137); a second try
+# tells that from a fault of ours.
+if ! ctrl_c_run; then
+  echo "Ctrl+C: status $status once; run again"
+  rm -f "$work/idle.trace"
+  ctrl_c_run || {
+    [ "$status" -eq 130 ] || fail "Ctrl+C: status $status: $(cat "$work/err")"
+    fail "the trace cut by Ctrl+C: $(diff "$work/idle.trace" "$work/idle-linux.trace" | head -5)"
+  }
+fi
 
 step "a trace and a screen under a folder named with accents and CJK"
 folder=$work/"Données 遊戲"
