@@ -74,44 +74,49 @@ class SessionFile {
   bool failed_ = false;
 };
 
+// Why the program cannot go on, before any window opens: the exit status and the message
+// written after "ringhunt: ".
+struct Failure {
+  int status;
+  std::string message;
+};
+
 // Opens an output of the session, refusing to replace an existing regular file without
-// --force; a device or a pipe is written in place. Returns the exit status on failure.
-std::variant<SessionFile, int> openSessionFile(const std::string& option, const std::string& path,
-                                               std::string_view what, ExistingFile existingFile) {
+// --force; a device or a pipe is written in place.
+std::variant<SessionFile, Failure> openSessionFile(const std::string& option,
+                                                   const std::string& path, std::string_view what,
+                                                   ExistingFile existingFile) {
   struct stat existing {};
   const bool exists = path != "-" && ::stat(path.c_str(), &existing) == 0;
   if (exists && S_ISREG(existing.st_mode) && existingFile == ExistingFile::kRefuse) {
-    std::fprintf(stderr, "ringhunt: %s %s: the file exists (--force replaces it)\n", option.c_str(),
-                 quotedPath(path).c_str());
-    return 2;
+    return Failure{2, option + " " + quotedPath(path) + ": the file exists (--force replaces it)"};
   }
   // What exists is no regular file by now (a device or a pipe): written in place.
   auto opened = OutputFile::open({option, path, OutputKind::kStream}, stdout,
                                  exists ? ExistingFile::kReplace : existingFile);
   if (auto* failure = std::get_if<std::string>(&opened)) {
-    std::fprintf(stderr, "ringhunt: cannot write %.*s %s: %s\n", static_cast<int>(what.size()),
-                 what.data(), quotedPath(path).c_str(), failure->c_str());
-    return 1;
+    return Failure{1,
+                   "cannot write " + std::string(what) + " " + quotedPath(path) + ": " + *failure};
   }
   return SessionFile(std::move(std::get<OutputFile>(opened)), what);
 }
 
-// The recording to play, read whole before any window opens; the exit status when it is
-// not a valid script.
-std::variant<Script, int> readRecording(const std::string& path) {
+// The recording to play, read whole before any window opens.
+std::variant<Script, Failure> readRecording(const std::string& path) {
   const std::string name = path == "-" ? "standard input" : path;
   auto read = readScriptFile(path, stdin);
   if (const auto* failure = std::get_if<ScriptReadFailure>(&read)) {
-    std::fprintf(stderr, "ringhunt: cannot read recording %s: %s\n", quotedPath(name).c_str(),
-                 failure->reason.c_str());
-    return 2;
+    return Failure{2, "cannot read recording " + quotedPath(name) + ": " + failure->reason};
   }
   if (const auto* bad = std::get_if<ScriptError>(&read)) {
-    std::fprintf(stderr, "ringhunt: %s:%llu: %s\n", printable(name).c_str(),
-                 static_cast<unsigned long long>(bad->line), bad->message.c_str());
-    return 2;
+    return Failure{2, printable(name) + ":" + std::to_string(bad->line) + ": " + bad->message};
   }
   return std::move(std::get<Script>(read));
+}
+
+int reported(const Failure& failure) {
+  std::fprintf(stderr, "ringhunt: %s\n", failure.message.c_str());
+  return failure.status;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -140,7 +145,7 @@ int run(const std::vector<std::string>& args) {
   SessionExtras extras;
   if (settings.playPath) {
     auto recording = readRecording(*settings.playPath);
-    if (const int* status = std::get_if<int>(&recording)) return *status;
+    if (const auto* failure = std::get_if<Failure>(&recording)) return reported(*failure);
     Script& script = std::get<Script>(recording);
     if (!options.startTick) options.startTick = script.startTick.value_or(0);
     extras.playback.emplace(script.events.begin(), script.events.end());
@@ -150,7 +155,7 @@ int run(const std::vector<std::string>& args) {
                         std::string_view what, std::optional<SessionFile>& file) {
     if (!path) return 0;
     auto opened = openSessionFile(option, *path, what, settings.existingFiles);
-    if (const int* status = std::get_if<int>(&opened)) return *status;
+    if (const auto* failure = std::get_if<Failure>(&opened)) return reported(*failure);
     file.emplace(std::move(std::get<SessionFile>(opened)));
     return 0;
   };

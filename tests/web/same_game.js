@@ -204,7 +204,10 @@ async function playedRecording(origin, browser) {
   step('the player\'s Esc ends a playback, its recording cut short where it stopped');
   const stopped = await browser.context.newPage();
   await stopped.goto(origin + '/?play=fixtures/short_game.script');
-  await until(10, async () => !await opening(stopped), 'the playback did not start');
+  // Under way once the playback's first key is recorded: the game shows and takes keys. (A
+  // blank canvas before the page has loaded shows no opening either.)
+  await until(10, () => stopped.evaluate(() => ringhuntSession.recording.length >= 2),
+      'the playback did not start');
   await stopped.keyboard.press('Escape');
   await until(3, () => gameOver(stopped), 'Esc did not end the playback');
   const lines = await stopped.evaluate(() => ringhuntSession.recording);
