@@ -14,9 +14,9 @@
 'use strict';
 
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
+const {serve, chromiumPath, until} = require('./page_server');
 
 const [build, modules, ...options] = process.argv.slice(2);
 const option = (name) => {
@@ -41,39 +41,6 @@ function step(message) {
   console.log('-- ' + message);
 }
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// The site's files and nothing else, each with its type.
-function serve(root) {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = path.resolve(root, '.' + (name.endsWith('/') ? name + 'index.html' : name));
-    if (!file.startsWith(path.resolve(root) + path.sep) || !fs.existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    const type = types[path.extname(file)] || 'application/octet-stream';
-    response.writeHead(200, {'Content-Type': type, 'Cache-Control': 'no-store'});
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function findChromium() {
-  if (process.env.RINGHUNT_CHROMIUM) return process.env.RINGHUNT_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch (e) {
-        // not here
-      }
-    }
-  }
-  return null;
-}
 
 // The 320 x 200 canvas back as colour indices (-1 for a colour outside the palette), mapped
 // in the page so that only 64,000 characters cross to the test.
@@ -137,15 +104,6 @@ async function steers(page, sign, press) {
     }
   }
   return false;
-}
-
-async function until(seconds, check, what) {
-  const deadline = Date.now() + seconds * 1000;
-  for (;;) {
-    if (await check()) return;
-    if (Date.now() > deadline) fail(what);
-    await sleep(100);
-  }
 }
 
 // The key "6" of the keypad with Num Lock on, as the browser reports it.
@@ -295,8 +253,7 @@ async function measure(page, profile, seconds) {
 // `failing`, when given, is a file of the page that the server answers with a failure
 // (playwright's route): then the errors the page logs for it are expected, not a fault.
 async function withPage(folder, contextOptions, use, failing) {
-  const executable = findChromium();
-  if (!executable) fail('no chromium on PATH (set RINGHUNT_CHROMIUM)');
+  const executable = chromiumPath();
   const server = await serve(path.join(build, folder));
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-chromium-'));
   const root = typeof process.getuid === 'function' && process.getuid() === 0;

@@ -14,9 +14,9 @@
 const {execFileSync} = require('child_process');
 const zlib = require('zlib');
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
+const {serve, chromiumPath, until} = require('./page_server');
 
 const [build, modules, replay] = process.argv.slice(2);
 const {chromium} = require(path.resolve(modules, 'playwright-core'));
@@ -31,51 +31,14 @@ function step(message) {
 }
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function until(seconds, check, what) {
-  const deadline = Date.now() + seconds * 1000;
-  for (;;) {
-    if (await check()) return;
-    if (Date.now() > deadline) fail(what);
-    await sleep(100);
-  }
-}
-
-// The site, and this folder's scripts under /fixtures/ (the same origin, for ?play).
-function serve(root) {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                 '.json': 'application/manifest+json', '.webmanifest': 'application/manifest+json',
-                 '.png': 'image/png'};
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const [base, rest] = name.startsWith('/fixtures/') ? [fixtures, name.slice(9)] : [root, name];
-    const file = path.resolve(base, '.' + (rest.endsWith('/') ? rest + 'index.html' : rest));
-    if (!file.startsWith(path.resolve(base) + path.sep) || !fs.existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    const type = types[path.extname(file)] || 'text/plain';
-    response.writeHead(200, {'Content-Type': type, 'Cache-Control': 'no-store'});
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function findChromium() {
-  if (process.env.RINGHUNT_CHROMIUM) return process.env.RINGHUNT_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(dir, name);
-      if (fs.existsSync(candidate)) return candidate;
-    }
-  }
-  fail('no chromium on PATH (set RINGHUNT_CHROMIUM)');
-}
+// The site, with this folder's scripts under /fixtures/ (the same origin, for ?play).
+const serveSite = () => serve(path.join(build, 'site'), {'/fixtures/': fixtures});
 
 async function launch(contextOptions) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-chromium-'));
   const root = typeof process.getuid === 'function' && process.getuid() === 0;
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: findChromium(),
+    executablePath: chromiumPath(),
     headless: true,
     chromiumSandbox: !root,  // Chromium will not start as root with its sandbox
     acceptDownloads: true,
@@ -461,7 +424,7 @@ async function pad(origin, browser) {
 
 async function offline() {
   step('the page installs (its manifest and service worker accepted) and plays offline');
-  const server = await serve(path.join(build, 'site'));
+  const server = await serveSite();
   const browser = await launch({});
   try {
     const page = await browser.context.newPage();
@@ -492,7 +455,7 @@ async function offline() {
 }
 
 async function main() {
-  const server = await serve(path.join(build, 'site'));
+  const server = await serveSite();
   const origin = `http://127.0.0.1:${server.address().port}`;
   const browser = await launch({});
   try {

@@ -57,23 +57,23 @@ run "no display, scaled" 1 --scale 2 --fullscreen
 check_no_display "no display, scaled"
 run "no display, --scale=N" 1 --scale=3 --
 check_no_display "no display, --scale=N"
-# A display named that no server serves: the report names it.
-env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u RINGHUNT_STATS DISPLAY=:9876 \
-  timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
-status=$?
-[ "$status" -eq 1 ] || note_failure "DISPLAY with no server: exit status $status"
-check_no_display "DISPLAY with no server"
-grep -q "X display ':9876' could not be opened" "$work/err" ||
-  note_failure "DISPLAY with no server: reason: $(cat "$work/err")"
-# Drivers that show no window, named by the player: no display either, not a game unseen.
-for driver in dummy offscreen DUMMY dummy,offscreen; do
-  env -u DISPLAY -u WAYLAND_DISPLAY -u RINGHUNT_STATS SDL_VIDEODRIVER=$driver \
+# no_window NAME REASON SETTING: a run with SETTING (NAME=VALUE) and otherwise no display,
+# no driver named and no figures ends in the no-display report, its reason saying REASON.
+no_window() {
+  local name=$1 reason=$2 status
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u RINGHUNT_STATS "$3" \
     timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
   status=$?
-  [ "$status" -eq 1 ] || note_failure "SDL_VIDEODRIVER=$driver: exit status $status"
-  check_no_display "SDL_VIDEODRIVER=$driver"
-  grep -q "names no video driver that shows a window" "$work/err" ||
-    note_failure "SDL_VIDEODRIVER=$driver: reason: $(cat "$work/err")"
+  [ "$status" -eq 1 ] || note_failure "$name: exit status $status"
+  check_no_display "$name"
+  grep -q "$reason" "$work/err" || note_failure "$name: reason: $(cat "$work/err")"
+}
+# A display named that no server serves: the report names it.
+no_window "DISPLAY with no server" "X display ':9876' could not be opened" DISPLAY=:9876
+# Drivers that show no window, named by the player: no display either, not a game unseen.
+for driver in dummy offscreen DUMMY dummy,offscreen; do
+  no_window "SDL_VIDEODRIVER=$driver" "names no video driver that shows a window" \
+    "SDL_VIDEODRIVER=$driver"
 done
 # A driver that does not exist, named by the player.
 SDL_VIDEODRIVER=nothing-here timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"

@@ -49,17 +49,6 @@ opening_shown() { shot opening && colours_in_row opening 1 | grep -qw 9; }
 geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}'; }
 has_geometry() { [ "$(geometry)" = "$1" ]; }
 
-# ring_moves DIRECTION FROM TO: a ring candidate in TO stands in the same row as one in
-# FROM, at least 3 pixels to its right (or left); prints it.
-ring_moves() {
-  "$probe" "$work/$2.png" ring >"$work/$2.ring"
-  "$probe" "$work/$3.png" ring >"$work/$3.ring"
-  awk -v sign="$([ "$1" = right ] && echo 1 || echo -1)" \
-    'NR == FNR {from[NR] = $0; n = NR; next}
-     {for (i = 1; i <= n; i++) {split(from[i], f, " ");
-        if ($2 == f[2] && sign * ($1 - f[1]) >= 3) {print; exit 0}}}' \
-    "$work/$2.ring" "$work/$3.ring" | grep .
-}
 # moving DIRECTION NAME: the ring moves that way between two screenshots a few frames apart,
 # so the game goes on. (A ring that stood still would soon have the hunters on its centre.)
 # A window that just changed size may show its new picture a moment later: three tries.

@@ -25,6 +25,19 @@ shot() {
   return 1
 }
 
+# ring_moves DIRECTION FROM TO: a ring candidate in the shot TO stands in the same row as one
+# in the shot FROM, at least 3 pixels to its right (or left); prints it. The shots are read
+# with the test's window probe, "$probe".
+ring_moves() {
+  "$probe" "$work/$2.png" ring >"$work/$2.ring"
+  "$probe" "$work/$3.png" ring >"$work/$3.ring"
+  awk -v sign="$([ "$1" = right ] && echo 1 || echo -1)" \
+    'NR == FNR {from[NR] = $0; n = NR; next}
+     {for (i = 1; i <= n; i++) {split(from[i], f, " ");
+        if ($2 == f[2] && sign * ($1 - f[1]) >= 3) {print; exit 0}}}' \
+    "$work/$2.ring" "$work/$3.ring" | grep .
+}
+
 # The environment of a game under test: no other driver or display system, no figures, and
 # under LeakSanitizer no list of the suppressions used filling standard error at every end.
 clean_game_environment() {

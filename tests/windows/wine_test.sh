@@ -306,15 +306,6 @@ start_game() {
 }
 colours_in_row() { "$probe" "$work/$1.png" colours "$2"; }
 opening_shown() { shot opening && colours_in_row opening 1 | grep -qw 9; }
-ring_moves() {
-  "$probe" "$work/$2.png" ring >"$work/$2.ring"
-  "$probe" "$work/$3.png" ring >"$work/$3.ring"
-  awk -v sign="$([ "$1" = right ] && echo 1 || echo -1)" \
-    'NR == FNR {from[NR] = $0; n = NR; next}
-     {for (i = 1; i <= n; i++) {split(from[i], f, " ");
-        if ($2 == f[2] && sign * ($1 - f[1]) >= 3) {print; exit 0}}}' \
-    "$work/$2.ring" "$work/$3.ring" | grep .
-}
 
 step "ringhunt.exe: the opening text in its colours"
 start_game --record "$(winpath "$folder/partie.rec")" --trace "$(winpath "$folder/live.trace")"
