@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/windows_text.h"
+
 namespace ringhunt {
 namespace {
 
@@ -18,15 +20,6 @@ bool given(DWORD which) {
   HANDLE handle = GetStdHandle(which);
   return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
          GetFileType(handle) != FILE_TYPE_UNKNOWN;
-}
-
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring result(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), result.data(), size);
-  return result;
 }
 
 }  // namespace
@@ -49,10 +42,7 @@ MessageStreams::MessageStreams() {
   // Appending, both streams' lines stay in the order written.
   if (!haveOut) _wfreopen(name, L"ab", stdout);
   if (!haveErr) _wfreopen(name, L"ab", stderr);
-  const int size = WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
-  pending_.resize(static_cast<std::size_t>(size));
-  WideCharToMultiByte(CP_UTF8, 0, name, -1, pending_.data(), size, nullptr, nullptr);
-  pending_.pop_back();
+  pending_ = narrow(std::wstring_view(name));
 }
 
 MessageStreams::~MessageStreams() {

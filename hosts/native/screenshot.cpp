@@ -1,11 +1,13 @@
 // Screenshots apart from the file system: the pictures folder's entry read from
-// user-dirs.dirs, the names, the lines that tell of them, and the writer's thread with its
-// bounded wait at the end.
+// user-dirs.dirs, the names and the claiming of one, the picture written whole or removed, the
+// lines that tell of them, and the writer's thread with its bounded wait at the end.
 #include "hosts/native/screenshot.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -14,6 +16,9 @@
 
 namespace ringhunt {
 namespace {
+
+// Past this many screenshots in one second the folder is taken to be unusable.
+constexpr int kMaxAttempts = 1000;
 
 std::optional<std::string> variable(const char* name) {
   const char* value = std::getenv(name);
@@ -142,6 +147,28 @@ std::string screenshotName(const tm& local, int attempt) {
   std::snprintf(name, sizeof name, "ringhunt-%04d%02d%02d-%02d%02d%02d%s.png", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, suffix);
   return name;
+}
+
+std::variant<SavedScreenshot, ScreenshotFailure> saveScreenshot(const Screen& screen,
+                                                                const std::string& folder,
+                                                                const tm& local) {
+  std::string path;
+  std::FILE* file = nullptr;
+  for (int attempt = 1; file == nullptr; ++attempt) {
+    if (attempt > kMaxAttempts) return ScreenshotFailure{folder, "every name is taken"};
+    const std::string name = screenshotName(local, attempt);
+    path = folder == "." ? name : insideFolder(folder, name);
+    file = createNewFile(path);
+    if (file == nullptr && errno != EEXIST) return ScreenshotFailure{path, std::strerror(errno)};
+  }
+  std::optional<std::string> failure = writeScreenPng(screen, file, kScreenshotBlock);
+  if (!failure && (std::fflush(file) != 0 || std::ferror(file))) failure = std::strerror(errno);
+  if (std::fclose(file) != 0 && !failure) failure = std::strerror(errno);
+  if (failure) {
+    removeFile(path);  // no half-written picture is left behind
+    return ScreenshotFailure{path, *failure};
+  }
+  return SavedScreenshot{path};
 }
 
 std::string describe(const std::variant<SavedScreenshot, ScreenshotFailure>& outcome) {

@@ -1,7 +1,8 @@
 // The system as the screenshots meet it, one source a system: the folder the desktop keeps
-// pictures in, configuration read without ever waiting on a pipe or a device, and whether a
-// folder may be written to. saveScreenshot, declared in screenshot.h, lives beside these.
+// pictures in, configuration read without ever waiting on a pipe or a device, whether a
+// folder may be written to, and a picture's file claimed under a name no file has yet.
 #pragma once
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,5 +26,11 @@ bool writableFolder(const std::string& path);
 
 // `name` inside `folder`, with one slash between them however `folder` ends.
 std::string insideFolder(const std::string& folder, std::string_view name);
+
+// A new file at `path` open for binary writing, created exclusively so that an existing file,
+// or a link planted under the name, is never written through; nullptr with errno set (EEXIST
+// when the name is taken) otherwise, and nothing left behind.
+std::FILE* createNewFile(const std::string& path);
+void removeFile(const std::string& path);
 
 }  // namespace ringhunt

@@ -11,17 +11,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "hosts/native/screenshot_files.h"
 
 namespace ringhunt {
-namespace {
-
-// Past this many screenshots in one second the folder is taken to be unusable.
-constexpr int kMaxAttempts = 1000;
-
-}  // namespace
 
 std::optional<std::string> systemPicturesFolder(const PicturesEnvironment& environment) {
   return namedPicturesFolder(environment);
@@ -60,33 +53,19 @@ std::string insideFolder(const std::string& folder, std::string_view name) {
   return path;
 }
 
-std::variant<SavedScreenshot, ScreenshotFailure> saveScreenshot(const Screen& screen,
-                                                                const std::string& folder,
-                                                                const tm& local) {
-  std::string path;
-  int fd = -1;
-  for (int attempt = 1; fd < 0; ++attempt) {
-    if (attempt > kMaxAttempts) return ScreenshotFailure{folder, "every name is taken"};
-    const std::string name = screenshotName(local, attempt);
-    path = folder == "." ? name : insideFolder(folder, name);
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return ScreenshotFailure{path, std::strerror(errno)};
-  }
+std::FILE* createNewFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
   std::FILE* file = fdopen(fd, "wb");
   if (file == nullptr) {
     const int error = errno;
     close(fd);
     unlink(path.c_str());
-    return ScreenshotFailure{path, std::strerror(error)};
+    errno = error;
   }
-  std::optional<std::string> failure = writeScreenPng(screen, file, kScreenshotBlock);
-  if (!failure && (std::fflush(file) != 0 || std::ferror(file))) failure = std::strerror(errno);
-  if (std::fclose(file) != 0 && !failure) failure = std::strerror(errno);
-  if (failure) {
-    unlink(path.c_str());  // no half-written picture is left behind
-    return ScreenshotFailure{path, *failure};
-  }
-  return SavedScreenshot{path};
+  return file;
 }
+
+void removeFile(const std::string& path) { unlink(path.c_str()); }
 
 }  // namespace ringhunt

@@ -12,57 +12,17 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "formats/windows_text.h"
 #include "hosts/native/screenshot_files.h"
 
 namespace ringhunt {
-namespace {
-
-// Past this many screenshots in one second the folder is taken to be unusable.
-constexpr int kMaxAttempts = 1000;
-
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring result(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), result.data(), size);
-  return result;
-}
-
-std::string narrow(const wchar_t* text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string result(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
-  result.pop_back();  // the terminating NUL
-  return result;
-}
-
-// A new file at `path` open for binary writing, created exclusively; nullptr with errno set
-// when it exists or cannot be made.
-std::FILE* createNewFile(const std::wstring& path) {
-  const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                        _S_IREAD | _S_IWRITE);
-  if (fd < 0) return nullptr;
-  std::FILE* file = _fdopen(fd, "wb");
-  if (file == nullptr) {
-    const int error = errno;
-    _close(fd);
-    _wunlink(path.c_str());
-    errno = error;
-  }
-  return file;
-}
-
-}  // namespace
 
 std::optional<std::string> systemPicturesFolder(const PicturesEnvironment&) {
   PWSTR folder = nullptr;
   std::optional<std::string> found;
   if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, &folder))) {
-    found = narrow(folder);
+    found = narrow(std::wstring_view(folder));
   }
   CoTaskMemFree(folder);
   if (found && found->empty()) found.reset();
@@ -104,26 +64,21 @@ std::string insideFolder(const std::string& folder, std::string_view name) {
   return path;
 }
 
-std::variant<SavedScreenshot, ScreenshotFailure> saveScreenshot(const Screen& screen,
-                                                                const std::string& folder,
-                                                                const tm& local) {
-  std::string path;
-  std::FILE* file = nullptr;
-  for (int attempt = 1; file == nullptr; ++attempt) {
-    if (attempt > kMaxAttempts) return ScreenshotFailure{folder, "every name is taken"};
-    const std::string name = screenshotName(local, attempt);
-    path = folder == "." ? name : insideFolder(folder, name);
-    file = createNewFile(wide(path));
-    if (file == nullptr && errno != EEXIST) return ScreenshotFailure{path, std::strerror(errno)};
+std::FILE* createNewFile(const std::string& path) {
+  const std::wstring name = wide(path);
+  const int fd = _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                        _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  std::FILE* file = _fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    _close(fd);
+    _wunlink(name.c_str());
+    errno = error;
   }
-  std::optional<std::string> failure = writeScreenPng(screen, file, kScreenshotBlock);
-  if (!failure && (std::fflush(file) != 0 || std::ferror(file))) failure = std::strerror(errno);
-  if (std::fclose(file) != 0 && !failure) failure = std::strerror(errno);
-  if (failure) {
-    _wunlink(wide(path).c_str());  // no half-written picture is left behind
-    return ScreenshotFailure{path, *failure};
-  }
-  return SavedScreenshot{path};
+  return file;
 }
+
+void removeFile(const std::string& path) { _wunlink(wide(path).c_str()); }
 
 }  // namespace ringhunt

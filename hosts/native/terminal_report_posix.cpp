@@ -1,4 +1,4 @@
-// The fatal report and its key prompt on a POSIX terminal. While the prompt waits with the
+// The fatal report's key wait on a POSIX terminal. While the prompt waits with the
 // terminal in single-key mode, the signals that end a program from a terminal are taken
 // through a signalfd, so the terminal's settings are put back before any of them acts.
 #include "hosts/native/terminal_report.h"
@@ -9,10 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <thread>
+
+#include "hosts/native/terminal_report_system.h"
 
 namespace ringhunt {
 namespace {
@@ -49,7 +48,7 @@ int keyOrSignal(int signalFd) {
 // One key in single-key mode without echo. The signals that end a program are held
 // meanwhile (the mask before goes to `before`); the one that ended the wait is returned,
 // or 0, still held for the caller to act on.
-int waitForKey(sigset_t& before) {
+int waitForKeyHoldingSignals(sigset_t& before) {
   sigset_t ending;
   sigemptyset(&ending);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal);
@@ -76,22 +75,13 @@ int waitForKey(sigset_t& before) {
 
 }  // namespace
 
-void writeFatalReport(std::string_view report) {
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  std::fflush(stdout);
-}
+bool inputAndOutputOnTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
-void reportFatalOnTerminal(std::string_view report) {
-  writeFatalReport(report);
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
-  std::fputs("\nHit any key to return to system", stdout);
-  std::fflush(stdout);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+void waitForKey(const std::function<void()>& afterKey) {
   sigset_t before;
   sigprocmask(SIG_SETMASK, nullptr, &before);
-  const int signal = waitForKey(before);
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
+  const int signal = waitForKeyHoldingSignals(before);
+  afterKey();
   // The signal taken acts as it would have, now that the terminal is itself again.
   if (signal != 0) raise(signal);
   sigprocmask(SIG_SETMASK, &before, nullptr);

@@ -1,13 +1,11 @@
-// The fatal report and its key prompt in a Windows console: the prompt is shown and a key
-// waited for only when standard input and output are both the console. While it waits,
-// Ctrl+C is read as a key like any other, and the console's mode is put back after.
+// The fatal report's key wait in a Windows console: there is one only when standard input and
+// output are both the console. While it waits, Ctrl+C is read as a key like any other, and the
+// console's mode is put back after.
 #include "hosts/native/terminal_report.h"
 
 #include <windows.h>
 
-#include <chrono>
-#include <cstdio>
-#include <thread>
+#include "hosts/native/terminal_report_system.h"
 
 namespace ringhunt {
 namespace {
@@ -17,7 +15,7 @@ bool isConsole(DWORD which) {
   return GetConsoleMode(GetStdHandle(which), &mode) != 0;
 }
 
-void waitForKey() {
+void waitForConsoleKey() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;
   if (GetConsoleMode(input, &saved) == 0) return;
@@ -35,20 +33,13 @@ void waitForKey() {
 
 }  // namespace
 
-void writeFatalReport(std::string_view report) {
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  std::fflush(stdout);
+bool inputAndOutputOnTerminal() {
+  return isConsole(STD_INPUT_HANDLE) && isConsole(STD_OUTPUT_HANDLE);
 }
 
-void reportFatalOnTerminal(std::string_view report) {
-  writeFatalReport(report);
-  if (!isConsole(STD_INPUT_HANDLE) || !isConsole(STD_OUTPUT_HANDLE)) return;
-  std::fputs("\nHit any key to return to system", stdout);
-  std::fflush(stdout);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  waitForKey();
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
+void waitForKey(const std::function<void()>& afterKey) {
+  waitForConsoleKey();
+  afterKey();
 }
 
 }  // namespace ringhunt
