@@ -12,7 +12,7 @@ source scripts/windows_deps.sh
 # A missing tool is a skip (77) naming its Debian package; ./dev windows installs them.
 missing=()
 for need in x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix dpkg-source:dpkg-dev \
-  zip:zip apt-get:apt; do
+  zip:zip apt-get:apt flock:util-linux; do
   command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
 done
 if [ ${#missing[@]} -gt 0 ]; then
