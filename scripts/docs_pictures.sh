@@ -26,7 +26,10 @@ while [ $# -gt 0 ]; do
     -h | --help) echo "$usage"; exit 0 ;;
     -*) echo "docs_pictures.sh: unknown option $1; $usage" >&2; exit 2 ;;
     *)
-      [ -z "$build" ] || { echo "docs_pictures.sh: one build folder only, not $1 too; $usage" >&2; exit 2; }
+      if [ -n "$build" ]; then
+        echo "docs_pictures.sh: one build folder only, not $1 too; $usage" >&2
+        exit 2
+      fi
       build=$1
       ;;
   esac

@@ -101,7 +101,8 @@ kill -TERM "$game"
 ends_within 5
 saved=$(ls "$limited")
 [ -z "$saved" ] || note_failure "the cut screenshot stayed: $saved"
-screenshot_line="^ringhunt: cannot save screenshot '$limited/ringhunt-[0-9-]*\.png': File too large$"
+picture="$limited/ringhunt-[0-9-]*\.png"
+screenshot_line="^ringhunt: cannot save screenshot '$picture': File too large$"
 trace_line="^ringhunt: cannot write trace '$work/limited.trace': File too large$"
 if ! grep -q "$screenshot_line" "$work/game.err" || ! grep -q "$trace_line" "$work/game.err" ||
   [ "$(wc -l <"$work/game.err")" -ne 2 ]; then

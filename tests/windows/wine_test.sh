@@ -48,7 +48,9 @@ for file in ringhunt.exe ringhunt-replay.exe README.txt LICENSE.txt licenses/SDL
   [ -s "$unpacked/$file" ] || fail "the zip lacks $file"
 done
 # The DLLs a program may need: Windows' own.
-windows_dlls='kernel32.dll|user32.dll|gdi32.dll|winmm.dll|imm32.dll|ole32.dll|oleaut32.dll|version.dll|shell32.dll|advapi32.dll|setupapi.dll|msvcrt.dll|api-ms-win-.*|cfgmgr32.dll|hid.dll'
+windows_dlls='kernel32.dll|user32.dll|gdi32.dll|winmm.dll|imm32.dll|ole32.dll|oleaut32.dll'
+windows_dlls+='|version.dll|shell32.dll|advapi32.dll|setupapi.dll|msvcrt.dll|api-ms-win-.*'
+windows_dlls+='|cfgmgr32.dll|hid.dll'
 # Every library and object each program's link took in (its link map) has its licence in the
 # zip, holding a line that shows it is that licence. Our own libraries are relative to the
 # build; a Windows DLL's import library brings nothing but the stubs that call the DLL.
