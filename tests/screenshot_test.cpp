@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 
 #include "folder_fixture.h"
 #include "formats/quoted.h"
+#include "formats/write_signals.h"
 #include "support/screen_png.h"
 
 namespace ringhunt {
@@ -256,16 +256,16 @@ TEST_F(ScreenshotTest, AFailureNamesTheFileAndLeavesNothing) {
   EXPECT_EQ(describe(outcome), "ringhunt: cannot save screenshot '" +
                                    path("missing/ringhunt-20260101-000000.png") +
                                    "': " + std::strerror(ENOENT));
-  // A write cut short after the name was claimed: the half-written file is removed.
+  // A write cut short after the name was claimed: the half-written file is removed. The file
+  // size limit's signal is turned off as the programs turn it off.
+  reportFailedWritesInsteadOfSignals();
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = saved;
   small.rlim_cur = 1000;
   setrlimit(RLIMIT_FSIZE, &small);
   const auto cut = saveScreenshot(Screen{}, dir_.string(), moment(2026, 1, 1, 0, 0, 0));
   setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
   ASSERT_TRUE(std::holds_alternative<ScreenshotFailure>(cut));
   EXPECT_EQ(std::get<ScreenshotFailure>(cut).path, path("ringhunt-20260101-000000.png"));
   EXPECT_TRUE(fs::is_empty(dir_));

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Windows build under Wine against the Linux build. ringhunt-replay.exe: the trace, the
+# The Windows build under Wine against the Linux build. The zip: each library and object the
+# programs' links took in has its licence there. ringhunt-replay.exe: the trace, the
 # screen PNG and the GIF byte for byte on the golden scripts and on a few hundred random
 # ones, the status and message of each bad script, a PNG on standard output, one file under
 # several spellings, old outputs kept and new ones removed when the run never begins, files
@@ -42,9 +43,63 @@ mkdir -p "$work/unzipped"
 unzip -q "$zip" -d "$work/unzipped" || fail "cannot unpack $zip"
 unpacked=$work/unzipped/ringhunt-$version-windows-x86_64
 for file in ringhunt.exe ringhunt-replay.exe README.txt LICENSE.txt licenses/SDL2.txt \
-  licenses/zlib.txt licenses/libpng.txt licenses/libdeflate.txt licenses/giflib.txt; do
+  licenses/zlib.txt licenses/libpng.txt licenses/libdeflate.txt licenses/giflib.txt \
+  licenses/mingw-w64.txt licenses/gcc-runtime.txt; do
   [ -s "$unpacked/$file" ] || fail "the zip lacks $file"
 done
+# The DLLs a program may need: Windows' own.
+windows_dlls='kernel32.dll|user32.dll|gdi32.dll|winmm.dll|imm32.dll|ole32.dll|oleaut32.dll'
+windows_dlls+='|version.dll|shell32.dll|advapi32.dll|setupapi.dll|msvcrt.dll|api-ms-win-.*'
+windows_dlls+='|cfgmgr32.dll|hid.dll'
+# Every library and object each program's link took in (its link map) has its licence in the
+# zip, holding a line that shows it is that licence. Our own libraries are relative to the
+# build; a Windows DLL's import library brings nothing but the stubs that call the DLL.
+# licence_of FILE: the licence in the zip and a line of it, or "-" for none needed.
+licence_of() {
+  case "$1" in
+    /*) ;;
+    *) echo "LICENSE.txt MIT License"; return ;;
+  esac
+  case "$(basename "$1")" in
+    libSDL2.a | libSDL2main.a) echo "licenses/SDL2.txt Sam Lantinga" ;;
+    libz.a) echo "licenses/zlib.txt Jean-loup Gailly" ;;
+    libpng.a) echo "licenses/libpng.txt PNG Reference Library" ;;
+    libdeflate.a) echo "licenses/libdeflate.txt Eric Biggers" ;;
+    libgif.a) echo "licenses/giflib.txt Eric S. Raymond" ;;
+    crt2.o | libmingw32.a | libmingwex.a | libmsvcrt.a | libmoldname.a | libuuid.a | libm.a)
+      echo "licenses/mingw-w64.txt Lucent Technologies" ;;
+    libpthread.a | libwinpthread.a) echo "licenses/mingw-w64.txt winpthreads" ;;
+    libstdc++.a | libgcc.a | libgcc_eh.a | crtbegin.o | crtend.o)
+      echo "licenses/gcc-runtime.txt GCC RUNTIME LIBRARY EXCEPTION" ;;
+    *)
+      local dll
+      dll=$(basename "$1" .a)
+      dll=${dll#lib}.dll
+      if grep -qxiE "$windows_dlls" <<<"$dll"; then echo "-"; else echo "?"; fi
+      ;;
+  esac
+}
+for program in ringhunt ringhunt-replay; do
+  map=$windows_build/$program.map
+  [ -s "$map" ] || fail "no link map $map"
+  # Archive members pulled in (a line of their own, NAME.a(MEMBER)), and objects loaded whole.
+  { sed -n 's/^\([^ (]*\.a\)(.*/\1/p' "$map"; sed -n 's/^LOAD \(.*\.o\)$/\1/p' "$map"; } |
+    sort -u >"$work/linked.txt"
+  [ -s "$work/linked.txt" ] || fail "$map names nothing linked in"
+  while read -r linked; do
+    case "$linked" in /*) linked=$(readlink -m "$linked") ;; esac
+    read -r licence line <<<"$(licence_of "$linked")"
+    case "$licence" in
+      -) ;;
+      \?) note_failure "$program.exe links $linked, whose licence this test does not know" ;;
+      *)
+        grep -qF "$line" "$unpacked/$licence" 2>/dev/null ||
+          note_failure "$program.exe links $linked, but the zip's $licence lacks '$line'"
+        ;;
+    esac
+  done <"$work/linked.txt"
+done
+[ "$failures" -eq 0 ] || fail "a library linked in has no licence in the zip"
 for text in README.txt LICENSE.txt licenses/SDL2.txt; do
   [ "$(grep -c $'\r$' "$unpacked/$text")" -eq "$(wc -l <"$unpacked/$text")" ] ||
     fail "$text has lines without CRLF"
@@ -58,7 +113,7 @@ for program in ringhunt ringhunt-replay; do
   grep -q "activeCodePage" "$work/strings.txt" || fail "$program.exe has no UTF-8 code page"
   # Nothing but Windows' own DLLs.
   objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | grep -vxE \
-    'kernel32.dll|user32.dll|gdi32.dll|winmm.dll|imm32.dll|ole32.dll|oleaut32.dll|version.dll|shell32.dll|advapi32.dll|setupapi.dll|msvcrt.dll|api-ms-win-.*|cfgmgr32.dll|hid.dll' &&
+    "$windows_dlls" &&
     fail "$program.exe needs a DLL beyond Windows' own"
 done
 # (Read whole first: grep -q would stop reading and fail objdump's write.)
