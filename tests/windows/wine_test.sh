@@ -284,7 +284,7 @@ status=$?
   fail "two spellings of a new file: status $status: $(cat "$work/err")"
 [ -n "$(find "$work" -maxdepth 1 -iname 'fresh.txt')" ] && fail "the new file named twice was made"
 # Standard output on a file, and that file by its name (appended to, so that it stays). The
-# redirection is cmd's: a handle Wine makes of a Unix descriptor tells no volume.
+# redirection is cmd's, whose handles tell their volume (this shell's own are tried above).
 line="$(winpath "$win_replay") --screen - --trace $(winpath "$work/Kept.txt")"
 line+=" $(winpath "$work/good.txt") >> $(winpath "$work/KEPT.txt") 2> $(winpath "$work/err")"
 wine cmd /c "$line"
