@@ -3,11 +3,12 @@
 # programs' links took in has its licence there. ringhunt-replay.exe: the trace, the
 # screen PNG and the GIF byte for byte on the golden scripts and on a few hundred random
 # ones, the status and message of each bad script, a PNG on standard output, one file under
-# several spellings, old outputs kept and new ones removed when the run never begins, files
-# under a folder named with accents and CJK. ringhunt.exe in a window on Xvfb: the opening in its
-# colours, the pause ended by a key, the ring steered by main-row and keypad digits, Esc
-# with status 0, the fatal report with no display, Print Screen into the Pictures folder, and
-# a game recorded under Wine replaying in Linux's tool and back.
+# several spellings (trailing dots and spaces, the shell's redirections), devices beside each
+# other, read-only files kept, old outputs kept and new ones removed when the run never begins,
+# files under a folder named with accents and CJK. ringhunt.exe in a window on Xvfb: the opening
+# in its colours, the pause ended by a key, the ring steered by main-row and keypad digits, Esc
+# with status 0, the fatal report with no display, Print Screen into a read-only Pictures
+# folder, and a game recorded under Wine replaying in Linux's tool and back.
 # Skipped (77) when Wine or the X tools are missing.
 #   wine_test.sh WINDOWS_BUILD LINUX_BUILD [RANDOM_SCRIPTS]
 set -uo pipefail
@@ -264,6 +265,61 @@ status=$?
   fail "two spellings of one file: status $status: $(cat "$work/err")"
 [ "$(cat "$work/Kept.txt")" = old ] || fail "the file named twice was written"
 
+step "names as Windows opens them: its dropped trailing dots and spaces, the shell's redirections"
+mkdir -p "$work/names"
+cp "$work/good.txt" "$work/names/s.txt"
+for spelled in "out.txt." "out.txt " "out.txt. ."; do
+  wine "$win_replay" --trace "$(winpath "$work/names/out.txt")" \
+    --screen "$(winpath "$work/names/$spelled")" "$(winpath "$work/names/s.txt")" 2>"$work/err"
+  status=$?
+  { [ "$status" = 2 ] && grep -q "name one file" "$work/err"; } ||
+    fail "--screen '$spelled' beside --trace out.txt: status $status: $(cat "$work/err")"
+  [ -e "$work/names/out.txt" ] && fail "'$spelled', refused, left out.txt behind"
+done
+wine "$win_replay" --gif "$(winpath "$work/names/s.txt ")" "$(winpath "$work/names/s.txt")" \
+  2>"$work/err"
+status=$?
+{ [ "$status" = 2 ] && grep -q "names the input" "$work/err"; } ||
+  fail "--gif 's.txt ' on the script: status $status: $(cat "$work/err")"
+# The game's outputs and --play's recording, refused before any display is looked for.
+DISPLAY= wine "$win_game" --record "$(winpath "$work/names/r.txt")" \
+  --trace "$(winpath "$work/names/r.txt.")" --force >/dev/null 2>"$work/err" </dev/null
+status=$?
+{ [ "$status" = 2 ] && grep -q "name one file" "$work/err"; } ||
+  fail "--record r.txt --trace r.txt.: status $status: $(cat "$work/err")"
+[ -e "$work/names/r.txt" ] && fail "--record r.txt --trace r.txt. left r.txt behind"
+DISPLAY= wine "$win_game" --play "$(winpath "$work/names/s.txt")" \
+  --trace "$(winpath "$work/names/s.txt. ")" --force >/dev/null 2>"$work/err" </dev/null
+status=$?
+{ [ "$status" = 2 ] && grep -q "names the input" "$work/err"; } ||
+  fail "--play s.txt --trace 's.txt. ': status $status: $(cat "$work/err")"
+# Redirected by this shell: Wine's handles of its own descriptors tell the file but no volume.
+(cd "$work/names" && wine "$win_replay" --trace s.txt - <s.txt 2>"$work/err")
+status=$?
+{ [ "$status" = 2 ] && grep -q "names the input on standard input" "$work/err"; } ||
+  fail "--trace s.txt - <s.txt: status $status: $(cat "$work/err")"
+cmp -s "$work/names/s.txt" "$work/good.txt" || fail "--trace s.txt - <s.txt wrote the script"
+(cd "$work/names" && wine "$win_replay" --screen o.png s.txt >o.png 2>"$work/err")
+status=$?
+{ [ "$status" = 2 ] && grep -q "name one file" "$work/err"; } ||
+  fail "--screen o.png >o.png: status $status: $(cat "$work/err")"
+[ -s "$work/names/o.png" ] && fail "--screen o.png >o.png wrote o.png"
+
+step "devices conflict with nothing; a read-only file is not replaced"
+wine "$win_replay" --trace NUL --gif nul --screen NUL "$(winpath "$work/good.txt")" 2>"$work/err" ||
+  fail "three outputs on NUL: $(cat "$work/err")"
+# Wine shows a file without write permission as read-only, as attrib +r makes it.
+for output in --trace --screen --gif; do
+  rm -f "$work/names/ro" && echo old >"$work/names/ro" && chmod 444 "$work/names/ro"
+  wine "$win_replay" "$output" "$(winpath "$work/names/ro")" "$(winpath "$work/good.txt")" \
+    >/dev/null 2>"$work/err"
+  status=$?
+  [ "$status" = 1 ] || fail "$output on a read-only file: status $status: $(cat "$work/err")"
+  [ "$(cat "$work/names/ro")" = old ] || fail "$output replaced a read-only file"
+  grep -qx "ringhunt-replay: cannot write ${output#--} '.*ro': Permission denied" "$work/err" ||
+    fail "$output on a read-only file: $(cat "$work/err")"
+done
+
 step "an output that cannot be opened leaves the others as they were"
 printf 'old' >"$work/old-trace.txt"
 for trace in old-trace.txt new-trace.txt; do
@@ -283,7 +339,7 @@ status=$?
   fail "two spellings of a new file: status $status: $(cat "$work/err")"
 [ -n "$(find "$work" -maxdepth 1 -iname 'fresh.txt')" ] && fail "the new file named twice was made"
 # Standard output on a file, and that file by its name (appended to, so that it stays). The
-# redirection is cmd's: a handle Wine makes of a Unix descriptor tells no volume.
+# redirection is cmd's, whose handles tell their volume (this shell's own are tried above).
 line="$(winpath "$win_replay") --screen - --trace $(winpath "$work/Kept.txt")"
 line+=" $(winpath "$work/good.txt") >> $(winpath "$work/KEPT.txt") 2> $(winpath "$work/err")"
 wine cmd /c "$line"
@@ -390,7 +446,10 @@ sleep 0.6
 shot keypad
 ring_moves left stopped keypad >/dev/null || fail "the ring did not move left on keypad 4"
 
-step "Print Screen and F12 save into the Pictures folder"
+step "Print Screen and F12 save into the Pictures folder, read-only as Windows marks it"
+# Wine shows a folder without write permission as read-only; root still makes files in it,
+# as anyone may in a read-only folder on Windows.
+[ "$(id -u)" -eq 0 ] && chmod a-w "$HOME/Pictures"
 xdotool key Print
 until_ok 10 sh -c "ls '$HOME'/Pictures/ringhunt-*.png >/dev/null 2>&1" ||
   fail "no screenshot in Pictures: $(ls -la "$HOME/Pictures") $(cat "$work/game.err")"
@@ -400,6 +459,9 @@ sleep 1.1 # the next second's name, so the count below is of files
 xdotool key F12
 until_ok 10 sh -c "[ \$(ls '$HOME'/Pictures/ringhunt-*.png | wc -l) -eq 2 ]" ||
   fail "F12 saved no screenshot: $(ls "$HOME/Pictures")"
+chmod u+w "$HOME/Pictures"
+[ -n "$(find "$work" -maxdepth 1 -name 'ringhunt-*.png')" ] &&
+  fail "a screenshot went to the current folder"
 
 step "Esc ends with status 0"
 xdotool key Escape
