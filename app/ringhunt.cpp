@@ -8,12 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "app/game_keeper.h"
+#include "app/kept_games.h"
 #include "app/message_streams.h"
 #include "app/ringhunt_options.h"
 #include "app/session.h"
@@ -119,6 +123,55 @@ int reported(const Failure& failure) {
   return failure.status;
 }
 
+// --scores: the table of kept games on standard output, a line on standard error for each
+// file that could not be read.
+int printScores(const RinghuntSettings& settings) {
+  const auto data = dataFolderOf(DataEnvironment::fromProcess());
+  if (!data) return reported({1, "no data folder to read kept games from (HOME is not set)"});
+  const KeptPlaces places = KeptPlaces::inside(*data);
+  KeptFolder folder;
+  std::error_code missing;
+  if (std::filesystem::is_directory(places.games, missing)) {
+    auto listed = listKeptGames({places.games, places.cache, std::string(kVersion), {}});
+    if (const auto* failure = std::get_if<std::string>(&listed)) {
+      return reported(
+          {1, "cannot read the games folder " + quotedPath(places.games) + ": " + *failure});
+    }
+    folder = std::move(std::get<KeptFolder>(listed));
+  }
+  for (const std::string& skipped : folder.skipped) {
+    std::fprintf(stderr, "ringhunt: skipped %s\n", skipped.c_str());
+  }
+  if (folder.rows.empty()) {
+    std::fprintf(settings.json ? stderr : stdout, "No games kept yet in %s.\n",
+                 quotedPath(places.games).c_str());
+  } else {
+    std::fputs(keptTableText(folder, settings.json).c_str(), stdout);
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// The keeper of this session's games, or none (with one line on standard error when the
+// data folder cannot be had: the game goes on without it).
+std::unique_ptr<GameKeeper> startKeeper(const RinghuntSettings& settings,
+                                        GameKeeper::Settings keeperSettings) {
+  if (!settings.keepGames) return nullptr;
+  const auto data = dataFolderOf(DataEnvironment::fromProcess());
+  if (!data) {
+    std::fprintf(stderr, "ringhunt: games are not kept: no data folder (HOME is not set)\n");
+    return nullptr;
+  }
+  keeperSettings.places = KeptPlaces::inside(*data);
+  keeperSettings.keep = settings.keep;
+  keeperSettings.version = std::string(kVersion);
+  auto started = GameKeeper::start(std::move(keeperSettings));
+  if (const auto* failure = std::get_if<std::string>(&started)) {
+    std::fprintf(stderr, "ringhunt: %s; the game goes on without keeping it\n", failure->c_str());
+    return nullptr;
+  }
+  return std::move(std::get<std::unique_ptr<GameKeeper>>(started));
+}
+
 int run(const std::vector<std::string>& args) {
   const auto parsed = parseRinghuntCommandLine(args);
   if (const UsageError* usage = std::get_if<UsageError>(&parsed)) {
@@ -134,6 +187,7 @@ int run(const std::vector<std::string>& args) {
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  if (settings.scores) return printScores(settings);
   static_assert(kMaxScale <= kMaxWindowScale);
   WindowOptions options;
   options.fullscreen = settings.fullscreen;
@@ -163,22 +217,51 @@ int run(const std::vector<std::string>& args) {
     return status;
   }
   if (const int status = open(settings.tracePath, "--trace", "trace", traceFile)) return status;
-  if (recordingFile) extras.recordingLine = [&](std::string_view l) { recordingFile->line(l); };
+  WindowHost host(options);
+  const Session* running = nullptr;
+  GameKeeper::Settings keeping;
+  keeping.ticks = [&running] { return running != nullptr ? running->ticksSinceStart() : 0; };
+  keeping.ranked = [&host](const std::string& rank, int score) {
+    const std::string points = std::to_string(score) + (score == 1 ? " point" : " points");
+    std::printf("%s: %s\n", points.c_str(), rank.c_str());
+    std::fflush(stdout);
+    host.setTitleNote(points + ", " + rank);
+  };
+  const std::unique_ptr<GameKeeper> keeper = startKeeper(settings, std::move(keeping));
+
+  if (recordingFile || keeper) {
+    extras.recordingLine = [&](std::string_view l) {
+      if (recordingFile) recordingFile->line(l);
+      if (keeper) keeper->line(l);
+    };
+  }
   if (traceFile) extras.traceLine = [&](std::string_view l) { traceFile->line(l); };
   extras.displayOpened = [&] {
     if (recordingFile) recordingFile->start();
     if (traceFile) traceFile->start();
+    if (keeper) {
+      if (auto failure = keeper->displayOpened()) {
+        std::fprintf(stderr, "ringhunt: %s; the game goes on without keeping it\n",
+                     failure->c_str());
+      }
+    }
   };
 
-  WindowHost host(options);
-  extras.observer = &host.frameFigures();
+  ObserverList observers;
+  observers.add(host.frameFigures());
+  if (keeper) observers.add(*keeper);
+  extras.observer = &observers;
   Session session(host, std::move(extras));
+  running = &session;
   // A lost X server ends the process inside Xlib; the session's files still get their end.
   host.onConnectionLost([&session] { session.cutShort(); });
   const int status = session.run();
   host.finish();
   if (recordingFile) recordingFile->finish();
   if (traceFile) traceFile->finish();
+  if (keeper && keeper->path() && keeper->failure()) {
+    std::fprintf(stderr, "ringhunt: %s\n", keeper->failure()->c_str());
+  }
   return status;
 }
 

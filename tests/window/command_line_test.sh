@@ -15,7 +15,7 @@ run() {
   local name=$1 want=$2
   shift 2
   env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u RINGHUNT_STATS \
-    timeout 10 "$ringhunt" "$@" </dev/null >"$work/out" 2>"$work/err"
+    timeout 10 "$ringhunt" --no-keep "$@" </dev/null >"$work/out" 2>"$work/err"
   local got=$?
   [ "$got" -eq "$want" ] || note_failure "$name: exit status $got, expected $want"
 }
@@ -62,7 +62,7 @@ check_no_display "no display, --scale=N"
 no_window() {
   local name=$1 reason=$2 status
   env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u RINGHUNT_STATS "$3" \
-    timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
+    timeout 10 "$ringhunt" --no-keep </dev/null >"$work/out" 2>"$work/err"
   status=$?
   [ "$status" -eq 1 ] || note_failure "$name: exit status $status"
   check_no_display "$name"
@@ -76,7 +76,7 @@ for driver in dummy offscreen DUMMY dummy,offscreen; do
     "SDL_VIDEODRIVER=$driver"
 done
 # A driver that does not exist, named by the player.
-SDL_VIDEODRIVER=nothing-here timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
+SDL_VIDEODRIVER=nothing-here timeout 10 "$ringhunt" --no-keep </dev/null >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 1 ] || note_failure "unknown video driver: exit status $status"
 check_no_display "unknown video driver"
@@ -130,7 +130,7 @@ long_name="$work/$(head -c 100000 /dev/zero | tr '\0' x)"
 for name in "$newline_name" "$long_name"; do
   for args in "--trace" "--play" "--record $work/old.txt --trace"; do
     # shellcheck disable=SC2086 # the arguments are split on purpose
-    env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$ringhunt" $args "$name" </dev/null \
+    env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$ringhunt" --no-keep $args "$name" </dev/null \
       >/dev/null 2>"$work/err"
     [ "$(wc -l <"$work/err")" -eq 1 ] && [ "$(wc -c <"$work/err")" -lt 4300 ] ||
       note_failure "$args with a hostile name: $(wc -lc <"$work/err") lines and bytes: $(head -c 300 "$work/err")"
@@ -145,7 +145,7 @@ name.rec"
 
 # With standard error closed, no file the session opens takes its number: the no-display
 # line must not land in the recording (which is then not written at all, as above).
-env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$ringhunt" --record "$work/closed.rec" \
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$ringhunt" --no-keep --record "$work/closed.rec" \
   </dev/null >/dev/null 2>&-
 [ -e "$work/closed.rec" ] && note_failure "with standard error closed: $(head -c 300 "$work/closed.rec")"
 

@@ -77,17 +77,17 @@ cd "$work" || exit 1
 
 step "the fatal report with no display"
 # (Before any display is known to this prefix's server.)
-DISPLAY= wine "$win_game" >"$work/nodisplay.out" 2>"$work/nodisplay.err" </dev/null
+DISPLAY= wine "$win_game" --no-keep >"$work/nodisplay.out" 2>"$work/nodisplay.err" </dev/null
 status=$?
 [ "$status" -ne 0 ] || fail "ringhunt.exe with no display ended with status 0"
 grep -q "no display" "$work/nodisplay.out" "$work/nodisplay.err" ||
   fail "no report of the missing display: $(cat "$work/nodisplay.out" "$work/nodisplay.err")"
 # A game that never starts keeps an old recording with --force, and leaves no new one.
 printf 'old' >"$work/old-record.txt"
-DISPLAY= wine "$win_game" --force --record "$(winpath "$work/old-record.txt")" \
+DISPLAY= wine "$win_game" --no-keep --force --record "$(winpath "$work/old-record.txt")" \
   >/dev/null 2>&1 </dev/null
 [ "$(cat "$work/old-record.txt")" = old ] || fail "--force emptied a recording of a game not begun"
-DISPLAY= wine "$win_game" --record "$(winpath "$work/new-record.txt")" >/dev/null 2>&1 </dev/null
+DISPLAY= wine "$win_game" --no-keep --record "$(winpath "$work/new-record.txt")" >/dev/null 2>&1 </dev/null
 [ -e "$work/new-record.txt" ] && fail "a game not begun left its new recording behind"
 
 
@@ -242,7 +242,7 @@ wine "$win_replay" --screen "$(winpath "$work/Kept.txt")" --trace NUL \
   "$(winpath "$data/timeout.script")" || fail "the screen over an old file"
 cmp -s "$work/Kept.txt" "$work/linux.png" || fail "the old file was not replaced by the screen"
 [ -z "$(find "$work" -maxdepth 1 -name '*.tmp')" ] || fail "a temporary was left behind"
-wine "$win_game" --record "$(winpath "$work/Kept.txt")" >"$work/out" 2>"$work/err" </dev/null
+wine "$win_game" --no-keep --record "$(winpath "$work/Kept.txt")" >"$work/out" 2>"$work/err" </dev/null
 status=$?
 { [ "$status" = 2 ] && grep -q "the file exists (--force replaces it)" "$work/err"; } ||
   fail "--record over a file: status $status: $(cat "$work/err")"
@@ -296,7 +296,7 @@ wineserver -p
 game=""
 window=""
 start_game() {
-  wine "$win_game" --scale 2 "$@" >"$work/game.out" 2>"$work/game.err" </dev/null &
+  wine "$win_game" --no-keep --scale 2 "$@" >"$work/game.out" 2>"$work/game.err" </dev/null &
   game=$!
   pids+=("$game")
   until_ok 20 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" ||
@@ -366,7 +366,7 @@ cmp -s "$folder/live.trace" "$work/replayed.trace" ||
 # play_back RECORDING TRACE: ringhunt.exe --play of RECORDING gives TRACE, with the pacing
 # figures' line on standard error as on Linux.
 play_back() {
-  RINGHUNT_STATS=1 wine "$win_game" --scale 1 --play "$(winpath "$1")" \
+  RINGHUNT_STATS=1 wine "$win_game" --no-keep --scale 1 --play "$(winpath "$1")" \
     --force --trace "$(winpath "$work/played.trace")" >"$work/game.out" 2>"$work/game.err" </dev/null &
   game=$!
   pids+=("$game")
