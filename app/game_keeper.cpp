@@ -64,7 +64,8 @@ std::optional<std::string> GameKeeper::displayOpened() {
       name_ = name;
       path_ = path;
     } else if (!nameTaken) {
-      failure_ = "cannot keep the game in " + quotedPath(path) + ": " + std::get<std::string>(created);
+      failure_ =
+          "cannot keep the game in " + quotedPath(path) + ": " + std::get<std::string>(created);
     }
   }
   if (!file_ && !failure_) failure_ = "cannot keep the game: every name of this second is taken";
@@ -89,7 +90,8 @@ void GameKeeper::syncIfDue() {
   if (now - lastSync_ < std::chrono::seconds(1)) return;
   lastSync_ = now;
   unsynced_ = false;
-  if (!file_->sync()) failure_ = "cannot keep the game in " + quotedPath(*path_) + ": " + file_->error();
+  if (!file_->sync())
+    failure_ = "cannot keep the game in " + quotedPath(*path_) + ": " + file_->error();
 }
 
 void GameKeeper::gameStarted(const GameState&, const Screen&) {

@@ -104,6 +104,11 @@ std::int64_t tickSeconds(std::uint64_t ticks) {
 
 }  // namespace
 
+std::uint64_t provedTick(std::string_view text, const Script& script) {
+  if (const auto cut = cutShortTick(text)) return *cut;
+  return script.events.empty() ? 1 : script.events.back().tick + 1ull;
+}
+
 std::variant<RecordingSummary, std::string> summarizeRecording(std::string_view text) {
   auto parsed = parseScript(text);
   if (auto* bad = std::get_if<ScriptError>(&parsed)) {
@@ -114,8 +119,7 @@ std::variant<RecordingSummary, std::string> summarizeRecording(std::string_view 
   summary.startTick = script.startTick.value_or(0);
   summary.version = headerVersion(text);
   const std::optional<std::uint64_t> cut = cutShortTick(text);
-  const std::uint64_t lastKey = script.events.empty() ? 0 : script.events.back().tick;
-  const std::uint64_t limit = cut ? *cut : lastKey + 1;
+  const std::uint64_t limit = provedTick(text, script);
   ScriptedHost host(std::move(script.events), summary.startTick, limit);
   GamesSeen seen(host);
   std::optional<Layer> layer;

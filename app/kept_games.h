@@ -41,6 +41,12 @@ struct RecordingSummary {
 // The longest recording the table reads: a day of frantic play is far less.
 inline constexpr std::uint64_t kLargestKeptFile = 64u << 20;
 
+struct Script;
+
+// The tick a recording proves, where its replay stops unless the program ends first: its
+// "# cut short at tick T", else the tick after its last key.
+std::uint64_t provedTick(std::string_view text, const Script& script);
+
 // Replays `text` (a key script) to its end or the tick it proves; the one-line reason when
 // it is no script.
 std::variant<RecordingSummary, std::string> summarizeRecording(std::string_view text);

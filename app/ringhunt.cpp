@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -22,11 +23,13 @@
 #include "app/ringhunt_options.h"
 #include "app/session.h"
 #include "app/version.h"
+#include "formats/link.h"
 #include "formats/output_file.h"
 #include "formats/quoted.h"
 #include "formats/script.h"
 #include "hosts/realtime/pacing_stats.h"
 #include "hosts/sdl/window_host.h"
+#include "hosts/viewer/viewer.h"
 
 namespace ringhunt {
 namespace {
@@ -151,6 +154,76 @@ int printScores(const RinghuntSettings& settings) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// What --watch names: the recording's text, its name for messages and the tick to start at.
+struct Watched {
+  std::string text;
+  std::string name;
+  std::uint64_t startAt = 0;
+};
+
+std::variant<Watched, Failure> findWatched(const std::string& what) {
+  if (what.find("#r=") != std::string::npos || what.starts_with("r=")) {
+    auto read = recordingOfLink(what);
+    if (const auto* error = std::get_if<LinkError>(&read))
+      return Failure{2, "--watch: " + error->message};
+    return Watched{std::move(std::get<std::string>(read)), "the link", 0};
+  }
+  std::string path = what;
+  std::uint64_t startAt = 0;
+  if (what == "best" || what == "last") {
+    const auto data = dataFolderOf(DataEnvironment::fromProcess());
+    if (!data) return Failure{1, "--watch " + what + ": no data folder (HOME is not set)"};
+    const KeptPlaces places = KeptPlaces::inside(*data);
+    std::error_code missing;
+    std::optional<KeptFolder> folder;
+    if (std::filesystem::is_directory(places.games, missing)) {
+      auto listed = listKeptGames({places.games, places.cache, std::string(kVersion), {}});
+      if (auto* found = std::get_if<KeptFolder>(&listed)) folder = std::move(*found);
+    }
+    if (what == "best") {
+      if (!folder || folder->rows.empty()) return Failure{1, "--watch best: no game kept yet"};
+      path = folder->rows.front().path;
+      startAt = folder->rows.front().played.firstTick;
+    } else {
+      const KeptFolder::File* latest = nullptr;
+      std::string latestName;
+      for (const auto& [name, file] : folder ? folder->files : KeptFolder{}.files) {
+        if (latest == nullptr || std::tie(file.start, name) > std::tie(latest->start, latestName)) {
+          latest = &file;
+          latestName = name;
+        }
+      }
+      if (latest == nullptr) return Failure{1, "--watch last: no game kept yet"};
+      path = pathInside(places.games, latestName);
+    }
+  }
+  auto read = readSmallRegularFile(path, kLargestKeptFile);
+  if (read.index() == 1) {
+    return Failure{2, "cannot read recording " + quotedPath(path) + ": " + std::get<1>(read)};
+  }
+  return Watched{std::move(std::get<0>(read)), path, startAt};
+}
+
+// --watch: the viewer in the window, its status in the title.
+int watch(const RinghuntSettings& settings, const WindowOptions& options) {
+  auto found = findWatched(*settings.watch);
+  if (const auto* failure = std::get_if<Failure>(&found)) return reported(*failure);
+  Watched& watched = std::get<Watched>(found);
+  auto parsed = parseScript(watched.text);
+  if (const auto* bad = std::get_if<ScriptError>(&parsed)) {
+    return reported(
+        {2, printable(watched.name) + ":" + std::to_string(bad->line) + ": " + bad->message});
+  }
+  Script& script = std::get<Script>(parsed);
+  const std::uint64_t proved = provedTick(watched.text, script);
+  Timeline timeline(std::move(script), proved);
+  WindowHost host(options);
+  const int status = runViewer(host, timeline, watched.startAt,
+                               [&host](std::string_view text) { host.setTitleNote(text); });
+  host.finish();
+  return status;
+}
+
 // The keeper of this session's games, or none (with one line on standard error when the
 // data folder cannot be had: the game goes on without it).
 std::unique_ptr<GameKeeper> startKeeper(const RinghuntSettings& settings,
@@ -195,6 +268,7 @@ int run(const std::vector<std::string>& args) {
   options.stats = pacingLineWanted(std::getenv("RINGHUNT_STATS"));
   options.startTick = settings.startTick;
   options.arrowKeysSteer = settings.arrowKeysSteer;
+  if (settings.watch) return watch(settings, options);
 
   SessionExtras extras;
   if (settings.playPath) {

@@ -32,6 +32,16 @@ constexpr std::string_view kRecordings =
     "the replay queues a tick's keys at once, so those past the 15th are lost there, where\n"
     "the game as played may have read some of them in between.\n";
 
+constexpr std::string_view kViewer =
+    "The viewer (--watch) shows the game's own picture; beside it, in the window's title,\n"
+    "the tick since the program's start, the time, the score and the speed. Its keys:\n"
+    "  Space               pause and go on\n"
+    "  . or Right          one tick on (and pause)\n"
+    "  + and -             faster and slower: 1/4x, 1/2x, 1x, 2x, 4x, 8x, 16x\n"
+    "  Page Down, Page Up  the next or previous kill or death\n"
+    "  Home, 0 to 9        the start, or 0% to 90% of the recording\n"
+    "  Esc                 end the viewer\n";
+
 constexpr std::string_view kKeptGames =
     "Every session is kept, as --record writes it, in the games folder:\n"
     "$XDG_DATA_HOME/ringhunt/games (by default ~/.local/share/ringhunt/games), on Windows\n"
@@ -113,6 +123,13 @@ const std::array kRows{
           s.scores = true;
           return std::nullopt;
         }},
+    Row{valueOption("watch", OptionValue::kFile, "WHAT",
+                    "watch a recording with the viewer: a FILE, best (the best kept game),\n"
+                    "last (the latest kept file), or a link (#r=... or a whole address)"),
+        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+          s.watch = std::string(value);
+          return std::nullopt;
+        }},
     Row{switchOption("json", "with --scores, one JSON object a line, one line a game"),
         [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
           s.json = true;
@@ -146,6 +163,10 @@ std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
   if (settings.scores && (settings.playPath || settings.recordPath || settings.tracePath)) {
     return UsageError{"--scores plays nothing: it takes no --play, --record or --trace"};
   }
+  if (settings.watch &&
+      (settings.scores || settings.playPath || settings.recordPath || settings.tracePath)) {
+    return UsageError{"--watch only watches: it takes no --scores, --play, --record or --trace"};
+  }
   if (settings.startTick && !settings.playPath) {
     return UsageError{"--start-tick goes with --play FILE"};
   }
@@ -162,7 +183,7 @@ std::string ringhuntHelp() {
   const std::vector<OptionForm> forms = formsOf(ringhuntOptionRows());
   return usageText("ringhunt", forms, "") + "\n\n" + std::string(kIntroduction) + "\nOptions:\n" +
          optionsHelp(forms) + "\n" + std::string(kRecordings) + "\n" + std::string(kKeptGames) +
-         "\n" + std::string(kEnvironment);
+         "\n" + std::string(kViewer) + "\n" + std::string(kEnvironment);
 }
 
 }  // namespace ringhunt

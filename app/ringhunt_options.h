@@ -37,6 +37,8 @@ struct RinghuntSettings {
   int keep = 100;
   // --scores prints the table of kept games (as JSON lines with --json) and plays nothing.
   bool scores = false;
+  // --watch: a recording to watch with the viewer's controls, "best", "last" or a link.
+  std::optional<std::string> watch;
   bool json = false;
   bool help = false;
   bool version = false;
