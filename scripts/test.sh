@@ -69,7 +69,7 @@ ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 # A minute for the targets side by side. Each grows its own corpus in the build
 # directory from the one in fuzz/corpus; an input running over 10 s counts as a hang.
 seconds=${RINGHUNT_FUZZ_SECONDS:-60}
-targets=(script replay session user_dirs link)
+targets=(script replay session user_dirs link kept_cache)
 pids=()
 for target in "${targets[@]}"; do
   corpus=build-asan/fuzz-corpus/$target
