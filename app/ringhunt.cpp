@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,8 +132,7 @@ int printScores(const RinghuntSettings& settings) {
   if (!data) return reported({1, "no data folder to read kept games from (HOME is not set)"});
   const KeptPlaces places = KeptPlaces::inside(*data);
   KeptFolder folder;
-  std::error_code missing;
-  if (std::filesystem::is_directory(places.games, missing)) {
+  if (isFolder(places.games)) {
     auto listed = listKeptGames({places.games, places.cache, std::string(kVersion), {}});
     if (const auto* failure = std::get_if<std::string>(&listed)) {
       return reported(
@@ -174,9 +172,8 @@ std::variant<Watched, Failure> findWatched(const std::string& what) {
     const auto data = dataFolderOf(DataEnvironment::fromProcess());
     if (!data) return Failure{1, "--watch " + what + ": no data folder (HOME is not set)"};
     const KeptPlaces places = KeptPlaces::inside(*data);
-    std::error_code missing;
     std::optional<KeptFolder> folder;
-    if (std::filesystem::is_directory(places.games, missing)) {
+    if (isFolder(places.games)) {
       auto listed = listKeptGames({places.games, places.cache, std::string(kVersion), {}});
       if (auto* found = std::get_if<KeptFolder>(&listed)) folder = std::move(*found);
     }

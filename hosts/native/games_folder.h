@@ -30,6 +30,9 @@ std::optional<std::string> dataFolderOf(const DataEnvironment& environment);
 // `name` inside `folder`, with one separator between them however `folder` ends.
 std::string pathInside(const std::string& folder, std::string_view name);
 
+// True when `path` is a folder (a link to one included).
+bool isFolder(const std::string& path);
+
 // Makes `path` and the folders above it that are missing (new ones for this user only); the
 // system's reason when it cannot.
 std::optional<std::string> makeFolders(const std::string& path);

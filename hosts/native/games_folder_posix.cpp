@@ -46,6 +46,11 @@ std::string pathInside(const std::string& folder, std::string_view name) {
   return path;
 }
 
+bool isFolder(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::optional<std::string> makeFolders(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) == 0) {
