@@ -63,7 +63,7 @@ TEST(Timeline, ThePictureAtEveryTickIsTheReplaysAfterSeeksBothWays) {
   for (const std::string& text :
        {golden("midnight.script"), golden("timeout.script"), longRecording()}) {
     const Script script = scriptOf(text);
-    Timeline timeline(scriptOf(text), kLastScriptTick + 1ull, 64);
+    Timeline timeline(scriptOf(text), script.events.back().tick + 1ull, 64);
     ASSERT_TRUE(timeline.ended());
     EXPECT_GT(timeline.snapshots(), 3u);
     std::vector<std::uint64_t> ticks;
@@ -84,7 +84,7 @@ TEST(Timeline, ThePictureAtEveryTickIsTheReplaysAfterSeeksBothWays) {
 
 TEST(Timeline, MarksAndScoresFallWhereThePicturesShowThem) {
   const Script script = scriptOf(golden("midnight.script"));
-  Timeline timeline(scriptOf(golden("midnight.script")), kLastScriptTick + 1ull, 64);
+  Timeline timeline(scriptOf(golden("midnight.script")), 1401, 64);
   // From the golden trace: the first game dies in the frame of tick 298, the second, after
   // its one kill, in that of tick 1148; the program ends at 1400.
   std::vector<std::pair<TimelineMark::Kind, std::uint64_t>> deaths;

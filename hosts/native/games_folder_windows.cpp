@@ -165,11 +165,14 @@ HeldFile::HeldFile(HeldFile&&) noexcept = default;
 HeldFile& HeldFile::operator=(HeldFile&&) noexcept = default;
 HeldFile::~HeldFile() = default;
 
-std::variant<HeldFile, std::string> HeldFile::create(const std::string& path) {
+std::variant<HeldFile, std::string> HeldFile::create(const std::string& path, bool& nameTaken) {
   auto handle = std::make_unique<Handle>();
   handle->file = CreateFileW(wide(path).c_str(), FILE_APPEND_DATA, kShareAll, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle->file == INVALID_HANDLE_VALUE) return reason();
+  const DWORD error = GetLastError();
+  nameTaken = handle->file == INVALID_HANDLE_VALUE &&
+              (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+  if (handle->file == INVALID_HANDLE_VALUE) return reason(error);
   if (!lockHeld(handle->file, true)) {
     const std::string why = reason();
     handle.reset();

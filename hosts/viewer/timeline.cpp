@@ -76,7 +76,7 @@ class Timeline::Recorder final : public GameObserver {
 Timeline::Timeline(Script script, std::uint64_t cutShortAt, std::uint64_t snapshotTicks)
     : events_(std::move(script.events)),
       startTick_(script.startTick.value_or(0)),
-      snapshotTicks_(std::max<std::uint64_t>(snapshotTicks, 1)) {
+      snapshotTicks_(std::max<std::uint64_t>({snapshotTicks, cutShortAt / kMostSnapshots, 1})) {
   runTo(cutShortAt, nullptr, true);
 }
 

@@ -28,12 +28,14 @@ struct TimelineMark {
 class Timeline {
  public:
   // Copies taken no closer than this many ticks apart: a seek replays at most about this
-  // many ticks of play (well under a millisecond each), and an hour of play keeps about
-  // 130 copies of 66 KB.
+  // many ticks of play (a few microseconds each), and an hour of play keeps about 130
+  // copies of 66 KB.
   static constexpr std::uint64_t kDefaultSnapshotTicks = 512;
+  // At most about this many copies (17 MB): a longer recording takes them further apart.
+  static constexpr std::uint64_t kMostSnapshots = 256;
 
-  // Runs the recording through once, to the program's end or the tick the recording proves
-  // (its "# cut short at tick T", else the tick after its last key).
+  // Runs the recording through once, to the program's end or `cutShortAt`, the tick the
+  // recording proves (its "# cut short at tick T", else the tick after its last key).
   Timeline(Script script, std::uint64_t cutShortAt,
            std::uint64_t snapshotTicks = kDefaultSnapshotTicks);
   ~Timeline();

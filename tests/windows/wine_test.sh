@@ -6,7 +6,8 @@
 # under a folder named with accents and CJK. ringhunt.exe in a window on Xvfb: the opening in its
 # colours, the pause ended by a key, the ring steered by main-row and keypad digits, Esc
 # with status 0, the fatal report with no display, Print Screen into the Pictures folder, and
-# a game recorded under Wine replaying in Linux's tool and back.
+# a game recorded under Wine replaying in Linux's tool and back, and a session kept in
+# %LOCALAPPDATA%, listed by --scores as the Linux build lists it, watched with --watch.
 # Skipped (77) when Wine or the X tools are missing.
 #   wine_test.sh WINDOWS_BUILD LINUX_BUILD [RANDOM_SCRIPTS]
 set -uo pipefail
@@ -382,7 +383,7 @@ step "the recording played by ringhunt.exe --play gives the trace again"
 play_back "$folder/partie.rec" "$folder/live.trace"
 
 step "a game recorded by the Linux ringhunt, played by ringhunt.exe --play"
-"$linux_build/ringhunt" --scale 1 --record "$work/linux.rec" --trace "$work/linux.trace" \
+"$linux_build/ringhunt" --no-keep --scale 1 --record "$work/linux.rec" --trace "$work/linux.trace" \
   >"$work/linux.out" 2>"$work/linux.err" </dev/null &
 game=$!
 pids+=("$game")
@@ -400,6 +401,54 @@ for ((i = 0; i < 100; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1;
 kill -0 "$game" 2>/dev/null && fail "the Linux game is still running after Esc"
 wait "$game" || fail "the Linux game: status $?: $(cat "$work/linux.err")"
 play_back "$work/linux.rec" "$work/linux.trace"
+
+step "ringhunt.exe keeps the session in %LOCALAPPDATA%, lists it with --scores and watches it"
+local_app_data=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')")
+games=$local_app_data/ringhunt/games
+wine "$win_game" --scale 2 --record "$(winpath "$work/kept.rec")" >"$work/game.out" \
+  2>"$work/game.err" </dev/null &
+game=$!
+pids+=("$game")
+until_ok 20 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" ||
+  fail "no window appeared: $(cat "$work/game.err")"
+window=$(xdotool search --onlyvisible --pid "$game" | head -1)
+until_ok 10 opening_shown || fail "the opening text did not appear"
+xdotool key shift
+until_ok 5 sh -c "import -window $window $work/play.png && ! $probe $work/play.png colours 1 | grep -qw 9" ||
+  fail "the opening stayed after Shift"
+xdotool key 8
+sleep 1
+xdotool key Escape
+for ((i = 0; i < 100; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "the kept game is still running after Esc"
+wait "$game" || fail "the kept game: status $?: $(cat "$work/game.err")"
+kept=$(find "$games" -name '*Z.script' | head -1)
+[ -n "$kept" ] || fail "nothing kept in $games"
+cmp -s "$kept" "$work/kept.rec" || fail "the kept file differs from --record's"
+wine "$win_game" --scores --json >"$work/scores.json" 2>"$work/scores.err" ||
+  fail "--scores under Wine: $(cat "$work/scores.err")"
+# The Linux build reads the same folder as its XDG data folder: the same games, the same
+# figures.
+XDG_DATA_HOME=$local_app_data "$linux_build/ringhunt" --scores --json >"$work/linux-scores.json" ||
+  fail "--scores of the Linux build on the Wine folder"
+figures() { tr -d '\r' <"$1" | sed 's/"when":"[^"]*",//; s/"file":"[^"]*",//'; }
+[ "$(wc -l <"$work/scores.json")" -eq 1 ] && [ "$(figures "$work/scores.json")" = "$(figures "$work/linux-scores.json")" ] ||
+  fail "the tables differ: $(cat "$work/scores.json") / $(cat "$work/linux-scores.json")"
+wine "$win_game" --scale 1 --watch last >"$work/game.out" 2>"$work/game.err" </dev/null &
+game=$!
+pids+=("$game")
+until_ok 20 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" ||
+  fail "no viewer window appeared: $(cat "$work/game.err")"
+window=$(xdotool search --onlyvisible --pid "$game" | head -1)
+until_ok 10 sh -c "xdotool getwindowname $window | grep -q '^ringhunt: tick [0-9]*  '" ||
+  fail "the viewer's title: $(xdotool getwindowname "$window")"
+xdotool key space
+until_ok 10 sh -c "xdotool getwindowname $window | grep -q 'paused'" ||
+  fail "the viewer did not pause: $(xdotool getwindowname "$window")"
+xdotool key Escape
+for ((i = 0; i < 100; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "the viewer is still running after Esc"
+wait "$game" || fail "the viewer: status $?: $(cat "$work/game.err")"
 
 step "closing the window ends it as Esc, with status 0"
 start_game
