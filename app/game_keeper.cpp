@@ -4,6 +4,7 @@
 
 #include "formats/quoted.h"
 #include "formats/recording.h"
+#include "formats/script.h"
 
 namespace ringhunt {
 
@@ -11,8 +12,34 @@ KeptPlaces KeptPlaces::inside(const std::string& dataFolder) {
   return {pathInside(dataFolder, "games"), pathInside(dataFolder, "games.cache")};
 }
 
+namespace {
+
+// A recording whose last line a power cut left unfinished: that line goes, as the keys of
+// the last moment do, and the rest is closed at the tick it proves. Only when what is left
+// is a script; anything else stays as it is, listed as unreadable.
+bool mendTorn(const std::string& path) {
+  auto bytes = readSmallRegularFile(path, kLargestKeptFile);
+  if (bytes.index() != 0) return false;
+  const std::string& text = std::get<0>(bytes);
+  const std::size_t whole = text.rfind('\n') + 1;  // 0 when no line is whole
+  const std::string_view kept(text.data(), whole);
+  auto parsed = parseScript(kept);
+  if (!std::holds_alternative<Script>(parsed)) return false;
+  bool inUse = false;
+  auto taken = HeldFile::takeOver(path, inUse);
+  auto* held = std::get_if<HeldFile>(&taken);
+  return held != nullptr && held->truncate(whole) &&
+         held->write(recordingCutShort(provedTick(kept, std::get<Script>(parsed))) + "\n") &&
+         held->sync();
+}
+
+}  // namespace
+
 std::vector<std::string> closeAbandoned(const KeptFolder& folder, const std::string& games) {
   std::vector<std::string> closed;
+  for (const std::string& name : folder.torn) {
+    if (mendTorn(pathInside(games, name))) closed.push_back(name);
+  }
   for (const auto& [name, file] : folder.files) {
     if (!file.ours || file.summary.closed) continue;
     bool inUse = false;

@@ -278,9 +278,13 @@ std::variant<KeptFolder, std::string> listKeptGames(const KeptListingOptions& op
         skip(std::get<1>(bytes));
         continue;
       }
-      auto summarized = summarizeRecording(std::get<0>(bytes));
+      const std::string& text = std::get<0>(bytes);
+      auto summarized = summarizeRecording(text);
       if (auto* why = std::get_if<std::string>(&summarized)) {
         skip("not a recording (" + *why + ")");
+        if (keptFileStart(entry.name) && !text.empty() && text.back() != '\n') {
+          folder.torn.push_back(entry.name);
+        }
         continue;
       }
       summary = std::get<RecordingSummary>(summarized);
@@ -314,6 +318,7 @@ std::variant<KeptFolder, std::string> listKeptGames(const KeptListingOptions& op
   for (std::size_t i = 0; i < folder.rows.size(); ++i)
     folder.rows[i].rank = static_cast<int>(i) + 1;
   std::sort(folder.skipped.begin(), folder.skipped.end());
+  std::sort(folder.torn.begin(), folder.torn.end());
 
   if (!options.cachePath.empty() && fresh != cache) {
     // A cache that cannot be written costs only time: the next listing replays again.

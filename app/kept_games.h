@@ -95,6 +95,9 @@ struct KeptFolder {
     bool ours = false;  // named as the program names them
   };
   std::map<std::string, File> files;
+  // Files named as the program names them that are no script only because their last line
+  // was cut off (a power cut while it was written): the keeper mends them.
+  std::vector<std::string> torn;
 };
 
 struct KeptListingOptions {

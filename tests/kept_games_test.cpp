@@ -204,8 +204,17 @@ TEST_F(KeptFolderTest, AFileLeftOpenIsClosedAtTheTickItProvesUnlessARunHoldsIt) 
   ASSERT_TRUE(std::get<HeldFile>(held).write(open));
   EXPECT_TRUE(HeldFile::heldElsewhere(path("games/20261202T000000Z.script")));
 
-  EXPECT_EQ(closeAbandoned(list(), games()), std::vector<std::string>{"20261201T000000Z.script"});
+  // A power cut mid-line: the unfinished line goes, the rest is closed as any other.
+  keep("20261203T000000Z.script", open + "10");
+  keep("20261204T000000Z.script", open + std::string(3, '\0'));
+  keep("20261205T000000Z.script", "junk\n10");  // nothing whole to keep: left alone
+  EXPECT_EQ(closeAbandoned(list(), games()),
+            (std::vector<std::string>{"20261203T000000Z.script", "20261204T000000Z.script",
+                                      "20261201T000000Z.script"}));
   EXPECT_EQ(contents("games/20261201T000000Z.script"), open + "# cut short at tick 401\n");
+  EXPECT_EQ(contents("games/20261203T000000Z.script"), open + "# cut short at tick 401\n");
+  EXPECT_EQ(contents("games/20261204T000000Z.script"), open + "# cut short at tick 401\n");
+  EXPECT_EQ(contents("games/20261205T000000Z.script"), "junk\n10");
   EXPECT_EQ(contents("games/20261202T000000Z.script"), open);
   const KeptFolder after = list();
   EXPECT_TRUE(after.files.at("20261201T000000Z.script").summary.closed);

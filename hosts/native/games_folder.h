@@ -76,6 +76,8 @@ class HeldFile {
 
   // Adds `bytes` at the end; false with the reason in error() on failure.
   bool write(std::string_view bytes);
+  // Cuts the file to its first `size` bytes (what follows is written after them).
+  bool truncate(std::uint64_t size);
   // Asks the system to put what was written on the disk, so a power cut keeps it.
   bool sync();
   const std::string& error() const { return error_; }

@@ -188,6 +188,12 @@ bool HeldFile::write(std::string_view bytes) {
   return true;
 }
 
+bool HeldFile::truncate(std::uint64_t size) {
+  if (ftruncate(handle_->fd, static_cast<off_t>(size)) == 0) return true;
+  error_ = reason();
+  return false;
+}
+
 bool HeldFile::sync() {
   if (fdatasync(handle_->fd) == 0 || errno == EINVAL) return true;
   error_ = reason();

@@ -186,10 +186,13 @@ std::variant<HeldFile, std::string> HeldFile::takeOver(const std::string& path, 
   inUse = false;
   auto handle = std::make_unique<Handle>();
   handle->file =
-      CreateFileW(wide(path).c_str(), FILE_APPEND_DATA, kShareAll, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      CreateFileW(wide(path).c_str(), FILE_APPEND_DATA | FILE_WRITE_DATA, kShareAll, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle->file == INVALID_HANDLE_VALUE) return reason();
   if (GetFileType(handle->file) != FILE_TYPE_DISK) return std::string("not a regular file");
+  // Written where the file ends: this handle may also cut the file (truncate), so it writes
+  // at its pointer rather than always at the end.
+  if (SetFilePointerEx(handle->file, LARGE_INTEGER{}, nullptr, FILE_END) == 0) return reason();
   if (!lockHeld(handle->file, true)) {
     inUse = GetLastError() == ERROR_LOCK_VIOLATION;
     return reason();
@@ -217,6 +220,18 @@ bool HeldFile::write(std::string_view bytes) {
     bytes.remove_prefix(wrote);
   }
   return true;
+}
+
+bool HeldFile::truncate(std::uint64_t size) {
+  // The file pointer stays at the new end, where the next writes go.
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(size);
+  if (SetFilePointerEx(handle_->file, at, nullptr, FILE_BEGIN) != 0 &&
+      SetEndOfFile(handle_->file) != 0) {
+    return true;
+  }
+  error_ = reason();
+  return false;
 }
 
 bool HeldFile::sync() {

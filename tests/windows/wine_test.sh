@@ -413,6 +413,8 @@ until_ok 20 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" ||
   fail "no window appeared: $(cat "$work/game.err")"
 window=$(xdotool search --onlyvisible --pid "$game" | head -1)
 until_ok 10 opening_shown || fail "the opening text did not appear"
+# With no window manager, a window opened after others have gone gets no focus by itself.
+xdotool windowfocus --sync "$window"
 xdotool key shift
 until_ok 5 sh -c "import -window $window $work/play.png && ! $probe $work/play.png colours 1 | grep -qw 9" ||
   fail "the opening stayed after Shift"
@@ -442,6 +444,7 @@ until_ok 20 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" ||
 window=$(xdotool search --onlyvisible --pid "$game" | head -1)
 until_ok 10 sh -c "xdotool getwindowname $window | grep -q '^ringhunt: tick [0-9]*  '" ||
   fail "the viewer's title: $(xdotool getwindowname "$window")"
+xdotool windowfocus --sync "$window"
 xdotool key space
 until_ok 10 sh -c "xdotool getwindowname $window | grep -q 'paused'" ||
   fail "the viewer did not pause: $(xdotool getwindowname "$window")"
