@@ -29,13 +29,21 @@ grep -qx "ringhunt [0-9][0-9.]*" "$work/out" || note_failure "--version printed:
 
 for args in "--bogus" "-x" "extra" "--scale" "--scale 0" "--scale 17" "--scale 2x" \
   "--scale -1" "--scale 99999999999999999999" "--scale 18446744073709551617" \
-  "--scale 2 --scale 3" "--scale=0" "--fullscreen=1" "--fullscreen --fullscreen" "-- extra"; do
+  "--scale 2 --scale 3" "--scale=0" "--fullscreen=1" "--fullscreen --fullscreen" "-- extra" \
+  "--json" "--scores --play x" "--watch best --record x" "--watch best --scores" "--keep 0" \
+  "--keep 100001"; do
   # shellcheck disable=SC2086 # the arguments are split on purpose
   run "$args" 2 $args
   [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^ringhunt: .*ringhunt --help" "$work/err" ||
     note_failure "'$args' did not report in one line: $(cat "$work/err")"
   [ -s "$work/out" ] && note_failure "'$args' wrote to standard output"
 done
+run "--watch with a missing file" 2 --watch "$work/missing.script"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "cannot read recording" "$work/err" ||
+  note_failure "--watch of a missing file: $(cat "$work/err")"
+run "--watch with a bad link" 2 --watch "#r=not*base64"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "outside base64url" "$work/err" ||
+  note_failure "--watch of a bad link: $(cat "$work/err")"
 run "--scale 17" 2 --scale 17
 grep -q "from 1 to 16" "$work/err" || note_failure "the scale's range is not named: $(cat "$work/err")"
 
