@@ -8,6 +8,12 @@ source scripts/lib.sh
 
 build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+# The README's pictures of the table and the viewer, the latter as the viewer test saved it.
+if [ -f build/screenshots/viewer.png ]; then
+  scripts/docs_pictures.sh --check --window build
+else
+  echo "skipping the check of the viewer's picture: the viewer test did not run"
+fi
 
 # The browser page and its tests in Chromium (the page against the native replay tool too),
 # and the replay tool built for node against the native one; each is skipped (77) for a

@@ -3,28 +3,37 @@
 # ticks reached by the keys 0-9, Page Down and Up, Home and '.', shows exactly the picture
 # ringhunt-replay --max-ticks N --screen gives there (compared through F12's screenshot), the
 # title tells the tick, the score and the speed, + and - step through the speeds, a link
-# made by ringhunt-replay --link plays the same, and Esc ends it with status 0.
+# made by ringhunt-replay --link plays the same, and Esc ends it with status 0. Under openbox,
+# so that the window has its title bar: the README's picture of the viewer goes to SHOTS.
 # Skipped (status 77) when the X tools are missing.
-#   viewer_test.sh RINGHUNT RINGHUNT-REPLAY DATA
+#   viewer_test.sh RINGHUNT RINGHUNT-REPLAY DATA DOCS SHOTS
 set -uo pipefail
 ringhunt=$1
 replay=$2
 data=$3
+docs=$4
+readme_pictures=$5
 
 # shellcheck source=tests/window/x_test_lib.sh
 source "$(dirname "$0")/x_test_lib.sh"
-skip_without "the viewer test" Xvfb:xvfb xdotool:xdotool convert:imagemagick
+skip_without "the viewer test" Xvfb:xvfb xdotool:xdotool convert:imagemagick openbox:openbox
 
 source "$(dirname "$0")/x_session.sh"
 start_xvfb 1024x768
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+until_ok 5 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window" ||
+  fail "openbox did not start"
+# A window opened while openbox is still setting up is never shown.
+sleep 0.5
 export XDG_PICTURES_DIR=$work/pictures XDG_DATA_HOME=$work/data
 mkdir -p "$XDG_PICTURES_DIR"
 
 game=""
 window=""
 start_viewer() {
-  env --default-signal=INT "$ringhunt" --scale 1 --watch "$1" >"$work/game.out" 2>"$work/game.err" \
-    </dev/null &
+  env --default-signal=INT "$ringhunt" --scale "${2:-1}" --watch "$1" >"$work/game.out" \
+    2>"$work/game.err" </dev/null &
   game=$!
   pids+=("$game")
   window=$(timeout 5 xdotool search --sync --onlyvisible --pid "$game" | head -1)
@@ -87,6 +96,17 @@ xdotool key space 5
 shown_at 700
 xdotool key Escape
 ends_with_status 5 0 "screenshot saved"
+
+step "the README's picture: the viewer paused late in the long game, at 2x"
+start_viewer "$docs/long_game.script" 2
+xdotool key space 9 plus
+until_ok 3 titled "2x  paused" || fail "title: $(title)"
+sleep 0.5
+mkdir -p "$readme_pictures"
+import -frame -window "$window" "$readme_pictures/viewer.png" 2>/dev/null ||
+  import -frame -window "$window" "$readme_pictures/viewer.png" || fail "no picture of the viewer"
+xdotool key Escape
+ends_with_status 5 0
 
 step "a hostile link is one line and no window"
 timeout 10 "$ringhunt" --watch "#r=$(head -c 40000 /dev/zero | tr '\0' A)" >/dev/null 2>"$work/bad.err"
