@@ -11,12 +11,14 @@ mergeInto(LibraryManager.library, {
 
   // The program sleeps here (Asyncify) and the browser runs: events, drawing, other tabs.
   // The timer is rounded up so a wait ends at or after its deadline, not just before it.
+  // `wakers` says what else may end it: 1 input for the game (a key, a pad), 2 a request of
+  // the page's controls; 0 nothing but its timer.
   ringhunt_page_wait__deps: ['$ringhuntWait', 'ringhunt_page_wake'],
-  ringhunt_page_wait: function(ms) {
-    // The page's controls wake the program for a request as a key-down would.
+  ringhunt_page_wait: function(ms, wakers) {
+    // The page's controls and the pads wake the program through here.
     ringhuntSession.wakeProgram = _ringhunt_page_wake;
     return Asyncify.handleSleep(function(wakeUp) {
-      var wait = {wakeUp: wakeUp, timer: 0};
+      var wait = {wakeUp: wakeUp, timer: 0, wakers: wakers};
       ringhuntWait.current = wait;
       wait.timer = setTimeout(function() {
         if (ringhuntWait.current !== wait) return;
@@ -26,11 +28,12 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // Called from a key event while the program sleeps; it wakes once that event is done.
+  // Called from an event while the program sleeps, for `reason` (1 input, 2 a request): the
+  // wait ends once that event is done, if it is one that reason may end.
   ringhunt_page_wake__deps: ['$ringhuntWait'],
-  ringhunt_page_wake: function() {
+  ringhunt_page_wake: function(reason) {
     var wait = ringhuntWait.current;
-    if (!wait) return;
+    if (!wait || !(wait.wakers & reason)) return;
     ringhuntWait.current = null;
     clearTimeout(wait.timer);
     queueMicrotask(function() { wait.wakeUp(); });

@@ -10,6 +10,7 @@ var ringhuntPads = (function() {
   var kButtons = {12: 0, 13: 1, 14: 2, 15: 3, 0: 4, 9: 5, 8: 6};
   var kOther = 7;
   var kButtonDown = 0, kAxis = 1, kGone = 2;
+  var kWakeForInput = 1;  // page_library.js's reasons to end a wait
   var known = {};  // by the pad's index: its buttons held and its left stick
   var events = [];  // four numbers each: pad, kind, code, value
   var reading = false;
@@ -49,7 +50,7 @@ var ringhuntPads = (function() {
       delete known[index];
       events.push(Number(index), kGone, 0, 0);
     });
-    if (changed && ringhuntSession.wakeProgram) ringhuntSession.wakeProgram();
+    if (changed && ringhuntSession.wakeProgram) ringhuntSession.wakeProgram(kWakeForInput);
     return pads.length > 0;
   }
 

@@ -3,7 +3,7 @@
 // and with the keypad under Num Lock (keypad keys without it are cursor keys and steer
 // nothing), the keys kept from the page, the picture's shape, and the end on Esc; on a touch
 // screen the pad; a fatal error's report on the page; and a line on the page for each of its
-// files failing to load.
+// files failing to load, also for the page opened from a file.
 //   node end_to_end.js BUILD MODULES [--measure SECONDS] [--screenshot FILE]
 // BUILD is the web build folder (its site/ and fatal/ pages), MODULES the folder that holds
 // playwright-core. --measure plays for SECONDS and prints the page's pacing figures and the
@@ -250,8 +250,8 @@ async function measure(page, profile, seconds) {
 }
 
 // Runs `use(page, session, profile)` on a page of its own browser, at `folder` of the build.
-// `failing`, when given, is a file of the page that the server answers with a failure
-// (playwright's route): then the errors the page logs for it are expected, not a fault.
+// `failing`, when given, names a file of the page that the server answers with a failure
+// (playwright's route), or none: then the errors the page logs are expected, not a fault.
 async function withPage(folder, contextOptions, use, failing) {
   const executable = chromiumPath();
   const server = await serve(path.join(build, folder));
@@ -270,7 +270,7 @@ async function withPage(folder, contextOptions, use, failing) {
     const page = context.pages()[0] || await context.newPage();
     page.on('pageerror', (error) => errors.push(String(error)));
     page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-    if (failing) await page.route(`**/${failing.file}`, failing.answer);
+    if (failing && failing.file) await page.route(`**/${failing.file}`, failing.answer);
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await use(page, await context.newCDPSession(page), profile);
     if (errors.length && !failing) fail('errors on the page: ' + errors.join('; '));
@@ -357,10 +357,14 @@ async function main() {
     const body = await whole.body();
     await route.fulfill({response: whole, body: body.subarray(0, body.length >> 1)});
   };
+  const reset = (route) => route.abort('connectionreset');
+  const how = new Map([[notFound, 'not found'], [cutShort, 'cut short'],
+                       [reset, 'its connection reset']]);
   for (const [file, answer] of [['page.js', notFound], ['ringhunt.js', notFound],
-    ['ringhunt.js', cutShort], ['ringhunt.wasm', notFound], ['ringhunt.wasm', cutShort]]) {
+    ['ringhunt.js', cutShort], ['ringhunt.wasm', notFound], ['ringhunt.wasm', cutShort],
+    ['ringhunt.wasm', reset]]) {
     await withPage('site', {viewport: {width: 640, height: 480}}, async (page) => {
-      step(`${file} ${answer === notFound ? 'not found' : 'cut short'}: the page says so`);
+      step(`${file} ${how.get(answer)}: the page says so`);
       await pageSays(page, 'The game could not be loaded: ' + file, true);
       const text = await page.evaluate(() => document.getElementById('message').textContent);
       if (text.includes('\n') || !text.endsWith('Reload to try again.')) {
@@ -368,6 +372,16 @@ async function main() {
       }
     }, {file, answer});
   }
+
+  await withPage('site', {viewport: {width: 640, height: 480}}, async (page) => {
+    step('opened from a file the page says to serve it over HTTP');
+    await page.goto('file://' + path.resolve(build, 'site', 'index.html'));
+    await pageSays(page, 'The game could not be loaded: ', true);
+    const text = await page.evaluate(() => document.getElementById('message').textContent);
+    if (text.includes('\n') || !/over HTTP/.test(text)) {
+      fail(`not one line that says to serve the page over HTTP: ${JSON.stringify(text)}`);
+    }
+  }, {});  // a page from a file meets refusals of its own (the manifest, the worker)
 
   await withPage('fatal', {viewport: {width: 640, height: 480}}, async (page) => {
     step('a fatal error shows its report on the page');

@@ -12,12 +12,19 @@ const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
 
 // The files under `root`, and under each path of `mounts` ({'/fixtures/': folder}) that
 // folder's files, each with its type; nothing else. Resolves to the server, listening on a
-// port of its own.
+// port of its own. A test may change what it serves as it goes: `server.root` is the folder
+// served at `/`, the paths in `server.resetting` get their connection reset, and while
+// `server.down` every request does, as if the server were gone.
 function serve(root, mounts = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (server.down || server.resetting.has(name)) {
+      request.socket.destroy();
+      return;
+    }
     const mount = Object.keys(mounts).find((prefix) => name.startsWith(prefix));
-    const [base, rest] = mount ? [mounts[mount], name.slice(mount.length - 1)] : [root, name];
+    const [base, rest] = mount ? [mounts[mount], name.slice(mount.length - 1)]
+                               : [server.root, name];
     const file = path.resolve(base, '.' + (rest.endsWith('/') ? rest + 'index.html' : rest));
     if (!file.startsWith(path.resolve(base) + path.sep) || !fs.existsSync(file)) {
       response.writeHead(404).end();
@@ -27,6 +34,9 @@ function serve(root, mounts = {}) {
     response.writeHead(200, {'Content-Type': type, 'Cache-Control': 'no-store'});
     fs.createReadStream(file).pipe(response);
   });
+  server.root = root;
+  server.resetting = new Set();
+  server.down = false;
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
