@@ -1,7 +1,8 @@
 // The web host's calls into the page, linked into the program's JavaScript. They hand
 // over to the page's own object (page.js) and keep the one wait the program can be in.
 mergeInto(LibraryManager.library, {
-  $ringhuntWait: {current: null},
+  // The one wait the program can be in, and the channel its timer ends it through.
+  $ringhuntWait: {current: null, channel: null},
 
   ringhunt_page_seconds_of_day: function() {
     var now = new Date();
@@ -13,17 +14,30 @@ mergeInto(LibraryManager.library, {
   // The timer is rounded up so a wait ends at or after its deadline, not just before it.
   // `wakers` says what else may end it: 1 input for the game (a key, a pad), 2 a request of
   // the page's controls; 0 nothing but its timer.
+  //
+  // The timer ends the wait through a message rather than in its own callback: each wait's
+  // timer would otherwise be set from the last one's, and a browser stretches a timer set
+  // that deep in a chain of them to 4 ms at least, making the tick after a short wait late.
   ringhunt_page_wait__deps: ['$ringhuntWait', 'ringhunt_page_wake'],
   ringhunt_page_wait: function(ms, wakers) {
     // The page's controls and the pads wake the program through here.
     ringhuntSession.wakeProgram = _ringhunt_page_wake;
+    if (!ringhuntWait.channel) {
+      ringhuntWait.channel = new MessageChannel();
+      ringhuntWait.channel.port1.onmessage = function() {
+        var wait = ringhuntWait.current;
+        if (!wait || !wait.due) return;  // woken meanwhile
+        ringhuntWait.current = null;
+        wait.wakeUp();
+      };
+    }
     return Asyncify.handleSleep(function(wakeUp) {
-      var wait = {wakeUp: wakeUp, timer: 0, wakers: wakers};
+      var wait = {wakeUp: wakeUp, timer: 0, wakers: wakers, due: false};
       ringhuntWait.current = wait;
       wait.timer = setTimeout(function() {
         if (ringhuntWait.current !== wait) return;
-        ringhuntWait.current = null;
-        wakeUp();
+        wait.due = true;
+        ringhuntWait.channel.port2.postMessage(null);
       }, Math.ceil(ms));
     });
   },
