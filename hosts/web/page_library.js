@@ -12,15 +12,16 @@ mergeInto(LibraryManager.library, {
 
   // The program sleeps here (Asyncify) and the browser runs: events, drawing, other tabs.
   // The timer is rounded up so a wait ends at or after its deadline, not just before it.
-  // `wakers` says what else may end it: 1 input for the game (a key, a pad), 2 a request of
-  // the page's controls; 0 nothing but its timer.
+  // `wakers` says what else may end it: 1 a key for the game, 2 a request of the page's
+  // controls; 0 nothing but its timer. (The pads wake nothing: they are read as the program
+  // reads its events.)
   //
   // The timer ends the wait through a message rather than in its own callback: each wait's
   // timer would otherwise be set from the last one's, and a browser stretches a timer set
   // that deep in a chain of them to 4 ms at least, making the tick after a short wait late.
   ringhunt_page_wait__deps: ['$ringhuntWait', 'ringhunt_page_wake'],
   ringhunt_page_wait: function(ms, wakers) {
-    // The page's controls and the pads wake the program through here.
+    // The page's controls wake the program through here.
     ringhuntSession.wakeProgram = _ringhunt_page_wake;
     if (!ringhuntWait.channel) {
       ringhuntWait.channel = new MessageChannel();
@@ -42,7 +43,7 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // Called from an event while the program sleeps, for `reason` (1 input, 2 a request): the
+  // Called from an event while the program sleeps, for `reason` (1 a key, 2 a request): the
   // wait ends once that event is done, if it is one that reason may end.
   ringhunt_page_wake__deps: ['$ringhuntWait'],
   ringhunt_page_wake: function(reason) {

@@ -65,7 +65,7 @@ constexpr std::uint64_t kTicksPerFigures = 18;
 
 // What may end a wait before its time, as page_library.js takes them.
 constexpr int kWakeForNothing = 0;
-constexpr int kWakeForInput = 1;  // a key-down, a pad's change
+constexpr int kWakeForInput = 1;  // a key-down (the pads are read, they wake nothing)
 constexpr int kWakeForRequest = 2;
 
 std::int64_t pageNowNs() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
@@ -104,8 +104,9 @@ struct WebHost::State final : WaitClock, WaitingWindow {
   void present() override;
   void presentIfWanted() override {}
   bool pumpEvents(KeySink& keys) override { return deliver(keys); }
-  // Only what reaches the game as a key ends it early: a pad's change that makes no key
-  // (a stick moving within its dead zone) lets it wait on.
+  // Only what reaches the game as a key ends it early: a request the page's handler turns
+  // down lets it wait on. The pads wake nothing; they are read with the events, at the
+  // start and the end of the wait, so their keys come within the same tick.
   bool waitForEvent(int timeoutMs, KeySink& keys) override {
     const std::int64_t deadlineNs = nowNs() + std::int64_t{timeoutMs} * kNsPerMs;
     for (;;) {
@@ -332,8 +333,10 @@ void WebHost::sweepRowDone(int y) {
   if (y == 0) s.sweepStartNs = pageNowNs();
   if (!sweepPictureAfterRow(y)) return;
   s.present();
-  // Key-downs of the sweep stay for the next poll.
+  // Key-downs of the sweep stay for the next poll; the pads are read meanwhile, so that a
+  // button pressed and let go during the sweep is one of them.
   s.sleepUntil(sweepPictureEndsNs(s.sweepStartNs, y));
+  s.takePadEvents();
   // The ticks the sweep's second passes over are the pacing the rules ask for, no stall.
   s.waits.hostPaced(s.sweepStartNs, pageNowNs());
 }

@@ -16,7 +16,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serve, chromiumPath, until} = require('./page_server');
+const {serve, chromiumPath, until, browserCpuSeconds} = require('./page_server');
 
 const [build, modules, ...options] = process.argv.slice(2);
 const option = (name) => {
@@ -112,21 +112,6 @@ async function keypadDigit(session, digit) {
                  isKeypad: true};
   await session.send('Input.dispatchKeyEvent', {type: 'keyDown', text: digit, ...event});
   await session.send('Input.dispatchKeyEvent', {type: 'keyUp', ...event});
-}
-
-// CPU seconds of every process of this browser (its user data folder is on each command line).
-function browserCpuSeconds(profile) {
-  let ticks = 0;
-  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes(profile)) continue;
-      const fields = fs.readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1].split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
-    } catch (e) {
-      // gone meanwhile
-    }
-  }
-  return ticks / 100;  // USER_HZ
 }
 
 // The picture is 4:3, centred in the stage and as large as it fits, in device pixels one for

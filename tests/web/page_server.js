@@ -1,5 +1,6 @@
 // What the page tests share: a build's site served on 127.0.0.1, as a web server would give
-// it to a browser, the Chromium they drive, and waiting on what a page shows.
+// it to a browser, the Chromium they drive, waiting on what a page shows, a stand-in pad and
+// the browser's CPU time.
 'use strict';
 
 const fs = require('fs');
@@ -67,4 +68,43 @@ async function until(seconds, check, what) {
   }
 }
 
-module.exports = {serve, chromiumPath, until};
+// In place of the browser's pads, run in the page (addInitScript): one standard pad,
+// unplugged until the test plugs it in (window.testPad).
+function padStandIn() {
+  const pad = {
+    id: 'stand-in pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+    buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0})),
+    axes: [0, 0, 0, 0],
+  };
+  window.testPad = {
+    plug: () => {
+      window.testPad.plugged = true;
+      window.dispatchEvent(new Event('gamepadconnected'));
+    },
+    button: (i, down) => {
+      pad.buttons[i] = {pressed: down, touched: down, value: down ? 1 : 0};
+    },
+    axis: (i, value) => {
+      pad.axes[i] = value;
+    },
+    plugged: false,
+  };
+  navigator.getGamepads = () => [window.testPad.plugged ? pad : null, null, null, null];
+}
+
+// CPU seconds of every process of this browser (its user data folder is on each command line).
+function browserCpuSeconds(profile) {
+  let ticks = 0;
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes(profile)) continue;
+      const fields = fs.readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1].split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  return ticks / 100;  // USER_HZ
+}
+
+module.exports = {serve, chromiumPath, until, padStandIn, browserCpuSeconds};

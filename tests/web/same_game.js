@@ -19,7 +19,7 @@ const zlib = require('zlib');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serve, chromiumPath, until} = require('./page_server');
+const {serve, chromiumPath, until, padStandIn} = require('./page_server');
 
 const [build, modules, replay] = process.argv.slice(2);
 const {chromium} = require(path.resolve(modules, 'playwright-core'));
@@ -395,29 +395,6 @@ const screenIndices = (page) => page.evaluate(() => {
   }
   return screen;
 });
-
-// In place of the browser's pads: one standard pad, unplugged until the test plugs it in.
-function padStandIn() {
-  const pad = {
-    id: 'stand-in pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
-    buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0})),
-    axes: [0, 0, 0, 0],
-  };
-  window.testPad = {
-    plug: () => {
-      window.testPad.plugged = true;
-      window.dispatchEvent(new Event('gamepadconnected'));
-    },
-    button: (i, down) => {
-      pad.buttons[i] = {pressed: down, touched: down, value: down ? 1 : 0};
-    },
-    axis: (i, value) => {
-      pad.axes[i] = value;
-    },
-    plugged: false,
-  };
-  navigator.getGamepads = () => [window.testPad.plugged ? pad : null, null, null, null];
-}
 
 async function pad(origin, browser) {
   step('a pad plugged in mid-game plays: any button ends the pause, the D-pad and stick steer');
