@@ -16,7 +16,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serve, chromiumPath, until, browserCpuSeconds} = require('./page_server');
+const {serve, chromiumPath, until, playMeasured} = require('./page_server');
 
 const [build, modules, ...options] = process.argv.slice(2);
 const option = (name) => {
@@ -218,17 +218,7 @@ async function play(page, session) {
 
 async function measure(page, profile, seconds) {
   step(`playing for ${seconds} s`);
-  const keys = ['4', '8', '6', '2'];
-  const cpuStart = browserCpuSeconds(profile);
-  const start = Date.now();
-  for (let i = 0; Date.now() - start < seconds * 1000; ++i) {
-    // A turn now and then, and "y" for the prompt after a game (the game ignores it).
-    await page.keyboard.press(i % 2 ? 'y' : keys[(i >> 1) % keys.length]);
-    await sleep(700);
-  }
-  const wall = (Date.now() - start) / 1000;
-  const cpu = browserCpuSeconds(profile) - cpuStart;
-  const figures = await page.evaluate(() => ringhuntPage.figures);
+  const {wall, cpu, figures} = await playMeasured(page, profile, seconds);
   console.log(`figures: ${JSON.stringify(figures)}`);
   console.log(`browser CPU: ${cpu.toFixed(2)} s in ${wall.toFixed(1)} s, ` +
               `${(100 * cpu / wall).toFixed(1)}% of one core`);

@@ -9,7 +9,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serve, chromiumPath, until, padStandIn, browserCpuSeconds} = require('./page_server');
+const {serve, chromiumPath, until, padStandIn, playMeasured} = require('./page_server');
 
 const [modules, secondsText, roundsText, ...builds] = process.argv.slice(2);
 const seconds = Number(secondsText), rounds = Number(roundsText);
@@ -40,16 +40,7 @@ async function measure(build, withPad) {
     await sleep(kPauseSeconds * 1000);
     const pause = await page.evaluate(() => ringhuntPage.figures);
     await page.keyboard.press('Shift');
-    const keys = ['4', '8', '6', '2'];
-    const cpuStart = browserCpuSeconds(profile);
-    const start = Date.now();
-    for (let i = 0; Date.now() - start < seconds * 1000; ++i) {
-      await page.keyboard.press(i % 2 ? 'y' : keys[(i >> 1) % keys.length]);
-      await sleep(700);
-    }
-    const wall = (Date.now() - start) / 1000;
-    const cpu = browserCpuSeconds(profile) - cpuStart;
-    const whole = await page.evaluate(() => ringhuntPage.figures);
+    const {wall, cpu, figures: whole} = await playMeasured(page, profile, seconds);
     console.log(`${build}, ${withPad ? 'a pad plugged in' : 'no pad'}:\n` +
                 `  pause: ${lateness(pause)}\n  whole run: ${lateness(whole)}\n` +
                 `  browser CPU in the game: ${(100 * cpu / wall).toFixed(1)}% of one core`);

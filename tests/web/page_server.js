@@ -107,4 +107,19 @@ function browserCpuSeconds(profile) {
   return ticks / 100;  // USER_HZ
 }
 
-module.exports = {serve, chromiumPath, until, padStandIn, browserCpuSeconds};
+// Plays on `page` for `seconds`: a turn now and then, and "y" for the prompt after a game
+// (the game ignores it). Returns the wall and CPU seconds of this browser (its user data
+// folder `profile`) meanwhile, and the page's figures at the end.
+async function playMeasured(page, profile, seconds) {
+  const keys = ['4', '8', '6', '2'];
+  const cpuStart = browserCpuSeconds(profile);
+  const start = Date.now();
+  for (let i = 0; Date.now() - start < seconds * 1000; ++i) {
+    await page.keyboard.press(i % 2 ? 'y' : keys[(i >> 1) % keys.length]);
+    await new Promise((resolve) => setTimeout(resolve, 700));
+  }
+  return {wall: (Date.now() - start) / 1000, cpu: browserCpuSeconds(profile) - cpuStart,
+          figures: await page.evaluate(() => ringhuntPage.figures)};
+}
+
+module.exports = {serve, chromiumPath, until, padStandIn, browserCpuSeconds, playMeasured};
