@@ -109,6 +109,7 @@ mergeInto(LibraryManager.library, {
     }
     ringhuntSession.showsPalette(palette);
   },
+  ringhunt_page_pads_plugged: function() { return ringhuntPads.reading() ? 1 : 0; },
   ringhunt_page_pad_events: function(events, capacity) {
     return ringhuntPads.take(function(i, value) { HEAP32[(events >> 2) + i] = value; }, capacity);
   },

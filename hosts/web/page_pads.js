@@ -1,9 +1,9 @@
 // Game controllers through the Gamepad API, which has no events for buttons: while a pad
-// is plugged in, the pads are read each time the program reads its events (every wait,
-// and through the death sweep), and what changed goes to the program (buttons going down,
-// the left stick's axes, a pad gone), which turns it into key-downs with the window's pad
-// table. Nothing runs of its own accord: no pad wakes the program, and with no pad plugged
-// in the pads are not read at all.
+// is plugged in, the pads are read each time the program reads its events (its waits look
+// at them every few frames' time, and through the death sweep), and what changed goes to
+// the program (buttons going down, the left stick's axes, a pad gone), which turns it into
+// key-downs with the window's pad table. Nothing runs of its own accord: no pad wakes the
+// program, and with no pad plugged in the pads are not read at all.
 'use strict';
 
 var ringhuntPads = (function() {
@@ -55,6 +55,8 @@ var ringhuntPads = (function() {
   window.addEventListener('gamepadconnected', function() { reading = true; });
 
   return {
+    // Whether a pad is plugged in, so that the program reads the pads often enough.
+    reading: function() { return reading; },
     // Reads the pads, then moves up to `capacity` events (four numbers each) into `into`;
     // returns how many numbers.
     take: function(into, capacity) {

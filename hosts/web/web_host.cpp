@@ -53,6 +53,8 @@ void ringhunt_page_palette(const std::uint8_t* rgba);
 // (0 a button went down, 1 an axis moved, 2 the pad is gone), the button or axis, the axis's
 // value. Returns how many numbers it wrote, at most `capacity`.
 int ringhunt_page_pad_events(int* events, int capacity);
+// Whether a pad is plugged in (and the pads are read).
+int ringhunt_page_pads_plugged();
 // Whether the page has a request waiting (Play again, a recording to play).
 int ringhunt_page_has_request();
 }
@@ -62,6 +64,10 @@ namespace {
 
 // The figures reach the page about once a second.
 constexpr std::uint64_t kTicksPerFigures = 18;
+
+// While a pad is plugged in, an event wait reads the pads at least this often: the Gamepad
+// API has no events, and a button pressed and let go between two reads is lost.
+constexpr std::int64_t kPadReadNs = 16 * kNsPerMs;
 
 // What may end a wait before its time, as page_library.js takes them.
 constexpr int kWakeForNothing = 0;
@@ -105,13 +111,14 @@ struct WebHost::State final : WaitClock, WaitingWindow {
   void presentIfWanted() override {}
   bool pumpEvents(KeySink& keys) override { return deliver(keys); }
   // Only what reaches the game as a key ends it early: a request the page's handler turns
-  // down lets it wait on. The pads wake nothing; they are read with the events, at the
-  // start and the end of the wait, so their keys come within the same tick.
+  // down lets it wait on. The pads wake nothing; they are read with the events, every
+  // kPadReadNs while one is plugged in.
   bool waitForEvent(int timeoutMs, KeySink& keys) override {
     const std::int64_t deadlineNs = nowNs() + std::int64_t{timeoutMs} * kNsPerMs;
     for (;;) {
-      ringhunt_page_wait(static_cast<double>(deadlineNs - nowNs()) / 1e6,
-                         kWakeForInput | kWakeForRequest);
+      std::int64_t sliceNs = deadlineNs - nowNs();
+      if (ringhunt_page_pads_plugged() != 0) sliceNs = std::min(sliceNs, kPadReadNs);
+      ringhunt_page_wait(static_cast<double>(sliceNs) / 1e6, kWakeForInput | kWakeForRequest);
       considerRequest();
       if (deliver(keys)) return true;
       if (nowNs() >= deadlineNs) return false;
