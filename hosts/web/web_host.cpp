@@ -66,8 +66,10 @@ namespace {
 constexpr std::uint64_t kTicksPerFigures = 18;
 
 // While a pad is plugged in, an event wait reads the pads at least this often: the Gamepad
-// API has no events, and a button pressed and let go between two reads is lost.
-constexpr std::int64_t kPadReadNs = 16 * kNsPerMs;
+// API has no events, and a button pressed and let go between two reads is lost. Each read
+// wakes the program: every 16 ms cost the browser 3.5 % of a core, every 27 ms (about
+// twice a tick) about 1 %.
+constexpr std::int64_t kPadReadNs = 27 * kNsPerMs;
 
 // What may end a wait before its time, as page_library.js takes them.
 constexpr int kWakeForNothing = 0;
