@@ -29,6 +29,12 @@ scripts/windows.sh || windows_status=$?
   { timeout 900 tests/windows/wine_test.sh build-windows build || windows_status=$?; }
 [ "$windows_status" -eq 0 ] || [ "$windows_status" -eq 77 ] || exit "$windows_status"
 
+# A copy of the checkout in another folder builds the same package, page and zip (those of
+# the builds above that were made); skipped (77) outside a git work tree.
+reproducible_status=0
+tests/reproducible/other_folder_test.sh build build-web build-windows || reproducible_status=$?
+[ "$reproducible_status" -eq 0 ] || [ "$reproducible_status" -eq 77 ] || exit "$reproducible_status"
+
 # Any finding ends the process with a non-zero status, which fails its test or fuzz run.
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
