@@ -18,6 +18,9 @@ std::optional<std::int64_t> readClockNs(clockid_t clock);
 std::int64_t monotonicNs();
 // Sleeps until `deadline` on the monotonic clock; a signal ends the sleep early.
 void sleepUntil(std::int64_t deadline);
+// WaitClock::sleepUntilInput on the monotonic clock: Windows waits on its message queue and a
+// high-resolution timer together; elsewhere the display's event wait serves (false).
+bool sleepUntilInput(std::int64_t deadline);
 // Seconds since local midnight, or 0 when the time of day cannot be read.
 double localSecondsOfDay();
 
@@ -26,6 +29,9 @@ class SystemClock final : public WaitClock {
  public:
   std::int64_t nowNs() override { return monotonicNs(); }
   void sleepUntil(std::int64_t deadlineNs) override { ringhunt::sleepUntil(deadlineNs); }
+  bool sleepUntilInput(std::int64_t deadlineNs) override {
+    return ringhunt::sleepUntilInput(deadlineNs);
+  }
   double secondsOfDay() override { return localSecondsOfDay(); }
 };
 

@@ -20,4 +20,7 @@ void sleepUntil(std::int64_t deadline) {
   clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
 }
 
+// The X server's events reach SDL on a connection of its own, whose wait SDL times well.
+bool sleepUntilInput(std::int64_t) { return false; }
+
 }  // namespace ringhunt
