@@ -6,10 +6,14 @@
 #include "formats/crc32_slices.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace ringhunt {
 namespace {
+
+// The words are read as they lie in memory, their first byte the lowest.
+static_assert(std::endian::native == std::endian::little);
 
 constexpr std::size_t kBlock = 32;
 constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u;

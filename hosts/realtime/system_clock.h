@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "hosts/realtime/tick_waits.h"
@@ -18,21 +19,27 @@ std::optional<std::int64_t> readClockNs(clockid_t clock);
 std::int64_t monotonicNs();
 // Sleeps until `deadline` on the monotonic clock; a signal ends the sleep early.
 void sleepUntil(std::int64_t deadline);
-// WaitClock::sleepUntilInput on the monotonic clock: Windows waits on its message queue and a
-// high-resolution timer together; elsewhere the display's event wait serves (false).
-bool sleepUntilInput(std::int64_t deadline);
 // Seconds since local midnight, or 0 when the time of day cannot be read.
 double localSecondsOfDay();
 
-// The waits' clock over the functions above.
+// The waits' clock over the functions above. On Windows its sleeps are on one
+// high-resolution waitable timer, made with the clock, and sleepUntilInput waits on it and
+// the thread's message queue together; elsewhere the display's event wait serves (false).
 class SystemClock final : public WaitClock {
  public:
+  SystemClock();
+  ~SystemClock();
+  SystemClock(const SystemClock&) = delete;
+  SystemClock& operator=(const SystemClock&) = delete;
+
   std::int64_t nowNs() override { return monotonicNs(); }
-  void sleepUntil(std::int64_t deadlineNs) override { ringhunt::sleepUntil(deadlineNs); }
-  bool sleepUntilInput(std::int64_t deadlineNs) override {
-    return ringhunt::sleepUntilInput(deadlineNs);
-  }
+  void sleepUntil(std::int64_t deadlineNs) override;
+  bool sleepUntilInput(std::int64_t deadlineNs) override;
   double secondsOfDay() override { return localSecondsOfDay(); }
+
+ private:
+  struct Timer;  // the system's own, or nothing
+  std::unique_ptr<Timer> timer_;
 };
 
 }  // namespace ringhunt

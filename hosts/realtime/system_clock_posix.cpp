@@ -20,7 +20,14 @@ void sleepUntil(std::int64_t deadline) {
   clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
 }
 
+// clock_nanosleep needs no timer of its own.
+struct SystemClock::Timer {};
+SystemClock::SystemClock() = default;
+SystemClock::~SystemClock() = default;
+
+void SystemClock::sleepUntil(std::int64_t deadlineNs) { ringhunt::sleepUntil(deadlineNs); }
+
 // The X server's events reach SDL on a connection of its own, whose wait SDL times well.
-bool sleepUntilInput(std::int64_t) { return false; }
+bool SystemClock::sleepUntilInput(std::int64_t) { return false; }
 
 }  // namespace ringhunt

@@ -8,16 +8,24 @@ namespace ringhunt {
 
 std::int64_t monotonicNs() { return WaitableTimerClock::nowNs(); }
 
-// A timer of its own for each sleep: a sleep is at most a tick, and the timer's making costs
-// microseconds.
+// A timer of its own for each sleep of the free function: its callers sleep seldom.
 void sleepUntil(std::int64_t deadline) {
   WaitableTimerClock clock;
   clock.sleepUntil(deadline);
 }
 
-bool sleepUntilInput(std::int64_t deadline) {
+// The clock's sleeps, several a tick, share one timer: each making and closing of one is a
+// round trip to the system (under Wine, to its server).
+struct SystemClock::Timer {
   WaitableTimerClock clock;
-  clock.sleepUntilInput(deadline);
+};
+SystemClock::SystemClock() : timer_(std::make_unique<Timer>()) {}
+SystemClock::~SystemClock() = default;
+
+void SystemClock::sleepUntil(std::int64_t deadlineNs) { timer_->clock.sleepUntil(deadlineNs); }
+
+bool SystemClock::sleepUntilInput(std::int64_t deadlineNs) {
+  timer_->clock.sleepUntilInput(deadlineNs);
   return true;
 }
 
