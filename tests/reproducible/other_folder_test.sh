@@ -5,7 +5,8 @@
 # (ringhunt.wasm, ringhunt.js) and its Windows zip must equal the checkout's byte for byte.
 # Only one copy is built, since the checkout's own builds are the other folder; the Windows
 # libraries come from the shared cache, as they would for any second checkout.
-# A part whose build is missing in the checkout (no emscripten, no mingw-w64) is skipped.
+# A part whose build is missing in the checkout, or whose tools are (no emscripten, no
+# mingw-w64), is skipped.
 # Status 77 when git is missing or the checkout is no git work tree.
 #   other_folder_test.sh BUILD WEB_BUILD WINDOWS_BUILD     (JOBS=N: parallel compile jobs)
 set -uo pipefail
@@ -54,11 +55,16 @@ same "package $deb" "$work/reference-deb/$deb" "$work/copy-deb/$deb"
 
 if [ -f "$web_build/site/ringhunt.wasm" ]; then
   step "the page"
-  (cd "$copy" && JOBS=$jobs scripts/web.sh build) >"$work/web.log" 2>&1 ||
-    fail "the copy's page build failed: $(tail -n 20 "$work/web.log")"
-  for file in ringhunt.wasm ringhunt.js; do
-    same "page's $file" "$web_build/site/$file" "$copy/build-web/site/$file"
-  done
+  web_status=0
+  (cd "$copy" && JOBS=$jobs scripts/web.sh build) >"$work/web.log" 2>&1 || web_status=$?
+  if [ "$web_status" -eq 77 ]; then
+    echo "the page's comparison is skipped: $(tail -n 1 "$work/web.log")"
+  else
+    [ "$web_status" -eq 0 ] || fail "the copy's page build failed: $(tail -n 20 "$work/web.log")"
+    for file in ringhunt.wasm ringhunt.js; do
+      same "page's $file" "$web_build/site/$file" "$copy/build-web/site/$file"
+    done
+  fi
 else
   echo "no page in $web_build: its comparison is skipped"
 fi
@@ -66,9 +72,15 @@ fi
 zip=$(ls "$windows_build"/ringhunt-*-windows-x86_64.zip 2>/dev/null | head -n 1)
 if [ -n "$zip" ]; then
   step "the Windows zip"
-  (cd "$copy" && scripts/windows.sh) >"$work/windows.log" 2>&1 ||
-    fail "the copy's Windows build failed: $(tail -n 20 "$work/windows.log")"
-  same "$(basename "$zip")" "$zip" "$copy/build-windows/$(basename "$zip")"
+  windows_status=0
+  (cd "$copy" && scripts/windows.sh) >"$work/windows.log" 2>&1 || windows_status=$?
+  if [ "$windows_status" -eq 77 ]; then
+    echo "the zip's comparison is skipped: $(tail -n 1 "$work/windows.log")"
+  else
+    [ "$windows_status" -eq 0 ] ||
+      fail "the copy's Windows build failed: $(tail -n 20 "$work/windows.log")"
+    same "$(basename "$zip")" "$zip" "$copy/build-windows/$(basename "$zip")"
+  fi
 else
   echo "no Windows zip in $windows_build: its comparison is skipped"
 fi
