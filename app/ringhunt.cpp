@@ -1,8 +1,6 @@
 // ringhunt: the game in a window. With no arguments it is the game and nothing else; the
 // options are the window's and the session's files: a recording played, a recording and a
 // trace written as the game goes.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -46,26 +44,26 @@ class SessionFile {
   void start() {
     started_ = true;
     if (failed_) return;
-    if (!file_.begin()) return report(file_.error());
+    if (Status begun = file_.begin(); !begun.ok()) return report(std::move(begun));
     if (!held_.empty()) writeHeld();
   }
   void finish() {
     if (failed_) return;  // what reached the file stays there
     if (!started_) return file_.abandon();
-    if (auto failure = file_.finish()) report(*failure);
+    if (Status finished = file_.finish(); !finished.ok()) report(std::move(finished));
   }
 
  private:
   void writeHeld() {
-    if (!file_.write(held_) || !file_.flush()) report(file_.error());
+    Status written = file_.write(held_);
+    if (written.ok()) written = file_.flush();
+    if (!written.ok()) report(std::move(written));
     held_.clear();
   }
-  void report(const std::string& reason) {
+  void report(Status failure) {
     failed_ = true;
-    const std::string& path = file_.request().path;
-    const std::string where = path == "-" ? "to standard output" : quotedPath(path);
-    std::fprintf(stderr, "ringhunt: cannot write %s %s: %s\n", what_.c_str(), where.c_str(),
-                 reason.c_str());
+    const std::string line = reportLine("ringhunt", std::move(failure).doing("write " + what_));
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
 
   OutputFile file_;
@@ -75,49 +73,38 @@ class SessionFile {
   bool failed_ = false;
 };
 
-// Why the program cannot go on, before any window opens: the exit status and the message
-// written after "ringhunt: ".
-struct Failure {
-  int status;
-  std::string message;
-};
-
 // Opens an output of the session, refusing to replace an existing regular file without
 // --force; a device or a pipe is written in place.
-std::variant<SessionFile, Failure> openSessionFile(const std::string& option,
-                                                   const std::string& path, std::string_view what,
-                                                   ExistingFile existingFile) {
-  struct stat existing {};
-  const bool exists = path != "-" && ::stat(path.c_str(), &existing) == 0;
-  if (exists && S_ISREG(existing.st_mode) && existingFile == ExistingFile::kRefuse) {
-    return Failure{2, option + " " + quotedPath(path) + ": the file exists (--force replaces it)"};
-  }
-  // What exists is no regular file by now (a device or a pipe): written in place.
-  auto opened = OutputFile::open({option, path, OutputKind::kStream}, stdout,
-                                 exists ? ExistingFile::kReplace : existingFile);
-  if (auto* failure = std::get_if<std::string>(&opened)) {
-    return Failure{1,
-                   "cannot write " + std::string(what) + " " + quotedPath(path) + ": " + *failure};
+std::variant<SessionFile, Status> openSessionFile(const std::string& option,
+                                                  const std::string& path, std::string_view what,
+                                                  ExistingFile ifExists) {
+  auto opened = OutputFile::open({option, path, OutputKind::kStream}, stdout, ifExists);
+  if (auto* failure = std::get_if<Status>(&opened)) {
+    if (failure->kind == Status::Kind::kExists) {
+      return Status::message(
+          option + " " + quotedPath(path) + ": the file exists (--force replaces it)", 2);
+    }
+    return std::move(*failure).doing("write " + std::string(what));
   }
   return SessionFile(std::move(std::get<OutputFile>(opened)), what);
 }
 
 // The recording to play, read whole before any window opens.
-std::variant<Script, Failure> readRecording(const std::string& path) {
-  const std::string name = path == "-" ? "standard input" : path;
+std::variant<Script, Status> readRecording(const std::string& path) {
+  const std::string name = inputName(path);
   auto read = readScriptFile(path, stdin);
   if (const auto* failure = std::get_if<ScriptReadFailure>(&read)) {
-    return Failure{2, "cannot read recording " + quotedPath(name) + ": " + failure->reason};
+    return Status::failed("read recording", name, failure->reason, 2);
   }
   if (const auto* bad = std::get_if<ScriptError>(&read)) {
-    return Failure{2, printable(name) + ":" + std::to_string(bad->line) + ": " + bad->message};
+    return Status::badLine(name, bad->line, bad->message);
   }
   return std::move(std::get<Script>(read));
 }
 
-int reported(const Failure& failure) {
-  std::fprintf(stderr, "ringhunt: %s\n", failure.message.c_str());
-  return failure.status;
+int reported(const Status& failure) {
+  std::fprintf(stderr, "%s\n", reportLine("ringhunt", failure).c_str());
+  return failure.exitStatus;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -146,7 +133,7 @@ int run(const std::vector<std::string>& args) {
   SessionExtras extras;
   if (settings.playPath) {
     auto recording = readRecording(*settings.playPath);
-    if (const auto* failure = std::get_if<Failure>(&recording)) return reported(*failure);
+    if (const auto* failure = std::get_if<Status>(&recording)) return reported(*failure);
     Script& script = std::get<Script>(recording);
     if (!options.startTick) options.startTick = script.startTick.value_or(0);
     extras.playback.emplace(script.events.begin(), script.events.end());
@@ -156,7 +143,7 @@ int run(const std::vector<std::string>& args) {
                         std::string_view what, std::optional<SessionFile>& file) {
     if (!path) return 0;
     auto opened = openSessionFile(option, *path, what, settings.existingFiles);
-    if (const auto* failure = std::get_if<Failure>(&opened)) return reported(*failure);
+    if (const auto* failure = std::get_if<Status>(&opened)) return reported(*failure);
     file.emplace(std::move(std::get<SessionFile>(opened)));
     return 0;
   };

@@ -117,7 +117,9 @@ std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
   if (settings.tracePath) outputs.push_back({"--trace", *settings.tracePath});
   std::vector<std::string> inputs;
   if (settings.playPath) inputs.push_back(*settings.playPath);
-  if (auto conflict = conflictingOutputs(outputs, inputs)) return UsageError{std::move(*conflict)};
+  if (Status conflict = conflictingOutputs(outputs, inputs); !conflict.ok()) {
+    return UsageError{std::move(conflict.reason)};
+  }
   return settings;
 }
 

@@ -28,7 +28,7 @@ struct RinghuntSettings {
   // The session's files: a recording to write, a trace to write, a recording to play.
   std::optional<std::string> recordPath, tracePath, playPath;
   // Whether files the session writes may replace existing ones (--force).
-  ExistingFile existingFiles = ExistingFile::kRefuse;
+  ExistingFile existingFiles = ExistingFile::kRefuseRegular;
   bool help = false;
   bool version = false;
 };

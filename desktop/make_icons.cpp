@@ -50,8 +50,11 @@ std::optional<std::string> pngBytes(int size, std::string& bytes) {
   std::FILE* file = std::tmpfile();
   if (file == nullptr) return std::strerror(errno);
   const auto pixels = ringhunt::iconPixels(size);
-  std::optional<std::string> failure = ringhunt::writeIndexedPng(file, size, size, pixels.data());
-  if (!failure) {
+  std::optional<std::string> failure;
+  if (ringhunt::Status written = ringhunt::writeIndexedPng(file, size, size, pixels.data());
+      !written.ok()) {
+    failure = written.reason;
+  } else {
     std::rewind(file);
     char buffer[4096];
     for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
@@ -123,7 +126,8 @@ int main(int argc, char** argv) {
     if (!makeFolders(folder)) return 1;
     const auto pixels = ringhunt::iconPixels(size);
     if (!writeFile(folder + "/" + name + ".png", [&](std::FILE* file) {
-          return ringhunt::writeIndexedPng(file, size, size, pixels.data());
+          ringhunt::Status written = ringhunt::writeIndexedPng(file, size, size, pixels.data());
+          return written.ok() ? std::nullopt : std::optional<std::string>(written.reason);
         })) {
       return 1;
     }
