@@ -263,7 +263,6 @@ int finishOutputs(const std::variant<int, Status>& stop, Outputs& outputs, GifWr
 }
 
 int run(const Options& options, const ReplayStreams& streams, const Reporter& report) {
-  const std::string scriptName = inputName(options.scriptPath);
   Outputs outputs(options);
   const std::vector<std::string> inputs{options.scriptPath};
   if (Status conflict = conflictingOutputs(outputs.requests(), inputs); !conflict.ok()) {
@@ -272,12 +271,7 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   }
 
   auto read = readScriptFile(options.scriptPath, streams.in);
-  if (const auto* failure = std::get_if<ScriptReadFailure>(&read)) {
-    return report(Status::failed("read script", scriptName, failure->reason, 2));
-  }
-  if (const auto* bad = std::get_if<ScriptError>(&read)) {
-    return report(Status::badLine(scriptName, bad->line, bad->message));
-  }
+  if (const auto* failure = std::get_if<Status>(&read)) return report(*failure);
   Script& script = std::get<Script>(read);
 
   if (Status opened = outputs.open(streams.out); !opened.ok()) return report(opened);

@@ -91,14 +91,9 @@ std::variant<SessionFile, Status> openSessionFile(const std::string& option,
 
 // The recording to play, read whole before any window opens.
 std::variant<Script, Status> readRecording(const std::string& path) {
-  const std::string name = inputName(path);
   auto read = readScriptFile(path, stdin);
-  if (const auto* failure = std::get_if<ScriptReadFailure>(&read)) {
-    return Status::failed("read recording", name, failure->reason, 2);
-  }
-  if (const auto* bad = std::get_if<ScriptError>(&read)) {
-    return Status::badLine(name, bad->line, bad->message);
-  }
+  if (auto* failure = std::get_if<Status>(&read))
+    return std::move(*failure).doing("read recording");
   return std::move(std::get<Script>(read));
 }
 

@@ -116,8 +116,8 @@ Script parsed(const std::vector<std::string>& recording) {
   std::string text;
   for (const std::string& line : recording) text += line + "\n";
   auto script = parseScript(text);
-  if (const auto* error = std::get_if<ScriptError>(&script)) {
-    ADD_FAILURE() << "line " << error->line << ": " << error->message;
+  if (const auto* error = std::get_if<Status>(&script)) {
+    ADD_FAILURE() << "line " << error->line << ": " << error->reason;
     return {};
   }
   return std::get<Script>(script);

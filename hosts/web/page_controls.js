@@ -23,7 +23,6 @@ var ringhuntSession = (function() {
     recording: [],
     trace: [],
     running: false,
-    requestName: '',
     palette: null,      // the game's 16 colours, [red, green, blue] each
   };
 
@@ -62,13 +61,10 @@ var ringhuntSession = (function() {
   session.takeRequest = function() {
     var request = session.request;
     session.request = null;
-    session.requestName = request && request.name || '';
     return request;
   };
-  // The one line the replay tool would print for this file.
-  session.refuse = function(line, message) {
-    say('ringhunt: ' + session.requestName + ':' + line + ': ' + message);
-  };
+  // The one line the programs would print for this file, built by the program.
+  session.refuse = function(line) { say(line); };
   session.gameStarting = function() {
     session.recording = [];
     session.trace = [];
