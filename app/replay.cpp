@@ -65,50 +65,50 @@ const std::array kRows{
                     "write the trace to FILE; - (the default) is standard output"),
         [](Options& o, std::string_view value) {
           o.tracePath = value;
-          return std::optional<std::string>();
+          return Status();
         }},
     Row{valueOption("screen", OptionValue::kFile, "FILE",
                     "when the run stops, write the screen to FILE as an indexed PNG;\n"
                     "- is standard output"),
         [](Options& o, std::string_view value) {
           o.screenPath = std::string(value);
-          return std::optional<std::string>();
+          return Status();
         }},
     Row{valueOption("screen-scale", OptionValue::kNumber, "N",
                     "the screen's size: 320 x 200 without it, 2 is 640 x 480, 5 is\n"
                     "1600 x 1200 (the GIF's blocks)"),
         [](Options& o, std::string_view value) {
           if (value.size() != 1 || !GifGeometry::validScale(value[0] - '0')) {
-            return std::optional<std::string>("--screen-scale takes 2 or 5, not " + quoted(value));
+            return usageError("--screen-scale takes 2 or 5, not " + quoted(value));
           }
           o.screenScale = value[0] - '0';
-          return std::optional<std::string>();
+          return Status();
         }},
     Row{valueOption("gif", OptionValue::kFile, "FILE",
                     "write the run to FILE as an animated GIF at the game's own pace;\n"
                     "- is standard output"),
         [](Options& o, std::string_view value) {
           o.gifPath = std::string(value);
-          return std::optional<std::string>();
+          return Status();
         }},
     Row{valueOption("gif-scale", OptionValue::kNumber, "N",
                     "the GIF's size: 2 (the default) is 640 x 480, 5 is 1600 x 1200"),
         [](Options& o, std::string_view value) {
           if (value.size() != 1 || !GifGeometry::validScale(value[0] - '0')) {
-            return std::optional<std::string>("--gif-scale takes 2 or 5, not " + quoted(value));
+            return usageError("--gif-scale takes 2 or 5, not " + quoted(value));
           }
           o.gifScale = value[0] - '0';
-          return std::optional<std::string>();
+          return Status();
         }},
     Row{finalOption("help", "this text", 'h'),
         [](Options& o, std::string_view) {
           o.help = true;
-          return std::optional<std::string>();
+          return Status();
         }},
     Row{finalOption("version", "the version"),
         [](Options& o, std::string_view) {
           o.version = true;
-          return std::optional<std::string>();
+          return Status();
         }},
 };
 
@@ -121,18 +121,18 @@ std::string helpText() {
          optionsHelp(formsOf<Options>(kRows));
 }
 
-std::variant<Options, UsageError> parseArguments(const std::vector<std::string>& args) {
+std::variant<Options, Status> parseArguments(const std::vector<std::string>& args) {
   Options options;
   std::vector<std::string> operands;
-  if (auto error = applyCommandLine<Options>(kRows, args, options, operands)) {
-    return std::move(*error);
+  if (Status error = applyCommandLine<Options>(kRows, args, options, operands); !error.ok()) {
+    return error;
   }
   if (options.help || options.version) return options;
-  if (operands.empty()) return UsageError{"a SCRIPT is required ('-' reads standard input)"};
-  if (operands.size() > 1) return UsageError{"more than one SCRIPT (" + quoted(operands[1]) + ")"};
-  if (options.gifScale && !options.gifPath) return UsageError{"--gif-scale needs --gif FILE"};
+  if (operands.empty()) return usageError("a SCRIPT is required ('-' reads standard input)");
+  if (operands.size() > 1) return usageError("more than one SCRIPT (" + quoted(operands[1]) + ")");
+  if (options.gifScale && !options.gifPath) return usageError("--gif-scale needs --gif FILE");
   if (options.screenScale && !options.screenPath) {
-    return UsageError{"--screen-scale needs --screen FILE"};
+    return usageError("--screen-scale needs --screen FILE");
   }
   options.scriptPath = operands.front();
   return options;
@@ -323,8 +323,10 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
 int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams) {
   const Reporter report(streams.err);
   const auto parsed = parseArguments(args);
-  if (const auto* usageError = std::get_if<UsageError>(&parsed)) {
-    return report(Status::message(usageError->message + " (see ringhunt-replay --help)", 2));
+  if (const auto* usageError = std::get_if<Status>(&parsed)) {
+    Status usage = *usageError;
+    usage.reason += " (see ringhunt-replay --help)";
+    return report(usage);
   }
   const Options& options = std::get<Options>(parsed);
   if (options.version) {

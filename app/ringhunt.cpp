@@ -104,9 +104,10 @@ int reported(const Status& failure) {
 
 int run(const std::vector<std::string>& args) {
   const auto parsed = parseRinghuntCommandLine(args);
-  if (const UsageError* usage = std::get_if<UsageError>(&parsed)) {
-    std::fprintf(stderr, "ringhunt: %s (see ringhunt --help)\n", usage->message.c_str());
-    return 2;
+  if (const Status* usage = std::get_if<Status>(&parsed)) {
+    Status shown = *usage;
+    shown.reason += " (see ringhunt --help)";
+    return reported(shown);
   }
   const RinghuntSettings& settings = std::get<RinghuntSettings>(parsed);
   if (settings.version || settings.help) {

@@ -38,9 +38,9 @@ constexpr std::string_view kEnvironment =
 
 const std::array kRows{
     Row{switchOption("fullscreen", "start in fullscreen"),
-        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view) -> Status {
           s.fullscreen = true;
-          return std::nullopt;
+          return Status();
         }},
     Row{valueOption("scale", OptionValue::kNumber, "N",
                     "a window of N times 320 x 240 (1 to 16); by default the largest\n"
@@ -50,22 +50,22 @@ const std::array kRows{
         }},
     Row{valueOption("record", OptionValue::kFile, "FILE",
                     "record the keys of the session in FILE, a script for ringhunt-replay"),
-        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view value) -> Status {
           s.recordPath = std::string(value);
-          return std::nullopt;
+          return Status();
         }},
     Row{valueOption("trace", OptionValue::kFile, "FILE",
                     "write the trace of the session to FILE, as ringhunt-replay does"),
-        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view value) -> Status {
           s.tracePath = std::string(value);
-          return std::nullopt;
+          return Status();
         }},
     Row{valueOption("play", OptionValue::kFile, "FILE",
                     "play the recording FILE at the game's own pace; Esc ends it, other\n"
                     "keys count once it is over"),
-        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view value) -> Status {
           s.playPath = std::string(value);
-          return std::nullopt;
+          return Status();
         }},
     Row{valueOption("start-tick", OptionValue::kNumber, "N",
                     "with --play, the time-of-day tick count at start, 0 to 1573039; by\n"
@@ -74,26 +74,26 @@ const std::array kRows{
           return storeNumber<std::uint32_t>(s.startTick, "start-tick", value, 0, kLastStartTick);
         }},
     Row{switchOption("force", "let --record and --trace replace existing files"),
-        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view) -> Status {
           s.existingFiles = ExistingFile::kReplace;
-          return std::nullopt;
+          return Status();
         }},
     Row{switchOption("arrow-keys",
                      "the cursor keys steer as the keypad's 8, 2, 4 and 6 do, for keyboards\n"
                      "without a keypad; the main-row digits work either way"),
-        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view) -> Status {
           s.arrowKeysSteer = true;
-          return std::nullopt;
+          return Status();
         }},
     Row{finalOption("help", "this text", 'h'),
-        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view) -> Status {
           s.help = true;
-          return std::nullopt;
+          return Status();
         }},
     Row{finalOption("version", "the version"),
-        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view) -> Status {
           s.version = true;
-          return std::nullopt;
+          return Status();
         }},
 };
 
@@ -101,16 +101,17 @@ const std::array kRows{
 
 std::span<const OptionRow<RinghuntSettings>> ringhuntOptionRows() { return kRows; }
 
-std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
+std::variant<RinghuntSettings, Status> parseRinghuntCommandLine(
     const std::vector<std::string>& args) {
   RinghuntSettings settings;
   std::vector<std::string> operands;
-  if (auto error = applyCommandLine(ringhuntOptionRows(), args, settings, operands)) {
-    return std::move(*error);
+  if (Status error = applyCommandLine(ringhuntOptionRows(), args, settings, operands);
+      !error.ok()) {
+    return error;
   }
-  if (!operands.empty()) return UsageError{"unexpected argument " + quoted(operands.front())};
+  if (!operands.empty()) return usageError("unexpected argument " + quoted(operands.front()));
   if (settings.startTick && !settings.playPath) {
-    return UsageError{"--start-tick goes with --play FILE"};
+    return usageError("--start-tick goes with --play FILE");
   }
   std::vector<OutputRequest> outputs;
   if (settings.recordPath) outputs.push_back({"--record", *settings.recordPath});
@@ -118,7 +119,7 @@ std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
   std::vector<std::string> inputs;
   if (settings.playPath) inputs.push_back(*settings.playPath);
   if (Status conflict = conflictingOutputs(outputs, inputs); !conflict.ok()) {
-    return UsageError{std::move(conflict.reason)};
+    return usageError(std::move(conflict.reason));
   }
   return settings;
 }

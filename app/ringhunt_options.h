@@ -36,7 +36,7 @@ struct RinghuntSettings {
 std::span<const OptionRow<RinghuntSettings>> ringhuntOptionRows();
 
 // The settings of `args` (without the program name), or the usage error in one line.
-std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
+std::variant<RinghuntSettings, Status> parseRinghuntCommandLine(
     const std::vector<std::string>& args);
 
 // The whole --help text, its usage line first.
