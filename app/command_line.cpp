@@ -3,8 +3,8 @@
 
 #include <getopt.h>
 
-#include "formats/quoted.h"
 #include "formats/script.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {

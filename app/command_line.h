@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "formats/status.h"
+#include "platform/status.h"
 
 namespace ringhunt {
 

@@ -20,13 +20,13 @@
 #include "formats/gif.h"
 #include "formats/output_file.h"
 #include "formats/png.h"
-#include "formats/quoted.h"
 #include "formats/script.h"
 #include "game/program.h"
 #include "hosts/scripted/gif_capture.h"
 #include "hosts/scripted/scripted_host.h"
 #include "hosts/session/live_trace.h"
 #include "platform/layer.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {

@@ -17,11 +17,11 @@
 #include "app/session.h"
 #include "app/version.h"
 #include "formats/output_file.h"
-#include "formats/quoted.h"
 #include "formats/script.h"
 #include "formats/write_signals.h"
 #include "hosts/realtime/pacing_stats.h"
 #include "hosts/sdl/window_host.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {

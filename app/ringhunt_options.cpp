@@ -4,8 +4,8 @@
 #include <array>
 
 #include "formats/output_file.h"
-#include "formats/quoted.h"
 #include "formats/script.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {

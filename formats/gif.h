@@ -9,8 +9,8 @@
 #include <string>
 #include <variant>
 
-#include "formats/status.h"
 #include "platform/screen.h"
+#include "platform/status.h"
 
 namespace ringhunt {
 

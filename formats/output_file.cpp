@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/file_system.h"
-#include "formats/quoted.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {

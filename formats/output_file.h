@@ -11,7 +11,7 @@
 #include <string_view>
 #include <variant>
 
-#include "formats/status.h"
+#include "platform/status.h"
 
 namespace ringhunt {
 

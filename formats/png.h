@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/status.h"
+#include "platform/status.h"
 
 namespace ringhunt {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "formats/quoted.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {

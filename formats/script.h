@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "formats/status.h"
 #include "platform/keys.h"
+#include "platform/status.h"
 
 namespace ringhunt {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "folder_fixture.h"
-#include "formats/quoted.h"
 #include "formats/write_signals.h"
+#include "platform/quoted.h"
 #include "support/screen_png.h"
 
 namespace ringhunt {

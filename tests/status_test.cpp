@@ -1,6 +1,6 @@
 // The failure's line: every shape the programs and the page write, names shown quoted and
 // printable.
-#include "formats/status.h"
+#include "platform/status.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "formats/file_system.h"
-#include "formats/quoted.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "formats/png.h"
-#include "formats/status.h"
 #include "platform/screen.h"
+#include "platform/status.h"
 
 namespace ringhunt {
 

@@ -1,7 +1,7 @@
 // The failure's line, the one builder of the messages both programs and the page show.
-#include "formats/status.h"
+#include "platform/status.h"
 
-#include "formats/quoted.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 
