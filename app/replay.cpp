@@ -146,12 +146,7 @@ constexpr std::uint64_t kTicksBetweenSignalChecks = 1024;
 class Reporter {
  public:
   explicit Reporter(std::FILE* err) : err_(err) {}
-  int operator()(const Status& failure) const {
-    if (failure.kind != Status::Kind::kSignalled) {
-      std::fprintf(err_, "%s\n", reportLine("ringhunt-replay", failure).c_str());
-    }
-    return failure.exitStatus;
-  }
+  int operator()(const Status& failure) const { return report(err_, "ringhunt-replay", failure); }
 
  private:
   std::FILE* err_;

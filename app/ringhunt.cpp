@@ -62,8 +62,7 @@ class SessionFile {
   }
   void report(Status failure) {
     failed_ = true;
-    const std::string line = reportLine("ringhunt", std::move(failure).doing("write " + what_));
-    std::fprintf(stderr, "%s\n", line.c_str());
+    ringhunt::report(stderr, "ringhunt", std::move(failure).doing("write " + what_));
   }
 
   OutputFile file_;
@@ -97,10 +96,7 @@ std::variant<Script, Status> readRecording(const std::string& path) {
   return std::move(std::get<Script>(read));
 }
 
-int reported(const Status& failure) {
-  std::fprintf(stderr, "%s\n", reportLine("ringhunt", failure).c_str());
-  return failure.exitStatus;
-}
+int reported(const Status& failure) { return report(stderr, "ringhunt", failure); }
 
 int run(const std::vector<std::string>& args) {
   const auto parsed = parseRinghuntCommandLine(args);

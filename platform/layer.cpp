@@ -14,7 +14,7 @@ void openScreen(Layer& layer, CallSite where) {
   clearPixels(layer.screen);
   layer.text = TextCursor{};
   if (Status opened = layer.host.openDisplay(layer.screen); !opened.ok()) {
-    std::fprintf(stderr, "%s\n", reportLine("ringhunt", opened).c_str());
+    report(stderr, "ringhunt", opened);
     fatalError(layer, "Illegal function call", where);
   }
   layer.displayOpen = true;

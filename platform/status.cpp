@@ -30,4 +30,11 @@ std::string reportLine(std::string_view program, const Status& status) {
   return std::string(program) + ": " + describe(status);
 }
 
+int report(std::FILE* stream, std::string_view program, const Status& failure) {
+  if (failure.kind != Status::Kind::kSignalled && !failure.ok()) {
+    std::fprintf(stream, "%s\n", reportLine(program, failure).c_str());
+  }
+  return failure.exitStatus;
+}
+
 }  // namespace ringhunt

@@ -4,6 +4,7 @@
 // the page show for one, so a message reads the same wherever it is written.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,6 +62,8 @@ struct RunStopped {
 std::string describe(const Status& status);
 // "PROGRAM: " and describe(): the line a program writes to standard error.
 std::string reportLine(std::string_view program, const Status& status);
+// Writes reportLine() and a line feed to `stream` (nothing for kSignalled); the exit status.
+int report(std::FILE* stream, std::string_view program, const Status& failure);
 // The name messages give an input: "standard input" for "-".
 inline std::string inputName(const std::string& path) {
   return path == "-" ? "standard input" : path;
