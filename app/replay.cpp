@@ -364,8 +364,8 @@ int printLink(const std::string& path, const ReplayStreams& streams, const Repor
     return report(*bad);
   }
   auto link = recordingLink(recording);
-  if (const auto* error = std::get_if<LinkError>(&link)) {
-    return report(Status::message(printable(name) + ": " + error->message, 1));
+  if (const auto* error = std::get_if<Status>(&link)) {
+    return report(Status::message(printable(name) + ": " + error->reason, 1));
   }
   const std::string line = std::get<std::string>(link) + "\n";
   if (std::fputs(line.c_str(), streams.out) < 0 || std::fflush(streams.out) != 0) {

@@ -114,8 +114,8 @@ int printScores(const RinghuntSettings& settings) {
   KeptFolder folder;
   if (isFolder(places.games)) {
     auto listed = listKeptGames({places.games, places.cache, std::string(kVersion), {}});
-    if (const auto* failure = std::get_if<std::string>(&listed)) {
-      return reported(Status::failed("read the games folder", places.games, *failure));
+    if (const auto* failure = std::get_if<Status>(&listed)) {
+      return reported(Status::failed("read the games folder", places.games, failure->reason));
     }
     folder = std::move(std::get<KeptFolder>(listed));
   }
@@ -141,8 +141,8 @@ struct Watched {
 std::variant<Watched, Status> findWatched(const std::string& what) {
   if (what.find("#r=") != std::string::npos || what.starts_with("r=")) {
     auto read = recordingOfLink(what);
-    if (const auto* error = std::get_if<LinkError>(&read))
-      return Status::message("--watch: " + error->message, 2);
+    if (const auto* error = std::get_if<Status>(&read))
+      return Status::message("--watch: " + error->reason, 2);
     return Watched{std::move(std::get<std::string>(read)), "the link", 0};
   }
   std::string path = what;
@@ -175,7 +175,7 @@ std::variant<Watched, Status> findWatched(const std::string& what) {
     }
   }
   auto read = readSmallRegularFile(path, kLargestKeptFile);
-  if (read.index() == 1) return Status::failed("read recording", path, std::get<1>(read), 2);
+  if (read.index() == 1) return Status::failed("read recording", path, std::get<1>(read).reason, 2);
   return Watched{std::move(std::get<0>(read)), path, startAt};
 }
 
@@ -213,8 +213,9 @@ std::unique_ptr<GameKeeper> startKeeper(const RinghuntSettings& settings,
   keeperSettings.keep = settings.keep;
   keeperSettings.version = std::string(kVersion);
   auto started = GameKeeper::start(std::move(keeperSettings));
-  if (const auto* failure = std::get_if<std::string>(&started)) {
-    std::fprintf(stderr, "ringhunt: %s; the game goes on without keeping it\n", failure->c_str());
+  if (const auto* failure = std::get_if<Status>(&started)) {
+    std::fprintf(stderr, "ringhunt: %s; the game goes on without keeping it\n",
+                 describe(*failure).c_str());
     return nullptr;
   }
   return std::move(std::get<std::unique_ptr<GameKeeper>>(started));
@@ -290,9 +291,9 @@ int run(const std::vector<std::string>& args) {
     if (recordingFile) recordingFile->start();
     if (traceFile) traceFile->start();
     if (keeper) {
-      if (auto failure = keeper->displayOpened()) {
+      if (Status kept = keeper->displayOpened(); !kept.ok()) {
         std::fprintf(stderr, "ringhunt: %s; the game goes on without keeping it\n",
-                     failure->c_str());
+                     describe(kept).c_str());
       }
     }
   };
@@ -309,9 +310,8 @@ int run(const std::vector<std::string>& args) {
   host.finish();
   if (recordingFile) recordingFile->finish();
   if (traceFile) traceFile->finish();
-  if (keeper && keeper->path() && keeper->failure()) {
-    std::fprintf(stderr, "ringhunt: %s\n", keeper->failure()->c_str());
-  }
+  if (keeper && keeper->path() && !keeper->failure().ok())
+    report(stderr, "ringhunt", keeper->failure());
   return status;
 }
 

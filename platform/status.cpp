@@ -14,6 +14,7 @@ std::string describe(const Status& status) {
       return printable(status.path) + ":" + std::to_string(status.line) + ": " + status.reason;
     case Status::Kind::kFailed:
     case Status::Kind::kExists:
+    case Status::Kind::kBusy:
       break;
   }
   if (status.what.empty()) return status.reason;

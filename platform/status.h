@@ -19,6 +19,8 @@ struct Status {
     kFailed,
     // As kFailed; what failed is that the file exists and was not to be replaced.
     kExists,
+    // As kFailed; what failed is that another run of the program holds the file.
+    kBusy,
     // A line of an input that is wrong: "PATH:LINE: REASON".
     kBadLine,
     // Stopped by a signal: nothing to say, the exit status tells it.
