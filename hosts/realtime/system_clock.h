@@ -24,6 +24,8 @@ struct LocalTime {
 };
 // Now in local time, or none when the system cannot tell it.
 std::optional<LocalTime> localTimeNow();
+// The moment `seconds` after 1970 in local time, or none when the system cannot tell it.
+std::optional<std::tm> localTimeOf(std::time_t seconds);
 // Seconds since local midnight, or 0 when the time of day cannot be read.
 double localSecondsOfDay();
 

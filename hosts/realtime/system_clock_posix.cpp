@@ -42,6 +42,12 @@ std::optional<LocalTime> localTimeNow() {
   return now;
 }
 
+std::optional<std::tm> localTimeOf(std::time_t seconds) {
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
+  return local;
+}
+
 std::optional<std::int64_t> processCpuNs() { return readClockNs(CLOCK_PROCESS_CPUTIME_ID); }
 
 std::optional<std::int64_t> threadCpuNs() { return readClockNs(CLOCK_THREAD_CPUTIME_ID); }

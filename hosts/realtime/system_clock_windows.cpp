@@ -47,6 +47,12 @@ std::optional<LocalTime> localTimeNow() {
   return local;
 }
 
+std::optional<std::tm> localTimeOf(std::time_t seconds) {
+  std::tm local{};
+  if (localtime_s(&local, &seconds) != 0) return std::nullopt;
+  return local;
+}
+
 std::optional<std::int64_t> processCpuNs() {
   FILETIME created{}, exited{}, kernel{}, user{};
   if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user) == 0) {
