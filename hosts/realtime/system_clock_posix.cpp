@@ -42,10 +42,11 @@ std::optional<LocalTime> localTimeNow() {
   return now;
 }
 
-std::optional<std::tm> localTimeOf(std::time_t seconds) {
-  std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
-  return local;
+std::optional<std::tm> localCalendar(std::int64_t secondsSinceEpoch) {
+  const time_t seconds = static_cast<time_t>(secondsSinceEpoch);
+  std::tm calendar{};
+  if (localtime_r(&seconds, &calendar) == nullptr) return std::nullopt;
+  return calendar;
 }
 
 std::optional<std::int64_t> processCpuNs() { return readClockNs(CLOCK_PROCESS_CPUTIME_ID); }
