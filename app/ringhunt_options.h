@@ -30,7 +30,7 @@ struct RinghuntSettings {
   // The session's files: a recording to write, a trace to write, a recording to play.
   std::optional<std::string> recordPath, tracePath, playPath;
   // Whether files the session writes may replace existing ones (--force).
-  ExistingFile existingFiles = ExistingFile::kRefuse;
+  ExistingFile existingFiles = ExistingFile::kRefuseRegular;
   // Every session is kept in the games folder unless --no-keep; --keep N sets how many of
   // the best games and of the latest files stay.
   bool keepGames = true;
@@ -47,7 +47,7 @@ struct RinghuntSettings {
 std::span<const OptionRow<RinghuntSettings>> ringhuntOptionRows();
 
 // The settings of `args` (without the program name), or the usage error in one line.
-std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
+std::variant<RinghuntSettings, Status> parseRinghuntCommandLine(
     const std::vector<std::string>& args);
 
 // The whole --help text, its usage line first.
