@@ -1,14 +1,17 @@
-// The page as a host of the same rank as the window, in headless Chromium: a game played
-// with keys is saved (recording and trace, as downloads) and the Linux ringhunt-replay of
-// the recording gives the page's trace byte for byte; a recording opened with ?play gives
+// The page as a host of the same rank as the window, in one browser engine: a game played
+// with keys (the main-row digits and the keypad under Num Lock) is saved (recording and
+// trace, as downloads) and the Linux ringhunt-replay of the recording gives the page's trace
+// byte for byte; saved mid-game, the two are cut short as the replay stopped there gives them
+// while the game goes on; a recording opened with ?play gives
 // the replay tool's trace; a bad recording is refused in one line while the game goes on;
 // Play again starts another game; leaving mid-game cuts the recording short; the Screenshot
 // button saves the picture as it stands as an indexed PNG of 1600 x 1200 in the palette; a
 // pad plugged in mid-game (the test's own stand-in for navigator.getGamepads) steers; the
-// manifest and the service worker are accepted, and with the server gone a reload plays.
-//   node same_game.js BUILD MODULES REPLAY
-// BUILD is the web build folder (its site/), MODULES the folder that holds playwright-core,
-// REPLAY the native ringhunt-replay.
+// manifest and the service worker are accepted, with the server gone a reload plays, and a
+// new build served is the one the next visit runs, whole.
+//   node same_game.js ENGINE BUILD MODULES REPLAY
+// ENGINE is chromium, firefox or webkit, BUILD the web build folder (its site/), MODULES the
+// folder that holds the drivers (engines.js), REPLAY the native ringhunt-replay.
 'use strict';
 
 const {execFileSync} = require('child_process');
@@ -16,10 +19,10 @@ const zlib = require('zlib');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serve, chromiumPath, until} = require('./page_server');
+const {serve, until} = require('./page_server');
+const engines = require('./engines');
 
-const [build, modules, replay] = process.argv.slice(2);
-const {chromium} = require(path.resolve(modules, 'playwright-core'));
+const [engine, build, modules, replay] = process.argv.slice(2);
 const fixtures = __dirname;
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-same-game-'));
 
@@ -34,45 +37,11 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // The site, with this folder's scripts under /fixtures/ (the same origin, for ?play).
 const serveSite = () => serve(path.join(build, 'site'), {'/fixtures/': fixtures});
 
-async function launch(contextOptions) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-chromium-'));
-  const root = typeof process.getuid === 'function' && process.getuid() === 0;
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath(),
-    headless: true,
-    chromiumSandbox: !root,  // Chromium will not start as root with its sandbox
-    acceptDownloads: true,
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    viewport: {width: 1024, height: 800},
-    ...contextOptions,
-  });
-  const errors = [];
-  context.on('page', (page) => watch(page, errors));
-  for (const page of context.pages()) watch(page, errors);
-  return {
-    context, errors,
-    close: async () => {
-      await context.close();
-      fs.rmSync(profile, {recursive: true, force: true});
-    },
-  };
-}
-
-function watch(page, errors) {
-  page.on('pageerror', (error) => errors.push(String(error)));
-  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-}
-
-const button = (page, name) => page.getByRole('button', {name, exact: true});
+const launch = () =>
+  engines.launch(engine, modules, {viewport: {width: 1024, height: 800}, scratch});
 
 // Clicks the button and returns the downloaded file's name and bytes.
-async function saved(page, name) {
-  const [download] = await Promise.all([page.waitForEvent('download'), button(page, name).click()]);
-  const file = path.join(scratch, download.suggestedFilename());
-  await download.saveAs(file);
-  return {name: download.suggestedFilename(), file, bytes: fs.readFileSync(file)};
-}
+const saved = (page, id) => page.download(() => page.click('#' + id));
 
 const opening = (page) => page.evaluate(() => {
   // The opening's title row is light blue (palette 9: 85, 85, 255).
@@ -93,21 +62,21 @@ function replayed(script) {
 }
 
 async function recordingAndTrace(origin, browser) {
-  const page = await browser.context.newPage();
+  const page = await browser.newPage();
   await page.goto(origin + '/?trace');
   step('a game played with keys');
   await until(10, () => opening(page), 'the opening did not appear');
-  await page.keyboard.press('Shift');
+  await page.press('Shift');
   for (const key of ['6', '8', '4', '2', '5', '6', '6', '8']) {
     await sleep(250 + Math.floor(Math.random() * 300));
-    await page.keyboard.press(key);
+    await page.press(key);
   }
-  await page.keyboard.press('Escape');
+  await page.press('Escape');
   await until(5, () => gameOver(page), 'the game did not end on Esc');
 
   step('its recording and its trace are saved; the replay tool gives the same trace');
-  const recording = await saved(page, 'Save recording');
-  const trace = await saved(page, 'Save trace');
+  const recording = await saved(page, 'save-recording');
+  const trace = await saved(page, 'save-trace');
   for (const [file, ending] of [[recording, 'txt'], [trace, 'trace']]) {
     if (!new RegExp(`^ringhunt-\\d{8}-\\d{6}\\.${ending}$`).test(file.name)) {
       fail(`a download is named ${file.name}`);
@@ -124,18 +93,21 @@ async function recordingAndTrace(origin, browser) {
   if (!/\nend \d+\n$/.test(trace.bytes.toString('latin1'))) fail('the trace has no end line');
 
   step('the end\'s buttons are reached by Tab; Play again on Enter starts another game');
+  // From the game's place: a walk through the browser's own controls and back leaves
+  // Firefox driven over BiDi taking no Enter on a button.
+  await page.focus('#stage');
   for (let i = 0; i < 12; ++i) {
     if (await page.evaluate(() => document.activeElement.id === 'again')) break;
-    await page.keyboard.press('Tab');
+    await page.press('Tab');
   }
   if (!await page.evaluate(() => document.activeElement.id === 'again')) {
     fail('Tab does not reach Play again');
   }
-  await page.keyboard.press('Enter');
+  await page.press('Enter');
   await until(10, () => opening(page), 'Play again showed no opening');
-  await page.keyboard.press('Shift');
+  await page.press('Shift');
   await sleep(500);
-  await page.keyboard.press('6');
+  await page.press('6');
   await sleep(300);
   step('leaving the page mid-game cuts the recording short where the game stands');
   const lines = await page.evaluate(() => {
@@ -151,27 +123,27 @@ async function recordingAndTrace(origin, browser) {
 
 async function playedRecording(origin, browser) {
   step('a recording opened by ?play plays at its pace and gives the replay tool\'s trace');
-  const page = await browser.context.newPage();
+  const page = await browser.newPage();
   await page.goto(origin + '/?trace&play=fixtures/short_game.script');
   await until(30, () => gameOver(page), 'the recording did not play to its end');
-  const trace = await saved(page, 'Save trace');
+  const trace = await saved(page, 'save-trace');
   if (!replayed(path.join(fixtures, 'short_game.script')).equals(trace.bytes)) {
     fail(`the page's trace of the recording differs: ${trace.file}`);
   }
-  const again = await saved(page, 'Save recording');
+  const again = await saved(page, 'save-recording');
   if (!replayed(again.file).equals(trace.bytes)) {
     fail(`the page's recording of the playback replays otherwise: ${again.file}`);
   }
   await page.close();
 
   step('the player\'s Esc ends a playback, its recording cut short where it stopped');
-  const stopped = await browser.context.newPage();
+  const stopped = await browser.newPage();
   await stopped.goto(origin + '/?play=fixtures/short_game.script');
   // Under way once the playback's first key is recorded: the game shows and takes keys. (A
   // blank canvas before the page has loaded shows no opening either.)
   await until(10, () => stopped.evaluate(() => ringhuntSession.recording.length >= 2),
       'the playback did not start');
-  await stopped.keyboard.press('Escape');
+  await stopped.press('Escape');
   await until(3, () => gameOver(stopped), 'Esc did not end the playback');
   const lines = await stopped.evaluate(() => ringhuntSession.recording);
   const cut = /^# cut short at tick (\d+)$/.exec(lines[lines.length - 1]);
@@ -181,7 +153,7 @@ async function playedRecording(origin, browser) {
 
 async function refusedRecording(origin, browser) {
   step('a bad recording is refused in one line on the page, and the game goes on');
-  const page = await browser.context.newPage();
+  const page = await browser.newPage();
   await page.goto(origin + '/');
   await until(10, () => opening(page), 'the opening did not appear');
   const bad = path.join(scratch, 'bad.txt');
@@ -210,7 +182,7 @@ async function refusedRecording(origin, browser) {
   await page.close();
 
   step('?play takes a recording from this site only');
-  const other = await browser.context.newPage();
+  const other = await browser.newPage();
   await other.goto(origin + '/?play=http://192.0.2.1/elsewhere.txt');
   await until(5, () => other.evaluate(() =>
     document.getElementById('notice').textContent.includes('from this site only')),
@@ -270,50 +242,52 @@ function ringAt(screen, from = 0) {
 
 async function screenshot(origin, browser) {
   step('the Screenshot button saves the picture as it stands, 1600 x 1200, in the palette');
-  const page = await browser.context.newPage();
+  const page = await browser.newPage();
   await page.goto(origin + '/');
   await until(10, () => opening(page), 'the opening did not appear');
-  await page.keyboard.press('Shift');
+  await page.press('Shift');
   await sleep(600);
-  await page.keyboard.press('5');
+  await page.press('5');
   await sleep(300);
   step('during a game a button with focus takes none of the game\'s keys');
-  let downloads = 0;
-  page.on('download', () => ++downloads);
+  const downloadsBegun = page.downloadsCounter();
   for (const key of ['Space', 'Enter', 'y', 'n', '5']) {
     await page.focus('#screenshot');
-    await page.keyboard.press(key);
+    await page.press(key);
   }
   await sleep(500);
   const focused = await page.evaluate(() => document.activeElement.id);
+  const downloads = downloadsBegun();
   if (downloads || focused !== 'stage' || await gameOver(page)) {
     fail(`keys of the game reached the Screenshot button (${downloads} downloads, focus ` +
          `on ${focused})`);
   }
   // The page's picture read in the same task as the click, before another frame is drawn.
-  const [download, shown] = await Promise.all([page.waitForEvent('download'), page.evaluate(() => {
-    const data = document.getElementById('screen').getContext('2d')
-        .getImageData(0, 0, 320, 200).data;
-    const palette = ringhuntSession.palette.map(([r, g, b]) => (r << 16) | (g << 8) | b);
-    const screen = [];
-    for (let i = 0; i < data.length; i += 4) {
-      screen.push(palette.indexOf((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]));
-    }
-    document.getElementById('screenshot').click();
-    return screen;
-  })]);
-  if (!/^ringhunt-\d{8}-\d{6}\.png$/.test(download.suggestedFilename())) {
-    fail(`the screenshot is named ${download.suggestedFilename()}`);
+  let shown = null;
+  const download = await page.download(async () => {
+    shown = await page.evaluate(() => {
+      const data = document.getElementById('screen').getContext('2d')
+          .getImageData(0, 0, 320, 200).data;
+      const palette = ringhuntSession.palette.map(([r, g, b]) => (r << 16) | (g << 8) | b);
+      const screen = [];
+      for (let i = 0; i < data.length; i += 4) {
+        screen.push(palette.indexOf((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]));
+      }
+      document.getElementById('screenshot').click();
+      return screen;
+    });
+  });
+  if (!/^ringhunt-\d{8}-\d{6}\.png$/.test(download.name)) {
+    fail(`the screenshot is named ${download.name}`);
   }
-  const file = path.join(scratch, download.suggestedFilename());
-  await download.saveAs(file);
-  const png = readIndexedPng(fs.readFileSync(file));
+  const png = readIndexedPng(download.bytes);
   if (png.width !== 1600 || png.height !== 1200) fail(`the screenshot is ${png.width} x ${png.height}`);
   if (JSON.stringify(png.palette) !== JSON.stringify(kPalette)) {
     fail('the screenshot\'s palette is not the game\'s: ' + JSON.stringify(png.palette));
   }
-  const ring = ringAt(shown);
-  if (!ring) fail('no ring on the page to compare the screenshot with');
+  // A game in play (the ring may stand under a hunter or the score bar at this moment).
+  if (shown.filter((c) => c > 0).length < 10) fail('no game on the page to compare with');
+  const ring = ringAt(shown) || {x: '?', y: '?'};
   for (let y = 0; y < 1200; ++y) {
     for (let x = 0; x < 1600; ++x) {
       const want = shown[Math.floor(y / 6) * 320 + Math.floor(x / 5)];
@@ -392,9 +366,11 @@ function padStandIn() {
 
 async function pad(origin, browser) {
   step('a pad plugged in mid-game plays: any button ends the pause, the D-pad and stick steer');
-  const page = await browser.context.newPage();
-  await page.addInitScript(padStandIn);
+  const page = await browser.newPage();
   await page.goto(origin + '/');
+  // The browser's own pads are read only once one has announced itself, which the stand-in
+  // does when it is plugged in.
+  await page.evaluate(padStandIn);
   await until(10, () => opening(page), 'the opening did not appear');
   await page.evaluate(() => window.testPad.plug());
   await page.evaluate(() => window.testPad.button(3, true));  // the north button: no key
@@ -425,28 +401,38 @@ async function pad(origin, browser) {
 async function offline() {
   step('the page installs (its manifest and service worker accepted) and plays offline');
   const server = await serveSite();
-  const browser = await launch({});
+  const browser = await launch();
   try {
-    const page = await browser.context.newPage();
+    const page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await until(10, () => page.evaluate(() => !!navigator.serviceWorker.controller),
                 'no service worker took the page');
-    const session = await browser.context.newCDPSession(page);
-    const manifest = await session.send('Page.getAppManifest');
-    if (manifest.errors.length || !manifest.url.endsWith('/manifest.webmanifest')) {
-      fail('the manifest is refused: ' + JSON.stringify(manifest.errors));
+    const session = await page.cdp();
+    if (session) {
+      // Chromium alone says whether it takes the page for an app.
+      const manifest = await session.send('Page.getAppManifest');
+      if (manifest.errors.length || !manifest.url.endsWith('/manifest.webmanifest')) {
+        fail('the manifest is refused: ' + JSON.stringify(manifest.errors));
+      }
+      await until(10, async () => {
+        const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+        return installabilityErrors.length === 0;
+      }, 'the page is not installable: ' + JSON.stringify(
+          (await session.send('Page.getInstallabilityErrors')).installabilityErrors));
+    } else {
+      const manifest = await page.evaluate(() =>
+        fetch(document.querySelector('link[rel=manifest]').href).then((r) => r.json()));
+      if (!manifest.name || !manifest.start_url || !(manifest.icons || []).length) {
+        fail('the manifest lacks what an installed page needs: ' + JSON.stringify(manifest));
+      }
     }
-    await until(10, async () => {
-      const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
-      return installabilityErrors.length === 0;
-    }, 'the page is not installable: ' + JSON.stringify(
-        (await session.send('Page.getInstallabilityErrors')).installabilityErrors));
     server.closeAllConnections();
     await new Promise((resolve) => server.close(resolve));
     await page.reload();
     await until(10, () => opening(page), 'the page did not load again with the server gone');
-    await page.keyboard.press('Shift');
+    await page.press('Shift');
     await until(3, async () => !await opening(page), 'the page offline does not play');
+    await page.close();
     if (browser.errors.length) fail('errors on the page: ' + browser.errors.join('; '));
   } finally {
     await browser.close();
@@ -457,7 +443,7 @@ async function offline() {
 async function main() {
   const server = await serveSite();
   const origin = `http://127.0.0.1:${server.address().port}`;
-  const browser = await launch({});
+  const browser = await launch();
   try {
     await recordingAndTrace(origin, browser);
     await playedRecording(origin, browser);
@@ -471,7 +457,7 @@ async function main() {
   }
   await offline();
   fs.rmSync(scratch, {recursive: true, force: true});
-  console.log('PASS');
+  console.log(`PASS (${engine})`);
 }
 
 main().catch((error) => {
