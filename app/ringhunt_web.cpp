@@ -1,6 +1,8 @@
 // ringhunt in a browser page: the same program as in the window, on the web host, one game
 // after another as the page asks (hosts/web/page_controls.js), each recorded for the page,
 // traced when its address says ?trace, or the playback of a recording the page opened.
+#include <emscripten/emscripten.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,9 +26,26 @@ void ringhunt_page_take_request(char* bytes);
 // The recording asked for is not a script: line `line` says `message`.
 void ringhunt_page_refuse(double line, const char* message);
 int ringhunt_page_tracing();
-void ringhunt_page_game_starting(int playback);
+// A game starts: the playback of a recording or not, and the session, which the page hands
+// back to ringhunt_web_closing_lines while the game runs.
+void ringhunt_page_game_starting(int playback, std::uintptr_t session);
 // `text`, `length` bytes: a line of the recording (kind 0) or of the trace (kind 1).
 void ringhunt_page_line(int kind, const char* text, int length);
+// A line that would close the recording (kind 0) or the trace (kind 1) were the game cut
+// short now.
+void ringhunt_page_closing_line(int kind, const char* text, int length);
+}
+
+// The page's call while a game runs (Save recording, Save trace, leaving the page): the
+// lines that close what it saves as a game cut short where it stands. The game goes on.
+extern "C" EMSCRIPTEN_KEEPALIVE void ringhunt_web_closing_lines(std::uintptr_t session) {
+  const auto lines = reinterpret_cast<const ringhunt::Session*>(session)->closingLines();
+  for (const std::string& line : lines.recording) {
+    ringhunt_page_closing_line(0, line.data(), static_cast<int>(line.size()));
+  }
+  for (const std::string& line : lines.trace) {
+    ringhunt_page_closing_line(1, line.data(), static_cast<int>(line.size()));
+  }
 }
 
 namespace ringhunt {
@@ -86,10 +105,11 @@ int playOnPage() {
       next.recording.reset();
     }
     host.startAtTick(startTick);
-    ringhunt_page_game_starting(startTick ? 1 : 0);
     int status = 1;
     try {
-      status = runSession(host, std::move(extras));
+      Session session(host, std::move(extras));
+      ringhunt_page_game_starting(startTick ? 1 : 0, reinterpret_cast<std::uintptr_t>(&session));
+      status = session.run();
     } catch (const std::exception& error) {
       std::fprintf(stderr, "ringhunt: %s\n", error.what());
     }

@@ -99,6 +99,14 @@ void Session::cutShort() {
   if (stack_->recorder) stack_->recorder->cutShort();
 }
 
+Session::ClosingLines Session::closingLines() const {
+  ClosingLines lines;
+  if (closed_) return lines;
+  if (stack_->recorder) lines.recording = stack_->recorder->closingLines();
+  if (stack_->trace) lines.trace.push_back(stack_->trace->closingLine());
+  return lines;
+}
+
 int runSession(Host& host, SessionExtras extras) { return Session(host, std::move(extras)).run(); }
 
 }  // namespace ringhunt

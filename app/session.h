@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,14 @@ class Session {
   // process from where it stands instead of returning (a lost X server). Nothing after
   // the session has closed.
   void cutShort();
+
+  // What cutShort would write now, while the game goes on: the recording's closing lines
+  // and the trace's, each empty when the session makes none. A copy of the recording and
+  // the trace so far with these is what the replay stopped at the cut gives.
+  struct ClosingLines {
+    std::vector<std::string> recording, trace;
+  };
+  ClosingLines closingLines() const;
 
  private:
   struct Stack;

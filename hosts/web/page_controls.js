@@ -13,16 +13,16 @@ var ringhuntSession = (function() {
   var recordingSlot = saveRecording.parentNode, recordingNext = saveRecording.nextSibling;
   var saveTrace = element('save-trace');
   var recordingFile = element('recording-file');
-  var kCutShort = '# cut short at tick ';
 
   var session = {
     tracing: params.has('trace'),
     request: null,      // {} a new game, {bytes, name} a recording to play
-    ticks: 0,           // since the running game started
     wakeProgram: null,  // set by the program's first wait
     recording: [],
     trace: [],
     running: false,
+    // While a game runs: its recording's and trace's closing lines were it cut short now.
+    closingLines: null,
     requestName: '',
     palette: null,      // the game's 16 colours, [red, green, blue] each
   };
@@ -69,10 +69,11 @@ var ringhuntSession = (function() {
   session.refuse = function(line, message) {
     say('ringhunt: ' + session.requestName + ':' + line + ': ' + message);
   };
-  session.gameStarting = function() {
+  session.gameStarting = function(playback, closingLines) {
     session.recording = [];
     session.trace = [];
     session.running = true;
+    session.closingLines = closingLines;
     ended.hidden = true;
     recordingSlot.insertBefore(saveRecording, recordingNext);
     saveRecording.disabled = false;
@@ -82,6 +83,7 @@ var ringhuntSession = (function() {
   // The end-of-program message offers the recording beside Play again.
   session.gameEnded = function() {
     session.running = false;
+    session.closingLines = null;
     ended.insertBefore(saveRecording, ended.firstChild);
     ended.hidden = false;
   };
@@ -89,12 +91,18 @@ var ringhuntSession = (function() {
   // After a fatal error there is no other game, only the recording of this one.
   session.failed = function() { element('again').hidden = true; };
 
+  // Saved while the game runs, the recording and the trace are those of a game cut short
+  // where it stands, as the window writes them when it is closed; the game goes on.
+  function whole(list, kind) {
+    return session.running && session.closingLines ?
+      list.concat(session.closingLines()[kind]) : list;
+  }
   saveRecording.addEventListener('click', function() {
-    download('ringhunt-' + stamp() + '.txt', lines(session.recording));
+    download('ringhunt-' + stamp() + '.txt', lines(whole(session.recording, 'recording')));
   });
   saveTrace.hidden = !session.tracing;
   saveTrace.addEventListener('click', function() {
-    download('ringhunt-' + stamp() + '.trace', lines(session.trace));
+    download('ringhunt-' + stamp() + '.trace', lines(whole(session.trace, 'trace')));
   });
   element('again').addEventListener('click', function() { ask({}); });
 
@@ -134,15 +142,16 @@ var ringhuntSession = (function() {
 
   // Leaving the page mid-game ends its recording as a closed window does; coming back to it
   // from the browser's history goes on with the same game.
+  var leftWith = 0;  // the closing lines added when the page was left
   window.addEventListener('pagehide', function() {
-    if (!session.running) return;
-    session.recording.push(kCutShort + (session.ticks + 1));
+    if (!session.running || !session.closingLines) return;
+    var closing = session.closingLines().recording;
+    leftWith = closing.length;
+    Array.prototype.push.apply(session.recording, closing);
   });
   window.addEventListener('pageshow', function(event) {
-    var last = session.recording[session.recording.length - 1];
-    if (event.persisted && session.running && last && last.startsWith(kCutShort)) {
-      session.recording.pop();
-    }
+    if (event.persisted && session.running) session.recording.splice(-leftWith, leftWith);
+    leftWith = 0;
   });
 
   // Installable and playable offline (service_worker.js); a page without it plays as well.

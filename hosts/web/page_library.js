@@ -65,8 +65,6 @@ mergeInto(LibraryManager.library, {
 
   ringhunt_page_toggle_fullscreen: function() { ringhuntPage.toggleFullscreen(); },
 
-  ringhunt_page_ticks: function(ticks) { ringhuntSession.ticks = ticks; },
-
   // The page's requests (page_controls.js): a new game, or a recording's bytes to play.
   ringhunt_page_has_request: function() { return ringhuntSession.request ? 1 : 0; },
   ringhunt_page_request_kind: function() {
@@ -95,9 +93,24 @@ mergeInto(LibraryManager.library, {
     return ringhuntPads.take(function(i, value) { HEAP32[(events >> 2) + i] = value; }, capacity);
   },
   ringhunt_page_tracing: function() { return ringhuntSession.tracing ? 1 : 0; },
-  ringhunt_page_game_starting: function(playback) { ringhuntSession.gameStarting(playback !== 0); },
+  // While the game runs, the page may ask for the lines that would close its recording and
+  // its trace were it cut short now.
+  $ringhuntClosing: {lines: null},
+  ringhunt_page_game_starting__deps: ['$ringhuntClosing', 'ringhunt_web_closing_lines'],
+  ringhunt_page_game_starting: function(playback, session) {
+    ringhuntSession.gameStarting(playback !== 0, function() {
+      var lines = ringhuntClosing.lines = {recording: [], trace: []};
+      _ringhunt_web_closing_lines(session);
+      ringhuntClosing.lines = null;
+      return lines;
+    });
+  },
   ringhunt_page_line: function(kind, text, length) {
     ringhuntSession.line(kind, UTF8ToString(text, length));
+  },
+  ringhunt_page_closing_line__deps: ['$ringhuntClosing'],
+  ringhunt_page_closing_line: function(kind, text, length) {
+    ringhuntClosing.lines[kind === 0 ? 'recording' : 'trace'].push(UTF8ToString(text, length));
   },
 
   ringhunt_page_figures: function(ticks, dropped, pictures, p50, p99, max) {

@@ -43,30 +43,31 @@ function executable(engine) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// A file that appears in `folder` (none of `before`), once the engine has finished writing
-// it (no partial download beside it, the same size twice), within 10 s.
-async function newFileIn(folder, before) {
+// The `count` files that appear in `folder` (none of `before`), once the engine has finished
+// writing them (no partial download beside them, the same sizes twice), within 10 s, moved
+// to `scratch`: each its name, place and bytes, by name.
+async function newFilesIn(folder, before, count, scratch) {
   const deadline = Date.now() + 10000;
-  let last = null;
+  let last = '';
   for (;;) {
     const names = fs.existsSync(folder) ? fs.readdirSync(folder) : [];
     const partial = names.some((name) => /\.(part|download)$/.test(name));
-    const fresh = names.filter((name) => !before.has(name) && !/\.(part|download)$/.test(name));
-    if (fresh.length === 1 && !partial) {
-      const size = fs.statSync(path.join(folder, fresh[0])).size;
-      if (last && last.name === fresh[0] && last.size === size && size > 0) return fresh[0];
-      last = {name: fresh[0], size};
+    const fresh = names.filter((name) => !before.has(name)).sort();
+    if (fresh.length === count && !partial) {
+      const sizes = fresh.map((name) => fs.statSync(path.join(folder, name)).size);
+      const now = JSON.stringify([fresh, sizes]);
+      if (now === last && sizes.every((size) => size > 0)) {
+        return fresh.map((name) => {
+          const file = path.join(scratch, name);
+          fs.renameSync(path.join(folder, name), file);
+          return {name, file, bytes: fs.readFileSync(file)};
+        });
+      }
+      last = now;
     }
-    if (Date.now() > deadline) throw new Error(`no download arrived in ${folder}`);
+    if (Date.now() > deadline) throw new Error(`${count} downloads did not arrive in ${folder}`);
     await sleep(100);
   }
-}
-
-// Moves each file `folder` holds to `scratch` and returns it, name and bytes.
-function takeDownload(folder, name, scratch) {
-  const file = path.join(scratch, name);
-  fs.renameSync(path.join(folder, name), file);
-  return {name, file, bytes: fs.readFileSync(file)};
 }
 
 // ---- Chromium and Firefox, through playwright-core --------------------------------------
@@ -116,21 +117,38 @@ class PlaywrightPage {
   cdp() {
     return this.engine === 'chromium' ? this.page.context().newCDPSession(this.page) : null;
   }
-  // What `trigger` downloads: Chromium reports it as an event; Firefox saves a blob link's
-  // file under its own name in the downloads folder without one.
-  async download(trigger) {
+  // The `count` files `trigger` downloads, by name: Chromium reports each as an event;
+  // Firefox saves a blob link's file under its own name in the downloads folder without one.
+  async downloads(trigger, count) {
     if (this.engine === 'chromium') {
-      const [download] = await Promise.all([this.page.waitForEvent('download'), trigger()]);
-      const name = download.suggestedFilename();
-      const file = path.join(this.browser.scratch, name);
-      await download.saveAs(file);
-      return {name, file, bytes: fs.readFileSync(file)};
+      const arrived = [];
+      const each = (download) => arrived.push(download);
+      this.page.on('download', each);
+      try {
+        await trigger();
+        const deadline = Date.now() + 10000;
+        while (arrived.length < count) {
+          if (Date.now() > deadline) throw new Error(`${count} downloads did not arrive`);
+          await sleep(50);
+        }
+      } finally {
+        this.page.off('download', each);
+      }
+      const files = [];
+      for (const download of arrived) {
+        const name = download.suggestedFilename();
+        const file = path.join(this.browser.scratch, name);
+        await download.saveAs(file);
+        files.push({name, file, bytes: fs.readFileSync(file)});
+      }
+      return files.sort((a, b) => (a.name < b.name ? -1 : 1));
     }
     const folder = this.browser.downloads;
     const before = new Set(fs.readdirSync(folder));
     await trigger();
-    return takeDownload(folder, await newFileIn(folder, before), this.browser.scratch);
+    return newFilesIn(folder, before, count, this.browser.scratch);
   }
+  async download(trigger) { return (await this.downloads(trigger, 1))[0]; }
   // A count of the downloads begun from now on.
   downloadsCounter() {
     if (this.engine === 'chromium') {
@@ -273,12 +291,13 @@ class WebDriverPage {
   async setInputFiles(selector, file) { await (await this.element(selector)).sendKeys(file); }
   cdp() { return null; }
   // MiniBrowser saves a download silently into its XDG download folder.
-  async download(trigger) {
+  async downloads(trigger, count) {
     const folder = this.browser.downloads;
     const before = new Set(fs.readdirSync(folder));
     await trigger();
-    return takeDownload(folder, await newFileIn(folder, before), this.browser.scratch);
+    return newFilesIn(folder, before, count, this.browser.scratch);
   }
+  async download(trigger) { return (await this.downloads(trigger, 1))[0]; }
   downloadsCounter() {
     const folder = this.browser.downloads;
     const before = new Set(fs.readdirSync(folder));

@@ -57,20 +57,46 @@ const gameOver = (page) => page.evaluate(() => {
   return !message.hidden && message.textContent.includes('Game over.');
 });
 
-function replayed(script) {
-  return execFileSync(replay, [script], {maxBuffer: 64 << 20});
+function replayed(script, ...options) {
+  return execFileSync(replay, [...options, script], {maxBuffer: 64 << 20});
 }
 
 async function recordingAndTrace(origin, browser) {
   const page = await browser.newPage();
   await page.goto(origin + '/?trace');
-  step('a game played with keys');
+  step('a game played with keys: the main-row digits and the keypad under Num Lock');
   await until(10, () => opening(page), 'the opening did not appear');
   await page.press('Shift');
-  for (const key of ['6', '8', '4', '2', '5', '6', '6', '8']) {
+  const keys = ['6', '8', 'keypad 4', '2', 'keypad 5', '6', 'keypad 6', '8', 'keypad 2'];
+  for (const key of keys) {
     await sleep(250 + Math.floor(Math.random() * 300));
-    await page.press(key);
+    await (key.startsWith('keypad') ? page.keypad(key.slice(-1)) : page.press(key));
   }
+
+  step('saved mid-game, recording and trace are cut short as the replay stopped there gives them');
+  // One after the other, each where the game stood then; both are held against the replay
+  // of the whole recording once the game has ended.
+  const cutRecording = await saved(page, 'save-recording');
+  const cutTrace = await saved(page, 'save-trace');
+  const cutText = cutRecording.bytes.toString('latin1');
+  const cutAt = /\n# cut short at tick (\d+)\n$/.exec(cutText);
+  if (!cutAt || !/^# ringhunt recording, start tick \d+, version \S+\n/.test(cutText)) {
+    fail('the recording saved mid-game is not cut short: ' + JSON.stringify(cutText));
+  }
+  // Its keys: those played so far, each a digit however it was typed.
+  const cutKeys = cutText.split('\n').slice(1, -2).map((line) => line.split(' ')[1]);
+  const digits = keys.map((key) => key.slice(-1));
+  if (cutKeys.length < digits.length + 1 || cutKeys.slice(-digits.length).join() !== digits.join()) {
+    fail('the recording\'s keys are not those played: ' + JSON.stringify(cutText));
+  }
+  const traceCutAt = /\nlimit (\d+)\n$/.exec(cutTrace.bytes.toString('latin1'));
+  if (!traceCutAt || Number(traceCutAt[1]) < Number(cutAt[1])) {
+    fail(`the trace saved mid-game does not end "limit T" (T from ${cutAt[1]}): ${cutTrace.file}`);
+  }
+  await sleep(300);
+  if (await gameOver(page)) fail('saving mid-game ended the game');
+  await page.press('4');
+  await sleep(300);
   await page.press('Escape');
   await until(5, () => gameOver(page), 'the game did not end on Esc');
 
@@ -84,8 +110,22 @@ async function recordingAndTrace(origin, browser) {
   }
   const text = recording.bytes.toString('latin1');
   if (!/^# ringhunt recording, start tick \d+, version \S+\n/.test(text) ||
-      !/\n\d+ esc\n$/.test(text)) {
+      !/\n\d+ 4\n\d+ esc\n$/.test(text) || text.includes('# cut short')) {
     fail('the recording is not a whole session: ' + JSON.stringify(text));
+  }
+  if (!text.startsWith(cutText.split('\n# cut short')[0])) {
+    fail('the game saved mid-game did not go on as it was: ' + JSON.stringify(text));
+  }
+  // What the replay tool stopped at each cut gives, of the recording cut there and of the
+  // whole one alike.
+  const stoppedAt = (file, tick) => replayed(file, '--max-ticks', tick);
+  if (!stoppedAt(cutRecording.file, cutAt[1]).equals(stoppedAt(recording.file, cutAt[1]))) {
+    fail(`ringhunt-replay --max-ticks ${cutAt[1]} of the recording saved mid-game ` +
+         `(${cutRecording.file}) differs from that of the whole one (${recording.file})`);
+  }
+  if (!stoppedAt(recording.file, traceCutAt[1]).equals(cutTrace.bytes)) {
+    fail(`the trace saved mid-game (${cutTrace.file}) differs from ringhunt-replay ` +
+         `--max-ticks ${traceCutAt[1]} of the whole recording (${recording.file})`);
   }
   if (!replayed(recording.file).equals(trace.bytes)) {
     fail(`the replay of ${recording.file} differs from the page's trace ${trace.file}`);
