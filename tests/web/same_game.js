@@ -480,6 +480,67 @@ async function offline() {
   }
 }
 
+// The build's site copied into `folder` as build `name`: each of its scripts and the page
+// itself mark the document with the build they come from, and the service worker differs
+// in a comment, as a new build's does.
+function siteAs(folder, name) {
+  const site = path.join(build, 'site');
+  fs.rmSync(folder, {recursive: true, force: true});
+  fs.cpSync(site, folder, {recursive: true});
+  const mark = (file, text) => fs.appendFileSync(path.join(folder, file), text);
+  for (const file of fs.readdirSync(folder).filter((f) => f.endsWith('.js'))) {
+    const key = 'build' + file.replace(/\W/g, '');
+    mark(file, file === 'service_worker.js' ? `\n// build ${name}\n` :
+      `\n;document.documentElement.dataset.${key} = '${name}';\n`);
+  }
+  const page = path.join(folder, 'index.html');
+  fs.writeFileSync(page, fs.readFileSync(page, 'utf8').replace('<html ', `<html data-build="${name}" `));
+}
+
+// The builds the page's files came from, by file: {build: 'A', buildringhuntjs: 'A', ...}.
+const builds = (page) => page.evaluate(() => Object.assign({}, document.documentElement.dataset));
+
+async function newBuild() {
+  step('a new build served is the one the next visit runs, whole, and then offline');
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-builds-'));
+  const site = path.join(folder, 'site');
+  siteAs(site, 'A');
+  let server = await serve(site);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const browser = await launch();
+  const allOf = (seen, name) => Object.keys(seen).length >= 3 &&
+      Object.values(seen).every((b) => b === name);
+  try {
+    const page = await browser.newPage();
+    await page.goto(origin + '/');
+    await until(10, () => page.evaluate(() => !!navigator.serviceWorker.controller),
+                'no service worker took the page');
+    await until(10, () => opening(page), 'the first build did not play');
+    const first = await builds(page);
+    if (!allOf(first, 'A')) fail('the first visit ran ' + JSON.stringify(first));
+    siteAs(site, 'B');
+    await page.goto(origin + '/');
+    await until(10, () => opening(page), 'the new build did not play');
+    const next = await builds(page);
+    if (!allOf(next, 'B') || Object.keys(next).join() !== Object.keys(first).join()) {
+      fail('the next visit after a new build ran ' + JSON.stringify(next));
+    }
+    server.closeAllConnections();
+    await new Promise((resolve) => server.close(resolve));
+    server = null;
+    await page.reload();
+    await until(10, () => opening(page), 'the new build did not play offline');
+    const offline = await builds(page);
+    if (!allOf(offline, 'B')) fail('offline, the page ran ' + JSON.stringify(offline));
+    await page.close();
+    if (browser.errors.length) fail('errors on the page: ' + browser.errors.join('; '));
+  } finally {
+    await browser.close();
+    if (server) server.close();
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
+}
+
 async function main() {
   const server = await serveSite();
   const origin = `http://127.0.0.1:${server.address().port}`;
@@ -496,6 +557,7 @@ async function main() {
     server.close();
   }
   await offline();
+  await newBuild();
   fs.rmSync(scratch, {recursive: true, force: true});
   console.log(`PASS (${engine})`);
 }
