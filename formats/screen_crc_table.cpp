@@ -1,7 +1,8 @@
-// The screen checksum by a byte-at-a-time table, for the WebAssembly builds, which have no
-// libdeflate: the same CRC-32 (reflected polynomial 0xEDB88320), so the same trace lines.
+// CRC-32 by a byte-at-a-time table, for the WebAssembly builds, which have no libdeflate:
+// the same checksum, so the same trace lines and PNG chunks.
 #include <array>
 
+#include "formats/crc32.h"
 #include "formats/trace.h"
 #include "platform/screen.h"
 
@@ -22,10 +23,12 @@ constexpr std::array<std::uint32_t, 256> kCrcTable = crcTable();
 
 }  // namespace
 
-std::uint32_t screenCrc(const Screen& screen) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const std::uint8_t byte : screen.pixels) crc = kCrcTable[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
+std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
+  crc ^= 0xFFFFFFFFu;
+  for (const std::uint8_t byte : bytes) crc = kCrcTable[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
 }
+
+std::uint32_t screenCrc(const Screen& screen) { return crc32(screen.pixels); }
 
 }  // namespace ringhunt

@@ -24,7 +24,7 @@ var ringhuntSession = (function() {
     // While a game runs: its recording's and trace's closing lines were it cut short now.
     closingLines: null,
     requestName: '',
-    palette: null,      // the game's 16 colours, [red, green, blue] each
+    screenshotMaker: null,  // the program's, while it has a picture (screenshot.js)
   };
 
   function say(text) {
@@ -109,17 +109,17 @@ var ringhuntSession = (function() {
   // The picture as it stands (screenshot.js).
   var screenshot = element('screenshot');
   screenshot.addEventListener('click', function() {
-    if (!session.palette) return;
+    if (!session.screenshotMaker) return;
     var name = 'ringhunt-' + stamp() + '.png';
-    ringhuntScreenshot(element('screen'), session.palette).then(function(png) {
+    ringhuntScreenshot(session.screenshotMaker).then(function(png) {
       download(name, png);
     }, function(error) {
       say('ringhunt: cannot make the screenshot: ' + error.message);
     });
   });
-  session.showsPalette = function(palette) {
-    session.palette = palette;
-    screenshot.disabled = false;
+  session.screenshots = function(maker) {
+    session.screenshotMaker = maker;
+    screenshot.disabled = !maker;
   };
 
   function openBytes(name, buffer) { ask({bytes: new Uint8Array(buffer), name: name}); }

@@ -82,12 +82,34 @@ mergeInto(LibraryManager.library, {
   ringhunt_page_refuse: function(line, message) {
     ringhuntSession.refuse(line, UTF8ToString(message));
   },
-  ringhunt_page_palette: function(rgba) {
-    var palette = [];
-    for (var i = 0; i < 16; ++i) {
-      palette.push(Array.from(HEAPU8.subarray(rgba + 4 * i, rgba + 4 * i + 3)));
-    }
-    ringhuntSession.showsPalette(palette);
+  // The Screenshot button's file (screenshot.js): the program's rows of the picture as it
+  // stands, then the program's PNG around them once the browser has compressed them.
+  $ringhuntBytes: {taken: null},
+  ringhunt_page_screenshots__deps: ['$ringhuntBytes', 'malloc', 'free',
+                                    'ringhunt_web_screenshot_rows', 'ringhunt_web_screenshot_file'],
+  ringhunt_page_screenshots: function(host) {
+    var take = function() {
+      var bytes = ringhuntBytes.taken;
+      ringhuntBytes.taken = null;
+      return bytes;
+    };
+    ringhuntSession.screenshots(host === 0 ? null : {
+      rows: function() {
+        _ringhunt_web_screenshot_rows(host);
+        return take();
+      },
+      file: function(zlibRows) {
+        var at = _malloc(zlibRows.length);
+        HEAPU8.set(zlibRows, at);
+        _ringhunt_web_screenshot_file(at, zlibRows.length);
+        _free(at);
+        return take();
+      },
+    });
+  },
+  ringhunt_page_screenshot_bytes__deps: ['$ringhuntBytes'],
+  ringhunt_page_screenshot_bytes: function(bytes, size) {
+    ringhuntBytes.taken = HEAPU8.slice(bytes, bytes + size);
   },
   ringhunt_page_pad_events: function(events, capacity) {
     return ringhuntPads.take(function(i, value) { HEAP32[(events >> 2) + i] = value; }, capacity);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/png_parts.h"
 #include "hosts/realtime/pacing_stats.h"
 #include "hosts/realtime/pad_map.h"
 #include "hosts/realtime/picture.h"
@@ -44,8 +45,11 @@ void ringhunt_page_message(const char* text, int fatal);
 void ringhunt_page_toggle_fullscreen();
 void ringhunt_page_figures(double ticks, double stalled, double pictures, double p50Ms,
                            double p99Ms, double maxMs);
-// The 16 colours, four bytes each as the canvas stores them, for the page's screenshots.
-void ringhunt_page_palette(const std::uint8_t* rgba);
+// The page's screenshots come from `host` (ringhunt_web_screenshot_rows), or from none
+// when it is 0.
+void ringhunt_page_screenshots(std::uintptr_t host);
+// `size` bytes the page asked for: a screenshot's rows, or its file.
+void ringhunt_page_screenshot_bytes(const std::uint8_t* bytes, int size);
 // The pads' events since the last call (page_pads.js), four numbers each: the pad, the kind
 // (0 a button went down, 1 an axis moved, 2 the pad is gone), the button or axis, the axis's
 // value. Returns how many numbers it wrote, at most `capacity`.
@@ -114,6 +118,10 @@ struct WebHost::State final : WaitClock, WaitingWindow {
   const Screen* screen = nullptr;
   const std::array<std::uint32_t, 16> palette = rgbaPalette();
   std::vector<std::uint32_t> screenPixels = std::vector<std::uint32_t>(kScreenPixels);
+  // The colour indices of screenPixels, and of the picture last handed to the page, which
+  // its screenshots show.
+  std::vector<std::uint8_t> drawnIndices = std::vector<std::uint8_t>(kScreenPixels);
+  std::vector<std::uint8_t> shownIndices = std::vector<std::uint8_t>(kScreenPixels);
   int stageWidth = 0, stageHeight = 0;
   PictureScaler scaler;
   std::vector<std::uint32_t> picturePixels;
@@ -234,10 +242,12 @@ void WebHost::State::present() {
     if (!scaler.sourceRowChanged(row)) continue;
     const std::size_t offset = static_cast<std::size_t>(row) * kScreenWidth;
     for (std::size_t x = offset; x < offset + kScreenWidth; ++x) {
-      screenPixels[x] = palette[screen->pixels[x] & 15];
+      drawnIndices[x] = screen->pixels[x] & 15;
+      screenPixels[x] = palette[drawnIndices[x]];
     }
   }
   if (changed.empty()) return;
+  shownIndices = drawnIndices;
   spans.clear();
   for (const RowSpan& span : changed) {
     spans.push_back(span.begin);
@@ -253,7 +263,10 @@ void WebHost::State::present() {
 
 WebHost::WebHost() : state_(std::make_unique<State>()) {}
 
-WebHost::~WebHost() { state_->listen(false); }
+WebHost::~WebHost() {
+  state_->listen(false);
+  ringhunt_page_screenshots(0);
+}
 
 void WebHost::programStarting(KeySink& /*keys*/) {
   State& s = *state_;
@@ -264,7 +277,7 @@ void WebHost::programStarting(KeySink& /*keys*/) {
 std::optional<std::string> WebHost::openDisplay(const Screen& screen) {
   State& s = *state_;
   s.screen = &screen;
-  ringhunt_page_palette(reinterpret_cast<const std::uint8_t*>(s.palette.data()));
+  ringhunt_page_screenshots(reinterpret_cast<std::uintptr_t>(&s));
   s.scaler.invalidate();
   s.listen(true);
   s.present();
@@ -340,6 +353,31 @@ void WebHost::awaitPageRequest() {
 void WebHost::startAtTick(std::optional<std::uint32_t> tickOfDay) {
   state_->nextStartTick = tickOfDay;
 }
+
+}  // namespace ringhunt
+
+// The page's Screenshot button: the rows of the picture as it stands, as the window's Print
+// Screen writes it (1600 x 1200, each pixel a 5 x 6 block), for the browser's deflate; then
+// the PNG file around the rows it compressed.
+namespace {
+constexpr ringhunt::PixelBlock kScreenshotBlock{5, 6};
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void ringhunt_web_screenshot_rows(std::uintptr_t host) {
+  const auto& state = *reinterpret_cast<const ringhunt::WebHost::State*>(host);
+  const std::vector<std::uint8_t> rows =
+      ringhunt::screenPngRows(state.shownIndices, kScreenshotBlock);
+  ringhunt_page_screenshot_bytes(rows.data(), static_cast<int>(rows.size()));
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void ringhunt_web_screenshot_file(const std::uint8_t* zlibRows,
+                                                                  int size) {
+  const std::vector<std::uint8_t> file = ringhunt::screenPngAround(
+      std::span(zlibRows, static_cast<std::size_t>(std::max(size, 0))), kScreenshotBlock);
+  ringhunt_page_screenshot_bytes(file.data(), static_cast<int>(file.size()));
+}
+
+namespace ringhunt {
 
 int runOnPage(void (*program)(Layer& layer)) {
   WebHost host;

@@ -53,8 +53,11 @@ class WebHost final : public Host {
   // local time of day when unset.
   void startAtTick(std::optional<std::uint32_t> tickOfDay);
 
- private:
+  // The host's own state, which the page's calls into the program reach through the address
+  // the host gave it.
   struct State;
+
+ private:
   std::unique_ptr<State> state_;
 };
 

@@ -11,5 +11,9 @@ shift
 for page in site fatal; do
   [ -f "$build/$page/index.html" ] || { echo "FAIL: no page in $build/$page"; exit 1; }
 done
+# The program the page loads stays small: its script and its WebAssembly under 200 KB.
+size=$(($(stat -c %s "$build/site/ringhunt.js") + $(stat -c %s "$build/site/ringhunt.wasm")))
+echo "the page's program: $size bytes (ringhunt.js and ringhunt.wasm)"
+[ "$size" -lt 204800 ] || { echo "FAIL: the page's program is $size bytes, not under 200 KB"; exit 1; }
 source "$here/driver.sh"
 run_in_engines "$here/end_to_end.js" "$build" "$driver/node_modules" "$@"

@@ -305,17 +305,17 @@ async function screenshot(origin, browser) {
   // The page's picture read in the same task as the click, before another frame is drawn.
   let shown = null;
   const download = await page.download(async () => {
-    shown = await page.evaluate(() => {
+    shown = await page.evaluate((colours) => {
       const data = document.getElementById('screen').getContext('2d')
           .getImageData(0, 0, 320, 200).data;
-      const palette = ringhuntSession.palette.map(([r, g, b]) => (r << 16) | (g << 8) | b);
+      const palette = colours.map(([r, g, b]) => (r << 16) | (g << 8) | b);
       const screen = [];
       for (let i = 0; i < data.length; i += 4) {
         screen.push(palette.indexOf((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]));
       }
       document.getElementById('screenshot').click();
       return screen;
-    });
+    }, kPalette);
   });
   if (!/^ringhunt-\d{8}-\d{6}\.png$/.test(download.name)) {
     fail(`the screenshot is named ${download.name}`);
@@ -371,15 +371,15 @@ async function steers(page, sign, press, release) {
   return false;
 }
 
-const screenIndices = (page) => page.evaluate(() => {
+const screenIndices = (page) => page.evaluate((colours) => {
   const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200).data;
-  const palette = ringhuntSession.palette.map(([r, g, b]) => (r << 16) | (g << 8) | b);
+  const palette = colours.map(([r, g, b]) => (r << 16) | (g << 8) | b);
   const screen = [];
   for (let i = 0; i < data.length; i += 4) {
     screen.push(palette.indexOf((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]));
   }
   return screen;
-});
+}, kPalette);
 
 // In place of the browser's pads: one standard pad, unplugged until the test plugs it in.
 function padStandIn() {
