@@ -111,8 +111,12 @@ mergeInto(LibraryManager.library, {
   ringhunt_page_screenshot_bytes: function(bytes, size) {
     ringhuntBytes.taken = HEAPU8.slice(bytes, bytes + size);
   },
-  ringhunt_page_pad_events: function(events, capacity) {
-    return ringhuntPads.take(function(i, value) { HEAP32[(events >> 2) + i] = value; }, capacity);
+  ringhunt_page_pad_reading: function(numbers, capacity) {
+    var reading = ringhuntPads.take();
+    if (!reading) return -1;
+    var count = Math.min(reading.length, capacity);
+    HEAPF64.set(reading.slice(0, count), numbers >> 3);
+    return count;
   },
   ringhunt_page_tracing: function() { return ringhuntSession.tracing ? 1 : 0; },
   // While the game runs, the page may ask for the lines that would close its recording and

@@ -1,18 +1,13 @@
-// Game controllers through the Gamepad API, which has no events for buttons: while a pad
-// is plugged in, the pads are read once a frame and what changed waits here for the
-// program (buttons going down, the left stick's axes, a pad gone), which turns it into
-// key-downs with the window's pad table. With no pad plugged in nothing runs.
+// Game controllers through the Gamepad API, which has no events for buttons: once a pad has
+// announced itself, the pads are read once a frame while any is plugged in, and a reading
+// that differs from the last waits here for the program, which holds it against the one
+// before (hosts/web/browser_pads.h). With no pad plugged in nothing runs.
 'use strict';
 
 var ringhuntPads = (function() {
-  // The standard mapping's buttons in the table's terms (hosts/realtime/pad_map.h): the
-  // D-pad 8, 2, 4, 6, the south button, Start and Back; any other button is kOther.
-  var kButtons = {12: 0, 13: 1, 14: 2, 15: 3, 0: 4, 9: 5, 8: 6};
-  var kOther = 7;
-  var kButtonDown = 0, kAxis = 1, kGone = 2;
-  var known = {};  // by the pad's index: its buttons held and its left stick
-  var events = [];  // four numbers each: pad, kind, code, value
   var reading = false;
+  var last = '';
+  var waiting = null;  // the latest reading the program has not taken
 
   function plugged() {
     try {
@@ -23,33 +18,23 @@ var ringhuntPads = (function() {
     }
   }
 
+  // Each pad as its index, its numbers of buttons and of axes, each button (1 pressed, 0
+  // not) and each axis.
   function read() {
-    var pads = plugged(), seen = {}, changed = false;
+    var pads = plugged(), numbers = [];
     pads.forEach(function(pad) {
-      var last = known[pad.index] || (known[pad.index] = {held: [], axes: [0, 0]});
-      seen[pad.index] = true;
-      Array.prototype.forEach.call(pad.buttons, function(button, i) {
-        var down = typeof button === 'object' ? button.pressed : button > 0.5;
-        if (down && !last.held[i]) {
-          events.push(pad.index, kButtonDown, i in kButtons ? kButtons[i] : kOther, 0);
-          changed = true;
-        }
-        last.held[i] = down;
+      numbers.push(pad.index, pad.buttons.length, pad.axes.length);
+      Array.prototype.forEach.call(pad.buttons, function(button) {
+        numbers.push((typeof button === 'object' ? button.pressed : button > 0.5) ? 1 : 0);
       });
-      for (var axis = 0; axis < 2; ++axis) {
-        var value = Math.max(-32768, Math.min(32767, Math.round((pad.axes[axis] || 0) * 32767)));
-        if (value === last.axes[axis]) continue;
-        last.axes[axis] = value;
-        events.push(pad.index, kAxis, axis, value);
-        changed = true;
-      }
+      Array.prototype.forEach.call(pad.axes, function(axis) { numbers.push(axis || 0); });
     });
-    Object.keys(known).forEach(function(index) {
-      if (seen[index]) return;
-      delete known[index];
-      events.push(Number(index), kGone, 0, 0);
-    });
-    if (changed && ringhuntSession.wakeProgram) ringhuntSession.wakeProgram();
+    var text = numbers.join();
+    if (text !== last) {
+      last = text;
+      waiting = numbers;
+      if (ringhuntSession.wakeProgram) ringhuntSession.wakeProgram();
+    }
     return pads.length > 0;
   }
 
@@ -65,12 +50,11 @@ var ringhuntPads = (function() {
   });
 
   return {
-    // Moves up to `capacity` events (four numbers each) into `into`; returns how many numbers.
-    take: function(into, capacity) {
-      var count = Math.min(events.length, capacity - capacity % 4);
-      for (var i = 0; i < count; ++i) into(i, events[i]);
-      events.splice(0, count);
-      return count;
+    // The reading not yet taken, or null.
+    take: function() {
+      var numbers = waiting;
+      waiting = null;
+      return numbers;
     },
   };
 })();

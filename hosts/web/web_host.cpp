@@ -8,21 +8,23 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "formats/png_parts.h"
 #include "hosts/realtime/pacing_stats.h"
-#include "hosts/realtime/pad_map.h"
 #include "hosts/realtime/picture.h"
 #include "hosts/realtime/sweep_pictures.h"
 #include "hosts/realtime/tick_waits.h"
 #include "hosts/session/relay_host.h"
+#include "hosts/web/browser_pads.h"
 #include "hosts/web/key_map.h"
 #include "platform/layer.h"
 #include "platform/screen.h"
@@ -50,10 +52,10 @@ void ringhunt_page_figures(double ticks, double stalled, double pictures, double
 void ringhunt_page_screenshots(std::uintptr_t host);
 // `size` bytes the page asked for: a screenshot's rows, or its file.
 void ringhunt_page_screenshot_bytes(const std::uint8_t* bytes, int size);
-// The pads' events since the last call (page_pads.js), four numbers each: the pad, the kind
-// (0 a button went down, 1 an axis moved, 2 the pad is gone), the button or axis, the axis's
-// value. Returns how many numbers it wrote, at most `capacity`.
-int ringhunt_page_pad_events(int* events, int capacity);
+// The pads' latest reading not yet taken (page_pads.js), each pad as its index, its numbers
+// of buttons and of axes, then each button (1 pressed) and each axis. Returns how many
+// numbers it wrote, at most `capacity`, or -1 when there is no new reading.
+int ringhunt_page_pad_reading(double* numbers, int capacity);
 // Whether the page has a request waiting (Play again, a recording to play).
 int ringhunt_page_has_request();
 }
@@ -133,8 +135,10 @@ struct WebHost::State final : WaitClock, WaitingWindow {
   std::int64_t sweepStartNs = 0;
   std::function<bool()> considerPageRequest;
   std::optional<std::uint32_t> nextStartTick;
-  // The left stick of each pad by its index; pads past the last are not read.
-  std::array<StickState, 16> sticks{};
+  BrowserPads pads;
+  std::vector<double> padReading = std::vector<double>(2048);
+  std::vector<BrowserPad> padsNow;
+  std::vector<KeyDown> padKeys;
 
   PacingFigures figures;
   TickWaits waits{*this, figures};
@@ -169,29 +173,24 @@ void WebHost::State::listen(bool on) {
 }
 
 void WebHost::State::takePadEvents() {
-  enum { kButtonDown, kAxis, kGone };
-  std::array<int, 64> events{};
-  int count = 0;
-  do {
-    count = ringhunt_page_pad_events(events.data(), static_cast<int>(events.size()));
-    for (std::size_t i = 0; i + 3 < static_cast<std::size_t>(count); i += 4) {
-      const auto pad = static_cast<std::size_t>(events[i]);
-      const int kind = events[i + 1], code = events[i + 2];
-      if (pad >= sticks.size() || !listening) continue;
-      if (kind == kButtonDown) {
-        arrived.push_back(padButtonDown(
-            static_cast<PadButton>(std::clamp(code, 0, static_cast<int>(PadButton::kOther)))));
-      } else if (kind == kAxis) {
-        const PadAxis axis = code == 0   ? PadAxis::kLeftX
-                             : code == 1 ? PadAxis::kLeftY
-                                         : PadAxis::kOther;
-        const auto value = static_cast<std::int16_t>(std::clamp(events[i + 3], -32768, 32767));
-        if (auto key = padAxisMoved(sticks[pad], axis, value)) arrived.push_back(*key);
-      } else if (kind == kGone) {
-        sticks[pad] = StickState{};
-      }
-    }
-  } while (count == static_cast<int>(events.size()));
+  const int count =
+      ringhunt_page_pad_reading(padReading.data(), static_cast<int>(padReading.size()));
+  if (count < 0) return;
+  const std::span<const double> numbers(padReading.data(), static_cast<std::size_t>(count));
+  padsNow.clear();
+  for (std::size_t at = 0; at + 3 <= numbers.size();) {
+    const auto countOf = [&](double n) {
+      return std::isfinite(n) && n > 0 ? static_cast<std::size_t>(std::min(n, 1e4)) : 0;
+    };
+    const std::size_t buttons = countOf(numbers[at + 1]), axes = countOf(numbers[at + 2]);
+    if (numbers.size() - at - 3 < buttons + axes) break;  // a reading cut at the capacity
+    padsNow.push_back({countOf(numbers[at]), numbers.subspan(at + 3, buttons),
+                       numbers.subspan(at + 3 + buttons, axes)});
+    at += 3 + buttons + axes;
+  }
+  padKeys.clear();
+  pads.read(padsNow, padKeys);
+  if (listening) arrived.insert(arrived.end(), padKeys.begin(), padKeys.end());
 }
 
 bool WebHost::State::deliver(KeySink& keys) {
