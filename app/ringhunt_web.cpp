@@ -13,18 +13,23 @@
 #include <variant>
 
 #include "app/session.h"
+#include "formats/quoted.h"
 #include "formats/script.h"
 #include "hosts/web/web_host.h"
 
 // The page's side, in page_library.js.
 extern "C" {
-// The request waiting: 1 a new game, 2 a recording to play, whose bytes it also holds.
+// The request waiting: 1 a new game, 2 a recording to play (its bytes and its name), 3 a
+// recording that could not be read (the reason as its bytes, and its name), 4 the same and
+// then a new game.
 int ringhunt_page_request_kind();
 int ringhunt_page_request_size();
-// Copies the request's bytes to `bytes` (request_size of them) and forgets the request.
-void ringhunt_page_take_request(char* bytes);
-// The recording asked for is not a script: line `line` says `message`.
-void ringhunt_page_refuse(double line, const char* message);
+int ringhunt_page_request_name_size();
+// Copies the request's bytes to `bytes` (request_size of them) and its name, in UTF-8, to
+// `name` (request_name_size), and forgets the request.
+void ringhunt_page_take_request(char* bytes, char* name);
+// One line on the page about the last request: why its recording is not played.
+void ringhunt_page_notice(const char* text);
 int ringhunt_page_tracing();
 // A game starts: the playback of a recording or not, and the session, which the page hands
 // back to ringhunt_web_closing_lines while the game runs.
@@ -51,7 +56,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ringhunt_web_closing_lines(std::uintptr_t s
 namespace ringhunt {
 namespace {
 
-constexpr int kRecordingRequest = 2;
+constexpr int kRecordingRequest = 2, kUnreadable = 3, kUnreadableThenNewGame = 4;
+
+void notice(const std::string& text) { ringhunt_page_notice(("ringhunt: " + text).c_str()); }
 
 // The game the page asked for and the program has not yet started.
 struct NextGame {
@@ -59,17 +66,22 @@ struct NextGame {
   std::optional<Script> recording;
 };
 
-// Takes the page's request into `next`; a recording that is no script is refused on the
-// page and changes nothing.
+// Takes the page's request into `next`; a recording that is no script, or that could not be
+// read, is refused on the page in the line the window's --play gives, and changes nothing.
 bool takeRequest(NextGame& next) {
   const int kind = ringhunt_page_request_kind();
   std::string bytes(static_cast<std::size_t>(ringhunt_page_request_size()), '\0');
-  ringhunt_page_take_request(bytes.data());
+  std::string name(static_cast<std::size_t>(ringhunt_page_request_name_size()), '\0');
+  ringhunt_page_take_request(bytes.data(), name.data());
+  if (kind == kUnreadable || kind == kUnreadableThenNewGame) {
+    notice("cannot read recording " + quotedPath(name) + ": " + printable(bytes));
+    if (kind == kUnreadable) return false;
+  }
   std::optional<Script> recording;
   if (kind == kRecordingRequest) {
     auto parsed = parseScript(bytes);
     if (const auto* bad = std::get_if<ScriptError>(&parsed)) {
-      ringhunt_page_refuse(static_cast<double>(bad->line), bad->message.c_str());
+      notice(printable(name) + ":" + std::to_string(bad->line) + ": " + bad->message);
       return false;
     }
     recording = std::move(std::get<Script>(parsed));

@@ -16,14 +16,16 @@ var ringhuntSession = (function() {
 
   var session = {
     tracing: params.has('trace'),
-    request: null,      // {} a new game, {bytes, name} a recording to play
+    // {} a new game, {bytes, name} a recording to play, {unreadable, bytes, name, newGame}
+    // a recording that could not be read (the reason as its bytes); names and reasons in
+    // UTF-8.
+    request: null,
     wakeProgram: null,  // set by the program's first wait
     recording: [],
     trace: [],
     running: false,
     // While a game runs: its recording's and trace's closing lines were it cut short now.
     closingLines: null,
-    requestName: '',
     screenshotMaker: null,  // the program's, while it has a picture (screenshot.js)
   };
 
@@ -62,13 +64,16 @@ var ringhuntSession = (function() {
   session.takeRequest = function() {
     var request = session.request;
     session.request = null;
-    session.requestName = request && request.name || '';
     return request;
   };
-  // The one line the replay tool would print for this file.
-  session.refuse = function(line, message) {
-    say('ringhunt: ' + session.requestName + ':' + line + ': ' + message);
-  };
+  // The program's line on the request it took.
+  session.notice = say;
+  var utf8 = function(text) { return new TextEncoder().encode(String(text)); };
+  // A recording that could not be read, which the program says so of; `newGame` when the
+  // page has no game yet.
+  function unreadable(name, why, newGame) {
+    ask({unreadable: true, name: utf8(name), bytes: utf8(why), newGame: newGame});
+  }
   session.gameStarting = function(playback, closingLines) {
     session.recording = [];
     session.trace = [];
@@ -122,11 +127,11 @@ var ringhuntSession = (function() {
     screenshot.disabled = !maker;
   };
 
-  function openBytes(name, buffer) { ask({bytes: new Uint8Array(buffer), name: name}); }
+  function openBytes(name, buffer) { ask({bytes: new Uint8Array(buffer), name: utf8(name)}); }
   function openFile(file) {
     if (!file) return;
     file.arrayBuffer().then(function(buffer) { openBytes(file.name, buffer); }, function(error) {
-      say('ringhunt: cannot read recording ' + file.name + ': ' + error.message);
+      unreadable(file.name, error.message, false);
     });
   }
   element('open-recording').addEventListener('click', function() { recordingFile.click(); });
@@ -172,10 +177,7 @@ var ringhuntSession = (function() {
     } catch (e) {
       // refused below
     }
-    var refused = function(why) {
-      ask({});
-      say('ringhunt: cannot read recording ' + play + ': ' + why);
-    };
+    var refused = function(why) { unreadable(play, why, true); };
     if (!url || url.origin !== window.location.origin) {
       refused('?play takes a recording from this site only');
     } else {

@@ -65,23 +65,29 @@ mergeInto(LibraryManager.library, {
 
   ringhunt_page_toggle_fullscreen: function() { ringhuntPage.toggleFullscreen(); },
 
-  // The page's requests (page_controls.js): a new game, or a recording's bytes to play.
+  // The page's requests (page_controls.js): a new game, a recording's bytes to play, or a
+  // recording that could not be read (its reason as the bytes), then a new game or not.
   ringhunt_page_has_request: function() { return ringhuntSession.request ? 1 : 0; },
   ringhunt_page_request_kind: function() {
     var request = ringhuntSession.request;
-    return request ? (request.bytes ? 2 : 1) : 0;
+    if (!request) return 0;
+    if (request.unreadable) return request.newGame ? 4 : 3;
+    return request.bytes ? 2 : 1;
   },
   ringhunt_page_request_size: function() {
     var request = ringhuntSession.request;
     return request && request.bytes ? request.bytes.length : 0;
   },
-  ringhunt_page_take_request: function(buffer) {
+  ringhunt_page_request_name_size: function() {
+    var request = ringhuntSession.request;
+    return request && request.name ? request.name.length : 0;
+  },
+  ringhunt_page_take_request: function(bytes, name) {
     var request = ringhuntSession.takeRequest();
-    if (request && request.bytes) HEAPU8.set(request.bytes, buffer);
+    if (request && request.bytes) HEAPU8.set(request.bytes, bytes);
+    if (request && request.name) HEAPU8.set(request.name, name);
   },
-  ringhunt_page_refuse: function(line, message) {
-    ringhuntSession.refuse(line, UTF8ToString(message));
-  },
+  ringhunt_page_notice: function(text) { ringhuntSession.notice(UTF8ToString(text)); },
   // The Screenshot button's file (screenshot.js): the program's rows of the picture as it
   // stands, then the program's PNG around them once the browser has compressed them.
   $ringhuntBytes: {taken: null},

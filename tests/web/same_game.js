@@ -224,9 +224,12 @@ async function refusedRecording(origin, browser) {
   step('?play takes a recording from this site only');
   const other = await browser.newPage();
   await other.goto(origin + '/?play=http://192.0.2.1/elsewhere.txt');
-  await until(5, () => other.evaluate(() =>
-    document.getElementById('notice').textContent.includes('from this site only')),
-              'a recording from another site was not refused');
+  // In the words of the window's --play.
+  const refusal = 'ringhunt: cannot read recording \'http://192.0.2.1/elsewhere.txt\': ' +
+      '?play takes a recording from this site only';
+  await until(5, () => other.evaluate((text) =>
+    document.getElementById('notice').textContent === text, refusal),
+              'a recording from another site was not refused: ' + refusal);
   await until(10, () => opening(other), 'the page did not play after refusing ?play');
   await other.close();
 }
