@@ -25,6 +25,9 @@ struct SessionExtras {
   std::optional<ScriptEvents> playback;
   // Shown every game and frame after the trace, when set (the window's frame figures).
   GameObserver* observer = nullptr;
+  // What runs on the layer in place of the game, when set: a program of the page's fatal
+  // error test. It leaves as the game does, through endProgram or a fatal error.
+  std::function<void(Layer&, GameObserver&)> program;
 };
 
 class Session {

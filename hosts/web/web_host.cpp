@@ -375,21 +375,3 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ringhunt_web_screenshot_file(const std::uin
       std::span(zlibRows, static_cast<std::size_t>(std::max(size, 0))), kScreenshotBlock);
   ringhunt_page_screenshot_bytes(file.data(), static_cast<int>(file.size()));
 }
-
-namespace ringhunt {
-
-int runOnPage(void (*program)(Layer& layer)) {
-  WebHost host;
-  int status = 0;
-  try {
-    std::optional<Layer> layer;
-    status = runToEnd(host, layer, program).status;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "ringhunt: %s\n", error.what());
-    status = 1;
-  }
-  host.finish(status);
-  return status;
-}
-
-}  // namespace ringhunt

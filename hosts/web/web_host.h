@@ -61,8 +61,4 @@ class WebHost final : public Host {
   std::unique_ptr<State> state_;
 };
 
-// Builds the layer on a web host and runs `program` on it until the program ends, then
-// leaves the page saying so (finish). Returns the exit status.
-int runOnPage(void (*program)(Layer& layer));
-
 }  // namespace ringhunt
