@@ -1,13 +1,13 @@
 // Game controllers through the Gamepad API, which has no events for buttons: once a pad has
-// announced itself, the pads are read once a frame while any is plugged in, and a reading
-// that differs from the last waits here for the program, which holds it against the one
-// before (hosts/web/browser_pads.h). With no pad plugged in nothing runs.
+// announced itself, and while any is plugged in, the pads are read each time the program
+// reads its events, and a reading that differs from the last goes to the program, which
+// holds it against the one before (hosts/web/browser_pads.h). Nothing runs of its own
+// accord, and with no pad plugged in the pads are not read at all.
 'use strict';
 
 var ringhuntPads = (function() {
-  var reading = false;
+  var reading = false;  // from a pad's plugging in until no pad is left
   var last = '';
-  var waiting = null;  // the latest reading the program has not taken
 
   function plugged() {
     try {
@@ -19,7 +19,7 @@ var ringhuntPads = (function() {
   }
 
   // Each pad as its index, its numbers of buttons and of axes, each button (1 pressed, 0
-  // not) and each axis.
+  // not) and each axis; null when the reading is the last one again.
   function read() {
     var pads = plugged(), numbers = [];
     pads.forEach(function(pad) {
@@ -29,32 +29,17 @@ var ringhuntPads = (function() {
       });
       Array.prototype.forEach.call(pad.axes, function(axis) { numbers.push(axis || 0); });
     });
+    reading = pads.length > 0;
     var text = numbers.join();
-    if (text !== last) {
-      last = text;
-      waiting = numbers;
-      if (ringhuntSession.wakeProgram) ringhuntSession.wakeProgram();
-    }
-    return pads.length > 0;
+    if (text === last) return null;
+    last = text;
+    return numbers;
   }
 
-  function frame() {
-    reading = read();
-    if (reading) window.requestAnimationFrame(frame);
-  }
-  window.addEventListener('gamepadconnected', function() {
-    if (!reading) {
-      reading = true;
-      window.requestAnimationFrame(frame);
-    }
-  });
+  window.addEventListener('gamepadconnected', function() { reading = true; });
 
   return {
-    // The reading not yet taken, or null.
-    take: function() {
-      var numbers = waiting;
-      waiting = null;
-      return numbers;
-    },
+    // The pads' reading when it changed since the last, else null.
+    take: function() { return reading ? read() : null; },
   };
 })();
