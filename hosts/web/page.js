@@ -1,10 +1,12 @@
-// The page around the game: the canvases the program draws on (the exact 320 x 200 buffer,
-// and the picture it scales to the stage's device pixels as the window does), focus,
-// fullscreen, the touch pad, and the lines the program leaves on the page. The program
-// calls it through page_library.js; everything about the game is in the WebAssembly.
-'use strict';
+// The page's entry: the page around the game (the canvases the program draws on, the exact
+// 320 x 200 buffer and the picture it scales to the stage's device pixels as the window
+// does, focus, fullscreen, the touch pad, and the lines the program leaves on the page), and
+// the program loaded with its configuration: this page, the page's controls and the pads,
+// which it calls through page_library.js. Everything about the game is in the WebAssembly.
+import {session} from './page_controls.js';
+import {pads} from './page_pads.js';
 
-var ringhuntPage = (function() {
+export const page = (function() {
   var stage = document.getElementById('stage');
   var screen = document.getElementById('screen');
   var picture = document.getElementById('picture');
@@ -115,39 +117,34 @@ var ringhuntPage = (function() {
 // Until the program runs, a failure is the page's files failing to arrive or to start: one
 // line that says so, rather than "Loading…" for ever. Only the first is told, as one failure
 // brings others after it (a failed fetch of the wasm aborts twice).
-var ringhuntLoad = {running: false, failed: false};
-function ringhuntCannotLoad(what) {
-  if (ringhuntLoad.running || ringhuntLoad.failed) return;
-  ringhuntLoad.failed = true;
-  ringhuntPage.close();
-  ringhuntPage.message('The game could not be loaded: ' + String(what).replace(/\s+/g, ' ') +
-                       '. Reload to try again.', true);
+const load = {running: false, failed: false};
+function cannotLoad(what) {
+  if (load.running || load.failed) return;
+  load.failed = true;
+  page.close();
+  page.message('The game could not be loaded: ' + String(what).replace(/\s+/g, ' ') +
+               '. Reload to try again.', true);
 }
 
-var Module = {
+const configuration = {
+  ringhunt: {page, session, pads},
   print: function(text) { console.log(text); },
   printErr: function(text) { console.warn(text); },
-  onRuntimeInitialized: function() { ringhuntLoad.running = true; },
+  onRuntimeInitialized: function() { load.running = true; },
   onAbort: function(what) {
-    if (!ringhuntLoad.running) {
-      ringhuntCannotLoad('ringhunt.wasm did not load (' + what + ')');
+    if (!load.running) {
+      cannotLoad('ringhunt.wasm did not load (' + what + ')');
       return;
     }
-    ringhuntPage.close();
-    ringhuntPage.message('The game stopped: ' + what + '\nReload to try again.', true);
+    page.close();
+    page.message('The game stopped: ' + what + '\nReload to try again.', true);
   },
 };
 
-// The program is loaded from here, once Module is there for it, so that a failure to fetch
-// it or to run its script is seen.
-window.addEventListener('error', function(event) {
-  if (event.filename && /\/ringhunt\.js$/.test(event.filename.split(/[?#]/)[0])) {
-    ringhuntCannotLoad('ringhunt.js did not start (' + event.message + ')');
-  }
+// The program is imported here, not with the page's other modules, so that a failure to
+// fetch it or to run its script is seen; an abort is told by onAbort.
+import('./ringhunt.js').then(function(program) {
+  program.default(configuration).catch(function() {});
+}, function(error) {
+  cannotLoad('ringhunt.js did not load (' + error.message + ')');
 });
-(function() {
-  var program = document.createElement('script');
-  program.src = 'ringhunt.js';
-  program.addEventListener('error', function() { ringhuntCannotLoad('ringhunt.js did not load'); });
-  document.body.appendChild(program);
-})();

@@ -2,9 +2,9 @@
 // ?trace) kept in memory and saved by its buttons, Play again, recordings opened by the
 // Open recording button, a dropped file or ?play=URL (this site's only), and the
 // Screenshot button. The program asks for its games through page_library.js.
-'use strict';
+import {screenshot as makeScreenshot} from './screenshot.js';
 
-var ringhuntSession = (function() {
+export const session = (function() {
   var params = new URLSearchParams(window.location.search);
   var element = function(id) { return document.getElementById(id); };
   var notice = element('notice');
@@ -116,7 +116,7 @@ var ringhuntSession = (function() {
   screenshot.addEventListener('click', function() {
     if (!session.screenshotMaker) return;
     var name = 'ringhunt-' + stamp() + '.png';
-    ringhuntScreenshot(session.screenshotMaker).then(function(png) {
+    makeScreenshot(session.screenshotMaker).then(function(png) {
       download(name, png);
     }, function(error) {
       say('ringhunt: cannot make the screenshot: ' + error.message);

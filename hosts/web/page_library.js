@@ -1,5 +1,6 @@
 // The web host's calls into the page, linked into the program's JavaScript. They hand
-// over to the page's own object (page.js) and keep the one wait the program can be in.
+// over to the page's own objects, which page.js gives the program in its configuration
+// (Module.ringhunt: page, session, pads), and keep the one wait the program can be in.
 mergeInto(LibraryManager.library, {
   $ringhuntWait: {current: null},
 
@@ -14,7 +15,7 @@ mergeInto(LibraryManager.library, {
   ringhunt_page_wait__deps: ['$ringhuntWait', 'ringhunt_page_wake'],
   ringhunt_page_wait: function(ms) {
     // The page's controls wake the program for a request as a key-down would.
-    ringhuntSession.wakeProgram = _ringhunt_page_wake;
+    Module['ringhunt'].session.wakeProgram = _ringhunt_page_wake;
     return Asyncify.handleSleep(function(wakeUp) {
       var wait = {wakeUp: wakeUp, timer: 0};
       ringhuntWait.current = wait;
@@ -37,7 +38,7 @@ mergeInto(LibraryManager.library, {
   },
 
   ringhunt_page_stage_size: function() {
-    var size = ringhuntPage.stageSize();
+    var size = Module['ringhunt'].page.stageSize();
     return Math.min(size.width, 65535) * 65536 + Math.min(size.height, 65535);
   },
 
@@ -46,7 +47,7 @@ mergeInto(LibraryManager.library, {
     for (var i = 0; i < count; ++i) {
       rows.push([HEAP32[(spans >> 2) + 2 * i], HEAP32[(spans >> 2) + 2 * i + 1]]);
     }
-    ringhuntPage.show(
+    Module['ringhunt'].page.show(
         new ImageData(new Uint8ClampedArray(HEAPU8.buffer, screen, 320 * 200 * 4), 320, 200),
         new ImageData(new Uint8ClampedArray(HEAPU8.buffer, picture, width * height * 4),
                       width, height),
@@ -54,40 +55,40 @@ mergeInto(LibraryManager.library, {
   },
 
   ringhunt_page_close: function() {
-    ringhuntPage.close();
-    ringhuntSession.gameEnded();
+    Module['ringhunt'].page.close();
+    Module['ringhunt'].session.gameEnded();
   },
 
   ringhunt_page_message: function(text, fatal) {
-    ringhuntPage.message(UTF8ToString(text), fatal !== 0);
-    if (fatal) ringhuntSession.failed();
+    Module['ringhunt'].page.message(UTF8ToString(text), fatal !== 0);
+    if (fatal) Module['ringhunt'].session.failed();
   },
 
-  ringhunt_page_toggle_fullscreen: function() { ringhuntPage.toggleFullscreen(); },
+  ringhunt_page_toggle_fullscreen: function() { Module['ringhunt'].page.toggleFullscreen(); },
 
   // The page's requests (page_controls.js): a new game, a recording's bytes to play, or a
   // recording that could not be read (its reason as the bytes), then a new game or not.
-  ringhunt_page_has_request: function() { return ringhuntSession.request ? 1 : 0; },
+  ringhunt_page_has_request: function() { return Module['ringhunt'].session.request ? 1 : 0; },
   ringhunt_page_request_kind: function() {
-    var request = ringhuntSession.request;
+    var request = Module['ringhunt'].session.request;
     if (!request) return 0;
     if (request.unreadable) return request.newGame ? 4 : 3;
     return request.bytes ? 2 : 1;
   },
   ringhunt_page_request_size: function() {
-    var request = ringhuntSession.request;
+    var request = Module['ringhunt'].session.request;
     return request && request.bytes ? request.bytes.length : 0;
   },
   ringhunt_page_request_name_size: function() {
-    var request = ringhuntSession.request;
+    var request = Module['ringhunt'].session.request;
     return request && request.name ? request.name.length : 0;
   },
   ringhunt_page_take_request: function(bytes, name) {
-    var request = ringhuntSession.takeRequest();
+    var request = Module['ringhunt'].session.takeRequest();
     if (request && request.bytes) HEAPU8.set(request.bytes, bytes);
     if (request && request.name) HEAPU8.set(request.name, name);
   },
-  ringhunt_page_notice: function(text) { ringhuntSession.notice(UTF8ToString(text)); },
+  ringhunt_page_notice: function(text) { Module['ringhunt'].session.notice(UTF8ToString(text)); },
   // The Screenshot button's file (screenshot.js): the program's rows of the picture as it
   // stands, then the program's PNG around them once the browser has compressed them.
   $ringhuntBytes: {taken: null},
@@ -99,7 +100,7 @@ mergeInto(LibraryManager.library, {
       ringhuntBytes.taken = null;
       return bytes;
     };
-    ringhuntSession.screenshots(host === 0 ? null : {
+    Module['ringhunt'].session.screenshots(host === 0 ? null : {
       rows: function() {
         _ringhunt_web_screenshot_rows(host);
         return take();
@@ -118,19 +119,19 @@ mergeInto(LibraryManager.library, {
     ringhuntBytes.taken = HEAPU8.slice(bytes, bytes + size);
   },
   ringhunt_page_pad_reading: function(numbers, capacity) {
-    var reading = ringhuntPads.take();
+    var reading = Module['ringhunt'].pads.take();
     if (!reading) return -1;
     var count = Math.min(reading.length, capacity);
     HEAPF64.set(reading.slice(0, count), numbers >> 3);
     return count;
   },
-  ringhunt_page_tracing: function() { return ringhuntSession.tracing ? 1 : 0; },
+  ringhunt_page_tracing: function() { return Module['ringhunt'].session.tracing ? 1 : 0; },
   // While the game runs, the page may ask for the lines that would close its recording and
   // its trace were it cut short now.
   $ringhuntClosing: {lines: null},
   ringhunt_page_game_starting__deps: ['$ringhuntClosing', 'ringhunt_web_closing_lines'],
   ringhunt_page_game_starting: function(playback, session) {
-    ringhuntSession.gameStarting(playback !== 0, function() {
+    Module['ringhunt'].session.gameStarting(playback !== 0, function() {
       var lines = ringhuntClosing.lines = {recording: [], trace: []};
       _ringhunt_web_closing_lines(session);
       ringhuntClosing.lines = null;
@@ -138,7 +139,7 @@ mergeInto(LibraryManager.library, {
     });
   },
   ringhunt_page_line: function(kind, text, length) {
-    ringhuntSession.line(kind, UTF8ToString(text, length));
+    Module['ringhunt'].session.line(kind, UTF8ToString(text, length));
   },
   ringhunt_page_closing_line__deps: ['$ringhuntClosing'],
   ringhunt_page_closing_line: function(kind, text, length) {
@@ -146,7 +147,7 @@ mergeInto(LibraryManager.library, {
   },
 
   ringhunt_page_figures: function(ticks, dropped, pictures, p50, p99, max) {
-    ringhuntPage.figures = {
+    Module['ringhunt'].page.figures = {
       ticks: ticks, dropped: dropped, pictures: pictures,
       latenessMs: {p50: p50, p99: p99, max: max},
     };

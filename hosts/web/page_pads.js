@@ -3,9 +3,8 @@
 // reads its events, and a reading that differs from the last goes to the program, which
 // holds it against the one before (hosts/web/browser_pads.h). Nothing runs of its own
 // accord, and with no pad plugged in the pads are not read at all.
-'use strict';
 
-var ringhuntPads = (function() {
+export const pads = (function() {
   var reading = false;  // from a pad's plugging in until no pad is left
   var last = '';
 

@@ -164,6 +164,19 @@ async function play(page) {
   const shape = await pictureFillsTheStage(page);
   if (shape.focused !== 'stage') fail(`the game has no focus (${shape.focused})`);
 
+  step('the page\'s scripts define no global');
+  // Against a fresh window of the same site and context, an empty frame's; the test's own
+  // error watch (WebKit's) aside.
+  const added = await page.evaluate(() => {
+    const frame = document.createElement('iframe');
+    document.body.appendChild(frame);
+    const fresh = new Set(Object.getOwnPropertyNames(frame.contentWindow));
+    frame.remove();
+    return Object.getOwnPropertyNames(window)
+        .filter((name) => !fresh.has(name) && name !== 'ringhuntTestErrors');
+  });
+  if (added.length) fail('the page defines globals: ' + added.join(', '));
+
   step('Shift alone ends the pause');
   await page.press('Shift');
   await until(3, async () => !coloursInRow(await readScreen(page), 1).includes(9),
@@ -237,7 +250,7 @@ async function measure(page, profile, seconds) {
   }
   const wall = (Date.now() - start) / 1000;
   const cpu = browserCpuSeconds(profile) - cpuStart;
-  const figures = await page.evaluate(() => ringhuntPage.figures);
+  const figures = await page.evaluate(async () => (await import('/page.js')).page.figures);
   console.log(`figures: ${JSON.stringify(figures)}`);
   console.log(`browser CPU: ${cpu.toFixed(2)} s in ${wall.toFixed(1)} s, ` +
               `${(100 * cpu / wall).toFixed(1)}% of one core`);

@@ -57,6 +57,11 @@ const gameOver = (page) => page.evaluate(() => {
   return !message.hidden && message.textContent.includes('Game over.');
 });
 
+// The page's recording of the running game so far, from its controls' module (the page
+// defines no global).
+const recordingSoFar = (page) =>
+  page.evaluate(async () => (await import('/page_controls.js')).session.recording.slice());
+
 function replayed(script, ...options) {
   return execFileSync(replay, [...options, script], {maxBuffer: 64 << 20});
 }
@@ -150,9 +155,9 @@ async function recordingAndTrace(origin, browser) {
   await page.press('6');
   await sleep(300);
   step('leaving the page mid-game cuts the recording short where the game stands');
-  const lines = await page.evaluate(() => {
+  const lines = await page.evaluate(async () => {
     window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: false}));
-    return ringhuntSession.recording.slice();
+    return (await import('/page_controls.js')).session.recording.slice();
   });
   const cut = /^# cut short at tick (\d+)$/.exec(lines[lines.length - 1] || '');
   if (lines.length !== 4 || !cut || Number(cut[1]) <= Number(lines[2].split(' ')[0])) {
@@ -181,11 +186,11 @@ async function playedRecording(origin, browser) {
   await stopped.goto(origin + '/?play=fixtures/short_game.script');
   // Under way once the playback's first key is recorded: the game shows and takes keys. (A
   // blank canvas before the page has loaded shows no opening either.)
-  await until(10, () => stopped.evaluate(() => ringhuntSession.recording.length >= 2),
+  await until(10, async () => (await recordingSoFar(stopped)).length >= 2,
       'the playback did not start');
   await stopped.press('Escape');
   await until(3, () => gameOver(stopped), 'Esc did not end the playback');
-  const lines = await stopped.evaluate(() => ringhuntSession.recording);
+  const lines = await recordingSoFar(stopped);
   const cut = /^# cut short at tick (\d+)$/.exec(lines[lines.length - 1]);
   if (!cut || Number(cut[1]) >= 150) fail('the stopped playback\'s recording: ' + lines.join(' / '));
   await stopped.close();
@@ -214,7 +219,7 @@ async function refusedRecording(origin, browser) {
         new DragEvent('drop', {dataTransfer: dropped, bubbles: true, cancelable: true}));
   }, fs.readFileSync(path.join(fixtures, 'short_game.script'), 'latin1'));
   await until(30, () => gameOver(page), 'the opened recording did not play to its end');
-  const lines = await page.evaluate(() => ringhuntSession.recording.join('\n') + '\n');
+  const lines = (await recordingSoFar(page)).join('\n') + '\n';
   if (lines.split('\n')[0] !== '# ringhunt recording, start tick 1573000, version 1.0.0' &&
       !lines.startsWith('# ringhunt recording, start tick 1573000,')) {
     fail('the playback did not start at the recording\'s tick: ' + lines.split('\n')[0]);
