@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "app/session.h"
+#include "formats/file_names.h"
 #include "formats/quoted.h"
 #include "formats/script.h"
 #include "hosts/web/web_host.h"
@@ -38,9 +39,29 @@ int ringhunt_page_tracing();
 void ringhunt_page_game_starting(int playback, std::uintptr_t session);
 // `text`, `length` bytes: a line of the recording (kind 0) or of the trace (kind 1).
 void ringhunt_page_line(int kind, const char* text, int length);
+// The name ringhunt_web_file_name made.
+void ringhunt_page_file_name(const char* name);
 // A line that would close the recording (kind 0) or the trace (kind 1) were the game cut
 // short now.
 void ringhunt_page_closing_line(int kind, const char* text, int length);
+}
+
+// The name the page gives a download of `kind`: 0 a recording (.txt), 1 a trace (.trace), 2
+// a screenshot (.png), after the local time the page read (its month from 1), as the window
+// names its screenshots.
+extern "C" EMSCRIPTEN_KEEPALIVE void ringhunt_web_file_name(int kind, int year, int month, int day,
+                                                            int hour, int minute, int second) {
+  tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  const std::string name = ringhunt::timeStampedName(local, kind == 0   ? ".txt"
+                                                            : kind == 1 ? ".trace"
+                                                                        : ".png");
+  ringhunt_page_file_name(name.c_str());
 }
 
 // The page's call while a game runs (Save recording, Save trace, leaving the page): the

@@ -41,13 +41,10 @@ export const session = (function() {
     if (session.wakeProgram) session.wakeProgram();
   }
 
-  // Local time as the window names its files: YYYYMMDD-HHMMSS.
-  function stamp() {
-    var now = new Date();
-    var two = function(n) { return String(n).padStart(2, '0'); };
-    return '' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
-        two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds());
-  }
+  // The program names the downloads (0 a recording, 1 a trace, 2 a screenshot) as the
+  // window names its screenshots; set when the first game starts.
+  var kRecording = 0, kTrace = 1, kScreenshot = 2;
+  session.fileName = null;
 
   function download(name, blob) {
     var link = document.createElement('a');
@@ -74,7 +71,8 @@ export const session = (function() {
   function unreadable(name, why, newGame) {
     ask({unreadable: true, name: utf8(name), bytes: utf8(why), newGame: newGame});
   }
-  session.gameStarting = function(playback, closingLines) {
+  session.gameStarting = function(playback, closingLines, fileName) {
+    session.fileName = fileName;
     session.recording = [];
     session.trace = [];
     session.running = true;
@@ -103,19 +101,19 @@ export const session = (function() {
       list.concat(session.closingLines()[kind]) : list;
   }
   saveRecording.addEventListener('click', function() {
-    download('ringhunt-' + stamp() + '.txt', lines(whole(session.recording, 'recording')));
+    download(session.fileName(kRecording), lines(whole(session.recording, 'recording')));
   });
   saveTrace.hidden = !session.tracing;
   saveTrace.addEventListener('click', function() {
-    download('ringhunt-' + stamp() + '.trace', lines(whole(session.trace, 'trace')));
+    download(session.fileName(kTrace), lines(whole(session.trace, 'trace')));
   });
   element('again').addEventListener('click', function() { ask({}); });
 
   // The picture as it stands (screenshot.js).
   var screenshot = element('screenshot');
   screenshot.addEventListener('click', function() {
-    if (!session.screenshotMaker) return;
-    var name = 'ringhunt-' + stamp() + '.png';
+    if (!session.screenshotMaker || !session.fileName) return;
+    var name = session.fileName(kScreenshot);
     makeScreenshot(session.screenshotMaker).then(function(png) {
       download(name, png);
     }, function(error) {

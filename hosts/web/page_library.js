@@ -129,15 +129,24 @@ mergeInto(LibraryManager.library, {
   // While the game runs, the page may ask for the lines that would close its recording and
   // its trace were it cut short now.
   $ringhuntClosing: {lines: null},
-  ringhunt_page_game_starting__deps: ['$ringhuntClosing', 'ringhunt_web_closing_lines'],
+  // The names of the page's downloads are the program's too.
+  ringhunt_page_game_starting__deps: ['$ringhuntClosing', 'ringhunt_web_closing_lines',
+                                      'ringhunt_web_file_name'],
   ringhunt_page_game_starting: function(playback, session) {
     Module['ringhunt'].session.gameStarting(playback !== 0, function() {
       var lines = ringhuntClosing.lines = {recording: [], trace: []};
       _ringhunt_web_closing_lines(session);
       ringhuntClosing.lines = null;
       return lines;
+    }, function(kind) {
+      var now = new Date();
+      _ringhunt_web_file_name(kind, now.getFullYear(), now.getMonth() + 1, now.getDate(),
+                              now.getHours(), now.getMinutes(), now.getSeconds());
+      return ringhuntClosing.name;
     });
   },
+  ringhunt_page_file_name__deps: ['$ringhuntClosing'],
+  ringhunt_page_file_name: function(name) { ringhuntClosing.name = UTF8ToString(name); },
   ringhunt_page_line: function(kind, text, length) {
     Module['ringhunt'].session.line(kind, UTF8ToString(text, length));
   },

@@ -334,7 +334,9 @@ async function screenshot(origin, browser) {
     fail('the screenshot\'s palette is not the game\'s: ' + JSON.stringify(png.palette));
   }
   // A game in play (the ring may stand under a hunter or the score bar at this moment).
-  if (shown.filter((c) => c > 0).length < 10) fail('no game on the page to compare with');
+  if (shown.filter((c) => c > 0).length < 10) {
+    fail('no game on the page to compare with: ' + JSON.stringify(shown.slice(0, 40)));
+  }
   const ring = ringAt(shown) || {x: '?', y: '?'};
   for (let y = 0; y < 1200; ++y) {
     for (let x = 0; x < 1600; ++x) {
