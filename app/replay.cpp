@@ -310,8 +310,7 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
     return report.fail(2, "cannot read script " + quotedPath(scriptName) + ": " + failure->reason);
   }
   if (const auto* bad = std::get_if<ScriptError>(&read)) {
-    return report.fail(
-        2, printable(scriptName) + ":" + std::to_string(bad->line) + ": " + bad->message);
+    return report.fail(2, scriptErrorLine(scriptName, *bad));
   }
   Script& script = std::get<Script>(read);
 

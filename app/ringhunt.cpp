@@ -107,11 +107,10 @@ std::variant<Script, Failure> readRecording(const std::string& path) {
   const std::string name = path == "-" ? "standard input" : path;
   auto read = readScriptFile(path, stdin);
   if (const auto* failure = std::get_if<ScriptReadFailure>(&read)) {
-    return Failure{2, "cannot read recording " + quotedPath(name) + ": " + failure->reason};
+    return Failure{2, unreadableRecordingLine(name, failure->reason)};
   }
-  if (const auto* bad = std::get_if<ScriptError>(&read)) {
-    return Failure{2, printable(name) + ":" + std::to_string(bad->line) + ": " + bad->message};
-  }
+  if (const auto* bad = std::get_if<ScriptError>(&read))
+    return Failure{2, scriptErrorLine(name, *bad)};
   return std::move(std::get<Script>(read));
 }
 

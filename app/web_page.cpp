@@ -16,7 +16,6 @@
 
 #include "app/session.h"
 #include "formats/file_names.h"
-#include "formats/quoted.h"
 #include "formats/script.h"
 #include "hosts/web/web_host.h"
 
@@ -97,14 +96,14 @@ bool takeRequest(NextGame& next) {
   std::string name(static_cast<std::size_t>(ringhunt_page_request_name_size()), '\0');
   ringhunt_page_take_request(bytes.data(), name.data());
   if (kind == kUnreadable || kind == kUnreadableThenNewGame) {
-    notice("cannot read recording " + quotedPath(name) + ": " + printable(bytes));
+    notice(unreadableRecordingLine(name, bytes));
     if (kind == kUnreadable) return false;
   }
   std::optional<Script> recording;
   if (kind == kRecordingRequest) {
     auto parsed = parseScript(bytes);
     if (const auto* bad = std::get_if<ScriptError>(&parsed)) {
-      notice(printable(name) + ":" + std::to_string(bad->line) + ": " + bad->message);
+      notice(scriptErrorLine(name, *bad));
       return false;
     }
     recording = std::move(std::get<Script>(parsed));

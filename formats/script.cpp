@@ -258,4 +258,12 @@ bool deliverDue(const ScriptEvents& events, std::size_t& next, std::uint64_t tic
   return any;
 }
 
+std::string scriptErrorLine(std::string_view name, const ScriptError& error) {
+  return printable(name) + ":" + std::to_string(error.line) + ": " + error.message;
+}
+
+std::string unreadableRecordingLine(std::string_view name, std::string_view reason) {
+  return "cannot read recording " + quotedPath(name) + ": " + printable(reason);
+}
+
 }  // namespace ringhunt

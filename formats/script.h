@@ -54,6 +54,12 @@ struct ScriptReadFailure {
 
 std::variant<Script, ScriptError> parseScript(std::string_view text);
 
+// The programs' one line on a script that is none, "NAME:LINE: what is wrong", and on one
+// to play that could not be read, "cannot read recording 'NAME': why"; names shown as every
+// message shows one (formats/quoted.h).
+std::string scriptErrorLine(std::string_view name, const ScriptError& error);
+std::string unreadableRecordingLine(std::string_view name, std::string_view reason);
+
 // Reads `in` to its end, or to its first bad line. Memory exhaustion throws std::bad_alloc.
 std::variant<Script, ScriptError, ScriptReadFailure> readScript(std::FILE* in);
 

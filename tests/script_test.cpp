@@ -125,6 +125,17 @@ TEST(Script, BadScriptsNameTheLine) {
   }
 }
 
+TEST(Script, TheLinesOnAScriptNotPlayedShowTheNameAsOneLine) {
+  // The window's --play, the replay tool and the page say these alike.
+  const ScriptError bad{3, "unknown key 'nosuchkey'"};
+  EXPECT_EQ(scriptErrorLine("bad.txt", bad), "bad.txt:3: unknown key 'nosuchkey'");
+  EXPECT_EQ(scriptErrorLine("two\nlines.txt", bad), "two?lines.txt:3: unknown key 'nosuchkey'");
+  EXPECT_EQ(unreadableRecordingLine("http://192.0.2.1/a.txt", "the server answered 404"),
+            "cannot read recording 'http://192.0.2.1/a.txt': the server answered 404");
+  EXPECT_EQ(unreadableRecordingLine("a\tb", "line\nbreak"),
+            "cannot read recording 'a?b': line?break");
+}
+
 TEST(Script, LargestTickAndEqualTicksAreFine) {
   const auto parsed = parseScript("3 a\n3 b\n2147483647 c\n");
   ASSERT_TRUE(std::holds_alternative<Script>(parsed));

@@ -333,8 +333,8 @@ async function screenshot(origin, browser) {
   if (JSON.stringify(png.palette) !== JSON.stringify(kPalette)) {
     fail('the screenshot\'s palette is not the game\'s: ' + JSON.stringify(png.palette));
   }
-  // A game in play (the ring may stand under a hunter or the score bar at this moment).
-  if (shown.filter((c) => c > 0).length < 10) {
+  // A game in play, lit somewhere (early on, the ring and a few one-pixel hunters only).
+  if (!shown.some((c) => c > 0)) {
     fail('no game on the page to compare with: ' + JSON.stringify(shown.slice(0, 40)));
   }
   const ring = ringAt(shown) || {x: '?', y: '?'};
