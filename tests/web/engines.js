@@ -70,6 +70,19 @@ async function newFilesIn(folder, before, count, scratch) {
   }
 }
 
+// The `count` files `trigger` has the browser save into its downloads folder, by name.
+async function savedInFolder(browser, trigger, count) {
+  const before = new Set(fs.readdirSync(browser.downloads));
+  await trigger();
+  return newFilesIn(browser.downloads, before, count, browser.scratch);
+}
+
+// A count of the files the browser saves into its downloads folder from now on.
+function folderCounter(browser) {
+  const before = new Set(fs.readdirSync(browser.downloads));
+  return () => fs.readdirSync(browser.downloads).filter((name) => !before.has(name)).length;
+}
+
 // ---- Chromium and Firefox, through playwright-core --------------------------------------
 
 class PlaywrightPage {
@@ -143,10 +156,7 @@ class PlaywrightPage {
       }
       return files.sort((a, b) => (a.name < b.name ? -1 : 1));
     }
-    const folder = this.browser.downloads;
-    const before = new Set(fs.readdirSync(folder));
-    await trigger();
-    return newFilesIn(folder, before, count, this.browser.scratch);
+    return savedInFolder(this.browser, trigger, count);
   }
   async download(trigger) { return (await this.downloads(trigger, 1))[0]; }
   // A count of the downloads begun from now on.
@@ -156,9 +166,7 @@ class PlaywrightPage {
       this.page.on('download', () => ++count);
       return () => count;
     }
-    const folder = this.browser.downloads;
-    const before = new Set(fs.readdirSync(folder));
-    return () => fs.readdirSync(folder).filter((name) => !before.has(name)).length;
+    return folderCounter(this.browser);
   }
 }
 
@@ -291,18 +299,9 @@ class WebDriverPage {
   async setInputFiles(selector, file) { await (await this.element(selector)).sendKeys(file); }
   cdp() { return null; }
   // MiniBrowser saves a download silently into its XDG download folder.
-  async downloads(trigger, count) {
-    const folder = this.browser.downloads;
-    const before = new Set(fs.readdirSync(folder));
-    await trigger();
-    return newFilesIn(folder, before, count, this.browser.scratch);
-  }
+  downloads(trigger, count) { return savedInFolder(this.browser, trigger, count); }
   async download(trigger) { return (await this.downloads(trigger, 1))[0]; }
-  downloadsCounter() {
-    const folder = this.browser.downloads;
-    const before = new Set(fs.readdirSync(folder));
-    return () => fs.readdirSync(folder).filter((name) => !before.has(name)).length;
-  }
+  downloadsCounter() { return folderCounter(this.browser); }
 }
 
 // Playwright's key names as WebDriver's code points.
