@@ -113,6 +113,10 @@ Session::ClosingLines Session::closingLines() const {
   return lines;
 }
 
+std::uint64_t Session::ticksSinceStart() const {
+  return stack_->recorder ? stack_->recorder->ticksSinceStart() : 0;
+}
+
 int runSession(Host& host, SessionExtras extras) { return Session(host, std::move(extras)).run(); }
 
 }  // namespace ringhunt

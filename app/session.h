@@ -2,6 +2,7 @@
 // recording, the live trace and the recording, stacked over the host the player sees, and
 // the closing lines they get however the session ends.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +55,9 @@ class Session {
     std::vector<std::string> recording, trace;
   };
   ClosingLines closingLines() const;
+
+  // Ticks since the program started, as the recording counts them; 0 without a recording.
+  std::uint64_t ticksSinceStart() const;
 
  private:
   struct Stack;

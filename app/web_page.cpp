@@ -23,7 +23,7 @@
 extern "C" {
 // The request waiting: 1 a new game, 2 a recording to play (its bytes and its name), 3 a
 // recording that could not be read (the reason as its bytes, and its name), 4 the same and
-// then a new game.
+// then a new game, 5 a recording to play or, should it be no script, a new game.
 int ringhunt_page_request_kind();
 int ringhunt_page_request_size();
 int ringhunt_page_request_name_size();
@@ -78,7 +78,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ringhunt_web_closing_lines(std::uintptr_t s
 namespace ringhunt {
 namespace {
 
-constexpr int kRecordingRequest = 2, kUnreadable = 3, kUnreadableThenNewGame = 4;
+constexpr int kRecordingRequest = 2, kUnreadable = 3, kUnreadableThenNewGame = 4,
+              kRecordingOrNewGame = 5;
 
 void notice(const std::string& text) { ringhunt_page_notice(("ringhunt: " + text).c_str()); }
 
@@ -89,7 +90,8 @@ struct NextGame {
 };
 
 // Takes the page's request into `next`; a recording that is no script, or that could not be
-// read, is refused on the page in the line the window's --play gives, and changes nothing.
+// read, is refused on the page in the line the window's --play gives, and changes nothing
+// (or, asked so, starts a fresh game: ?play's recording, when the page has no game yet).
 bool takeRequest(NextGame& next) {
   const int kind = ringhunt_page_request_kind();
   std::string bytes(static_cast<std::size_t>(ringhunt_page_request_size()), '\0');
@@ -100,13 +102,14 @@ bool takeRequest(NextGame& next) {
     if (kind == kUnreadable) return false;
   }
   std::optional<Script> recording;
-  if (kind == kRecordingRequest) {
+  if (kind == kRecordingRequest || kind == kRecordingOrNewGame) {
     auto parsed = parseScript(bytes);
     if (const auto* bad = std::get_if<ScriptError>(&parsed)) {
       notice(scriptErrorLine(name, *bad));
-      return false;
+      if (kind == kRecordingRequest) return false;
+    } else {
+      recording = std::move(std::get<Script>(parsed));
     }
-    recording = std::move(std::get<Script>(parsed));
   }
   next.wanted = true;
   next.recording = std::move(recording);

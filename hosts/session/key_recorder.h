@@ -29,6 +29,9 @@ class KeyRecorder final : public RelayHost {
   // taken while it runs, which the replay stopped at its cut plays as far as the game went.
   std::vector<std::string> closingLines() const;
 
+  // Ticks since program start, the count the recording's lines carry.
+  std::uint64_t ticksSinceStart() const { return ticks(); }
+
   void programStarting(KeySink& keys) override;
   void collectKeyDowns(KeySink& keys) override;
   void holdEmptyPoll(KeySink& keys) override;

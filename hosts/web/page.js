@@ -117,13 +117,22 @@ export const page = (function() {
 // Until the program runs, a failure is the page's files failing to arrive or to start: one
 // line that says so, rather than "Loading…" for ever. Only the first is told, as one failure
 // brings others after it (a failed fetch of the wasm aborts twice).
-const load = {running: false, failed: false};
-function cannotLoad(what) {
-  if (load.running || load.failed) return;
+const load = {
+  running: false, failed: false,
+  // The service worker the page was loaded from (none on a first visit), and whether a new
+  // one took over since, so that the page loads again.
+  worker: 'serviceWorker' in navigator && window.isSecureContext && navigator.serviceWorker.controller,
+  reloading: false,
+  workerChanged: function() {
+    return !!load.worker && navigator.serviceWorker.controller !== load.worker;
+  },
+};
+function cannotLoad(what, remedy) {
+  if (load.running || load.failed || load.reloading) return;
   load.failed = true;
   page.close();
   page.message('The game could not be loaded: ' + String(what).replace(/\s+/g, ' ') +
-               '. Reload to try again.', true);
+               '. ' + (remedy || 'Reload to try again.'), true);
 }
 
 const configuration = {
@@ -139,12 +148,54 @@ const configuration = {
     page.close();
     page.message('The game stopped: ' + what + '\nReload to try again.', true);
   },
+  // The program's WebAssembly is fetched here rather than by ringhunt.js, whose fetch leaves
+  // a failure on the network (a reset connection, no network) unseen.
+  instantiateWasm: function(imports, receive) {
+    fetch('ringhunt.wasm', {credentials: 'same-origin'}).then(function(response) {
+      if (!response.ok) throw new Error('the server answered ' + response.status);
+      return response.arrayBuffer();
+    }).then(function(bytes) {
+      return WebAssembly.instantiate(bytes, imports);
+    }).then(function(result) {
+      if (load.workerChanged()) {
+        load.reloading = true;
+        window.location.reload();
+      } else if (!load.reloading) {
+        receive(result.instance, result.module);
+      }
+    }, function(error) {
+      cannotLoad('ringhunt.wasm did not load (' + (error && error.message || error) + ')');
+    });
+    return {};
+  },
 };
 
-// The program is imported here, not with the page's other modules, so that a failure to
-// fetch it or to run its script is seen; an abort is told by onAbort.
-import('./ringhunt.js').then(function(program) {
-  program.default(configuration).catch(function() {});
-}, function(error) {
-  cannotLoad('ringhunt.js did not load (' + error.message + ')');
-});
+(function() {
+  // The program is imported here, not with the page's other modules, so that a failure to
+  // fetch it or to run its script is seen; an abort is told by onAbort.
+  function loadProgram() {
+    import('./ringhunt.js').then(function(program) {
+      program.default(configuration).catch(function() {});
+    }, function(error) {
+      cannotLoad('ringhunt.js did not load (' + error.message + ')');
+    });
+  }
+
+  // A browser does not let a page opened from a file fetch the program's WebAssembly.
+  if (window.location.protocol === 'file:') {
+    cannotLoad('a page opened from a file cannot fetch ringhunt.wasm',
+               'Serve its folder over HTTP (any static web server) and open it there.');
+    return;
+  }
+
+  // The service worker serves one build; should a new one take over while the page loads,
+  // before the program runs, the page loads again, so that it runs the files of one build.
+  if (load.worker) {
+    navigator.serviceWorker.addEventListener('controllerchange', function() {
+      if (load.running || load.failed || load.reloading) return;
+      load.reloading = true;
+      window.location.reload();
+    });
+  }
+  loadProgram();
+})();

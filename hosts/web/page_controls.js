@@ -13,14 +13,16 @@ export const session = (function() {
   var recordingSlot = saveRecording.parentNode, recordingNext = saveRecording.nextSibling;
   var saveTrace = element('save-trace');
   var recordingFile = element('recording-file');
+  var kPlayTimeoutMs = 10000;
+  var kWakeForRequest = 2;  // page_library.js's reasons to end a wait
 
   var session = {
     tracing: params.has('trace'),
-    // {} a new game, {bytes, name} a recording to play, {unreadable, bytes, name, newGame}
-    // a recording that could not be read (the reason as its bytes); names and reasons in
-    // UTF-8.
+    // {} a new game, {bytes, name, newGame} a recording to play (newGame: a fresh game
+    // should it be refused), {unreadable, bytes, name, newGame} a recording that could not
+    // be read (the reason as its bytes); names and reasons in UTF-8.
     request: null,
-    wakeProgram: null,  // set by the program's first wait
+    wakeProgram: null,  // set by the program's first wait; takes the reason
     recording: [],
     trace: [],
     running: false,
@@ -38,7 +40,7 @@ export const session = (function() {
   function ask(request) {
     say('');
     session.request = request;
-    if (session.wakeProgram) session.wakeProgram();
+    if (session.wakeProgram) session.wakeProgram(kWakeForRequest);
   }
 
   // The program names the downloads (0 a recording, 1 a trace, 2 a screenshot) as the
@@ -125,7 +127,10 @@ export const session = (function() {
     screenshot.disabled = !maker;
   };
 
-  function openBytes(name, buffer) { ask({bytes: new Uint8Array(buffer), name: utf8(name)}); }
+  // `newGame`: a fresh game should the program refuse the recording (the page has none yet).
+  function openBytes(name, buffer, newGame) {
+    ask({bytes: new Uint8Array(buffer), name: utf8(name), newGame: !!newGame});
+  }
   function openFile(file) {
     if (!file) return;
     file.arrayBuffer().then(function(buffer) { openBytes(file.name, buffer); }, function(error) {
@@ -164,29 +169,41 @@ export const session = (function() {
     });
   }
 
-  // The first game: a fresh one, or the recording ?play names, from this site only.
+  // The first game: a fresh one, or the recording ?play names, from this site only. Should
+  // that fail in any way (refused, not found, no answer within kPlayTimeoutMs, no script),
+  // the page says so and the fresh game starts all the same.
   var play = params.get('play');
   if (play === null) {
     ask({});
   } else {
+    var refused = function(why) { unreadable(play, why, true); };
     var url = null;
     try {
-      url = new URL(play, window.location.href);
+      url = play === '' ? null : new URL(play, window.location.href);
     } catch (e) {
       // refused below
     }
-    var refused = function(why) { unreadable(play, why, true); };
-    if (!url || url.origin !== window.location.origin) {
+    if (play === '') {
+      refused('?play names no recording');
+    } else if (!url || url.origin !== window.location.origin) {
       refused('?play takes a recording from this site only');
     } else {
-      fetch(url.href, {credentials: 'same-origin'}).then(function(response) {
+      var aborter = new AbortController();
+      var timer = setTimeout(function() { aborter.abort(); }, kPlayTimeoutMs);
+      fetch(url.href, {credentials: 'same-origin', signal: aborter.signal}).then(function(response) {
         if (new URL(response.url).origin !== window.location.origin) {
           throw new Error('?play takes a recording from this site only');
         }
         if (!response.ok) throw new Error('the server answered ' + response.status);
         return response.arrayBuffer();
-      }).then(function(buffer) { openBytes(play, buffer); },
-              function(error) { refused(error.message); });
+      }).then(function(buffer) {
+        clearTimeout(timer);
+        openBytes(play, buffer, true);
+      }, function(error) {
+        clearTimeout(timer);
+        refused(aborter.signal.aborted ? 'the server did not answer in ' + kPlayTimeoutMs / 1000 +
+                                         ' s' : error.message);
+      });
     }
   }
   return session;

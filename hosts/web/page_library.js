@@ -2,7 +2,8 @@
 // over to the page's own objects, which page.js gives the program in its configuration
 // (Module.ringhunt: page, session, pads), and keep the one wait the program can be in.
 mergeInto(LibraryManager.library, {
-  $ringhuntWait: {current: null},
+  // The one wait the program can be in, and the channel its timer ends it through.
+  $ringhuntWait: {current: null, channel: null},
 
   ringhunt_page_seconds_of_day: function() {
     var now = new Date();
@@ -12,26 +13,43 @@ mergeInto(LibraryManager.library, {
 
   // The program sleeps here (Asyncify) and the browser runs: events, drawing, other tabs.
   // The timer is rounded up so a wait ends at or after its deadline, not just before it.
+  // `wakers` says what else may end it: 1 a key for the game, 2 a request of the page's
+  // controls; 0 nothing but its timer. (The pads wake nothing: they are read as the program
+  // reads its events.)
+  //
+  // The timer ends the wait through a message rather than in its own callback: each wait's
+  // timer would otherwise be set from the last one's, and a browser stretches a timer set
+  // that deep in a chain of them to 4 ms at least, making the tick after a short wait late.
   ringhunt_page_wait__deps: ['$ringhuntWait', 'ringhunt_page_wake'],
-  ringhunt_page_wait: function(ms) {
-    // The page's controls wake the program for a request as a key-down would.
+  ringhunt_page_wait: function(ms, wakers) {
+    // The page's controls wake the program through here.
     Module['ringhunt'].session.wakeProgram = _ringhunt_page_wake;
+    if (!ringhuntWait.channel) {
+      ringhuntWait.channel = new MessageChannel();
+      ringhuntWait.channel.port1.onmessage = function() {
+        var wait = ringhuntWait.current;
+        if (!wait || !wait.due) return;  // woken meanwhile
+        ringhuntWait.current = null;
+        wait.wakeUp();
+      };
+    }
     return Asyncify.handleSleep(function(wakeUp) {
-      var wait = {wakeUp: wakeUp, timer: 0};
+      var wait = {wakeUp: wakeUp, timer: 0, wakers: wakers, due: false};
       ringhuntWait.current = wait;
       wait.timer = setTimeout(function() {
         if (ringhuntWait.current !== wait) return;
-        ringhuntWait.current = null;
-        wakeUp();
+        wait.due = true;
+        ringhuntWait.channel.port2.postMessage(null);
       }, Math.ceil(ms));
     });
   },
 
-  // Called from a key event while the program sleeps; it wakes once that event is done.
+  // Called from an event while the program sleeps, for `reason` (1 a key, 2 a request): the
+  // wait ends once that event is done, if it is one that reason may end.
   ringhunt_page_wake__deps: ['$ringhuntWait'],
-  ringhunt_page_wake: function() {
+  ringhunt_page_wake: function(reason) {
     var wait = ringhuntWait.current;
-    if (!wait) return;
+    if (!wait || !(wait.wakers & reason)) return;
     ringhuntWait.current = null;
     clearTimeout(wait.timer);
     queueMicrotask(function() { wait.wakeUp(); });
@@ -67,13 +85,15 @@ mergeInto(LibraryManager.library, {
   ringhunt_page_toggle_fullscreen: function() { Module['ringhunt'].page.toggleFullscreen(); },
 
   // The page's requests (page_controls.js): a new game, a recording's bytes to play, or a
-  // recording that could not be read (its reason as the bytes), then a new game or not.
+  // recording that could not be read (its reason as the bytes); the last two with a new
+  // game or not should the recording not be played.
   ringhunt_page_has_request: function() { return Module['ringhunt'].session.request ? 1 : 0; },
   ringhunt_page_request_kind: function() {
     var request = Module['ringhunt'].session.request;
     if (!request) return 0;
     if (request.unreadable) return request.newGame ? 4 : 3;
-    return request.bytes ? 2 : 1;
+    if (request.bytes) return request.newGame ? 5 : 2;
+    return 1;
   },
   ringhunt_page_request_size: function() {
     var request = Module['ringhunt'].session.request;
@@ -118,6 +138,7 @@ mergeInto(LibraryManager.library, {
   ringhunt_page_screenshot_bytes: function(bytes, size) {
     ringhuntBytes.taken = HEAPU8.slice(bytes, bytes + size);
   },
+  ringhunt_page_pads_plugged: function() { return Module['ringhunt'].pads.reading() ? 1 : 0; },
   ringhunt_page_pad_reading: function(numbers, capacity) {
     var reading = Module['ringhunt'].pads.take();
     if (!reading) return -1;

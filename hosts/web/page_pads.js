@@ -1,8 +1,9 @@
 // Game controllers through the Gamepad API, which has no events for buttons: once a pad has
 // announced itself, and while any is plugged in, the pads are read each time the program
-// reads its events, and a reading that differs from the last goes to the program, which
-// holds it against the one before (hosts/web/browser_pads.h). Nothing runs of its own
-// accord, and with no pad plugged in the pads are not read at all.
+// reads its events (its waits look at them every few frames' time, and through the death
+// sweep), and a reading that differs from the last goes to the program, which holds it
+// against the one before (hosts/web/browser_pads.h). Nothing runs of its own accord: no pad
+// wakes the program, and with no pad plugged in the pads are not read at all.
 
 export const pads = (function() {
   var reading = false;  // from a pad's plugging in until no pad is left
@@ -38,6 +39,8 @@ export const pads = (function() {
   window.addEventListener('gamepadconnected', function() { reading = true; });
 
   return {
+    // Whether a pad is plugged in, so that the program reads the pads often enough.
+    reading: function() { return reading; },
     // The pads' reading when it changed since the last, else null.
     take: function() { return reading ? read() : null; },
   };

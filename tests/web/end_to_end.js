@@ -3,7 +3,7 @@
 // and with the keypad under Num Lock (keypad keys without it are cursor keys and steer
 // nothing), the keys kept from the page, the picture's shape, and the end on Esc; on a touch
 // screen the pad; a fatal error's report on the page; and a line on the page for each of its
-// files failing to load.
+// files failing to load, also for the page opened from a file.
 //   node end_to_end.js ENGINE BUILD MODULES [--measure SECONDS] [--screenshot FILE]
 // ENGINE is chromium, firefox or webkit, BUILD the web build folder (its site/ and fatal/
 // pages), MODULES the folder that holds the drivers (engines.js). --measure plays for SECONDS
@@ -18,7 +18,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serve, until} = require('./page_server');
+const {serve, until, playMeasured} = require('./page_server');
 const engines = require('./engines');
 
 const [engine, build, modules, ...options] = process.argv.slice(2);
@@ -106,21 +106,6 @@ async function steers(page, sign, press) {
     }
   }
   return false;
-}
-
-// CPU seconds of every process of this browser (its user data folder is on each command line).
-function browserCpuSeconds(profile) {
-  let ticks = 0;
-  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes(profile)) continue;
-      const fields = fs.readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1].split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
-    } catch (e) {
-      // gone meanwhile
-    }
-  }
-  return ticks / 100;  // USER_HZ
 }
 
 // The picture is 4:3, centred in the stage and as large as it fits, in device pixels one for
@@ -240,17 +225,7 @@ async function play(page) {
 
 async function measure(page, profile, seconds) {
   step(`playing for ${seconds} s`);
-  const keys = ['4', '8', '6', '2'];
-  const cpuStart = browserCpuSeconds(profile);
-  const start = Date.now();
-  for (let i = 0; Date.now() - start < seconds * 1000; ++i) {
-    // A turn now and then, and "y" for the prompt after a game (the game ignores it).
-    await page.press(i % 2 ? 'y' : keys[(i >> 1) % keys.length]);
-    await sleep(700);
-  }
-  const wall = (Date.now() - start) / 1000;
-  const cpu = browserCpuSeconds(profile) - cpuStart;
-  const figures = await page.evaluate(async () => (await import('/page.js')).page.figures);
+  const {wall, cpu, figures} = await playMeasured(page, profile, seconds);
   console.log(`figures: ${JSON.stringify(figures)}`);
   console.log(`browser CPU: ${cpu.toFixed(2)} s in ${wall.toFixed(1)} s, ` +
               `${(100 * cpu / wall).toFixed(1)}% of one core`);
@@ -356,10 +331,12 @@ async function main() {
 
   // Each file of the page failing to arrive, or arriving cut short, is one line on the page
   // in place of "Loading…".
+  const how = {missing: 'not found', cut: 'cut short', reset: 'its connection reset'};
   for (const [file, answer] of [['page.js', 'missing'], ['ringhunt.js', 'missing'],
-    ['ringhunt.js', 'cut'], ['ringhunt.wasm', 'missing'], ['ringhunt.wasm', 'cut']]) {
+    ['ringhunt.js', 'cut'], ['ringhunt.wasm', 'missing'], ['ringhunt.wasm', 'cut'],
+    ['ringhunt.wasm', 'reset']]) {
     await withPage('site', {viewport: {width: 640, height: 480}}, async (page) => {
-      step(`${file} ${answer === 'missing' ? 'not found' : 'cut short'}: the page says so`);
+      step(`${file} ${how[answer]}: the page says so`);
       await pageSays(page, 'The game could not be loaded: ' + file, true);
       const text = await page.evaluate(() => document.getElementById('message').textContent);
       if (text.includes('\n') || !text.endsWith('Reload to try again.')) {
@@ -367,6 +344,16 @@ async function main() {
       }
     }, {file, answer});
   }
+
+  await withPage('site', {viewport: {width: 640, height: 480}}, async (page) => {
+    step('opened from a file the page says to serve it over HTTP');
+    await page.goto('file://' + path.resolve(build, 'site', 'index.html'));
+    await pageSays(page, 'The game could not be loaded: ', true);
+    const text = await page.evaluate(() => document.getElementById('message').textContent);
+    if (text.includes('\n') || !/over HTTP/.test(text)) {
+      fail(`not one line that says to serve the page over HTTP: ${JSON.stringify(text)}`);
+    }
+  }, {});  // a page from a file meets refusals of its own (the manifest, the worker)
 
   await withPage('fatal', {viewport: {width: 640, height: 480}}, async (page) => {
     step('a fatal error shows its report on the page');
