@@ -126,7 +126,7 @@ async function playMeasured(page, profile, seconds) {
   const start = Date.now();
   for (let i = 0; Date.now() - start < seconds * 1000; ++i) {
     const key = i % 2 ? 'y' : keys[(i >> 1) % keys.length];
-    await (page.press ? page.press(key) : page.keyboard.press(key));
+    await (page.keyboard ? page.keyboard.press(key) : page.press(key));  // Playwright's, or engines.js's
     await new Promise((resolve) => setTimeout(resolve, 700));
   }
   return {wall: (Date.now() - start) / 1000, cpu: browserCpuSeconds(profile) - cpuStart,
