@@ -42,6 +42,7 @@ struct Session::Stack {
   std::unique_ptr<KeyRecorder> recorder;
   std::unique_ptr<DisplayWatch> watch;
   GameObserver* observer = nullptr;
+  std::function<void(Layer&, GameObserver&)> program;
   std::optional<Layer> layer;
 };
 
@@ -49,6 +50,7 @@ Session::Session(Host& host, SessionExtras extras) : stack_(std::make_unique<Sta
   Stack& s = *stack_;
   s.top = &host;
   s.observer = extras.observer;
+  s.program = std::move(extras.program);
   if (extras.playback) {
     s.top = (s.playback = std::make_unique<Playback>(*s.top, std::move(*extras.playback))).get();
   }
@@ -75,7 +77,11 @@ int Session::run() {
   if (s.observer != nullptr) observers.add(*s.observer);
   ProgramEnd ended{};
   try {
-    ended = runProgramToEnd(*s.top, s.layer, observers);
+    if (s.program) {
+      ended = runToEnd(*s.top, s.layer, [&](Layer& built) { s.program(built, observers); });
+    } else {
+      ended = runProgramToEnd(*s.top, s.layer, observers);
+    }
   } catch (...) {
     cutShort();
     throw;
@@ -97,6 +103,14 @@ void Session::cutShort() {
   closed_ = true;
   if (stack_->trace) stack_->trace->cutShort();
   if (stack_->recorder) stack_->recorder->cutShort();
+}
+
+Session::ClosingLines Session::closingLines() const {
+  ClosingLines lines;
+  if (closed_) return lines;
+  if (stack_->recorder) lines.recording = stack_->recorder->closingLines();
+  if (stack_->trace) lines.trace.push_back(stack_->trace->closingLine());
+  return lines;
 }
 
 std::uint64_t Session::ticksSinceStart() const {

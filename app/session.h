@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct SessionExtras {
   std::optional<ScriptEvents> playback;
   // Shown every game and frame after the trace, when set (the window's frame figures).
   GameObserver* observer = nullptr;
+  // What runs on the layer in place of the game, when set: a program of the page's fatal
+  // error test. It leaves as the game does, through endProgram or a fatal error.
+  std::function<void(Layer&, GameObserver&)> program;
 };
 
 class Session {
@@ -43,6 +47,14 @@ class Session {
   // process from where it stands instead of returning (a lost X server). Nothing after
   // the session has closed.
   void cutShort();
+
+  // What cutShort would write now, while the game goes on: the recording's closing lines
+  // and the trace's, each empty when the session makes none. A copy of the recording and
+  // the trace so far with these is what the replay stopped at the cut gives.
+  struct ClosingLines {
+    std::vector<std::string> recording, trace;
+  };
+  ClosingLines closingLines() const;
 
   // Ticks since the program started, as the recording counts them; 0 without a recording.
   std::uint64_t ticksSinceStart() const;

@@ -68,9 +68,9 @@ inline std::uint32_t byteAt(std::uint64_t word, unsigned place) {
 
 }  // namespace
 
-std::uint32_t crc32BySlices(const std::uint8_t* bytes, std::size_t size) {
+std::uint32_t crc32BySlices(const std::uint8_t* bytes, std::size_t size, std::uint32_t crcBefore) {
   const CrcTables& t = crcTables();
-  std::uint32_t crc = 0xFFFFFFFFu;
+  std::uint32_t crc = crcBefore ^ 0xFFFFFFFFu;
   for (; size >= kBlock; bytes += kBlock, size -= kBlock) {
     std::uint64_t words[kBlock / 8];
     std::memcpy(words, bytes, kBlock);

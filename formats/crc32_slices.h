@@ -6,6 +6,7 @@
 
 namespace ringhunt {
 
-std::uint32_t crc32BySlices(const std::uint8_t* bytes, std::size_t size);
+std::uint32_t crc32BySlices(const std::uint8_t* bytes, std::size_t size,
+                            std::uint32_t crcBefore = 0);
 
 }  // namespace ringhunt

@@ -10,8 +10,11 @@
 # picture differs from what the tools make now. The game's are held by every pixel (and every
 # GIF frame with its delay), the page's, which depend on the browser, by size and main
 # colours, and so are the table's and the viewer's, which depend on the fonts and the window
-# manager. The options come in any order. BUILD holds ringhunt-replay, for --check
-# ringhunt-picture-check, which only a build with its tests has, and for --window ringhunt.
+# manager. The page's are made from Chromium's pictures and held against Firefox's as well;
+# WebKit's are not held against them, as MiniBrowser's window is wider than a phone's and
+# its grey text is smoothed into shades that are no main colour. The options come in any
+# order. BUILD holds ringhunt-replay, for --check ringhunt-picture-check, which only a build
+# with its tests has, and for --window ringhunt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -74,6 +77,8 @@ pictures=(
 )
 page_pictures=(page-desktop.png page-phone.png)
 
+page_engines=(chromium)
+$check && page_engines+=(firefox)
 if $window; then
   # The table as a player with the two docs' games kept sees it: ringhunt --scores, the
   # home folder shown as ~, in UTC, drawn in a monospaced font.
@@ -96,13 +101,21 @@ if $window; then
   made=(table.png viewer.png)
 elif [ -n "$web" ]; then
   remake="scripts/docs_pictures.sh --page $web $build (after tests/web/end_to_end_test.sh $web)"
-  for name in "${page_pictures[@]}"; do
-    [ -f "$web/screenshots/$name" ] ||
-      { echo "docs_pictures.sh: no $web/screenshots/$name; run tests/web/end_to_end_test.sh $web" >&2; exit 1; }
-    cp "$web/screenshots/$name" "$work/$name"
+  made=()
+  for engine in "${page_engines[@]}"; do
+    for name in "${page_pictures[@]}"; do
+      shot=$web/screenshots/$engine/$name
+      [ -f "$shot" ] ||
+        { echo "docs_pictures.sh: no $shot; run tests/web/end_to_end_test.sh $web" >&2; exit 1; }
+      # Chromium's picture is the kept one's source; the others are held against it too.
+      kept=$name
+      [ "$engine" = chromium ] || kept=$engine/$name
+      mkdir -p "$(dirname "$work/$kept")"
+      cp "$shot" "$work/$kept"
+      made+=("$kept")
+    done
   done
   kind=colours
-  made=("${page_pictures[@]}")
 else
   remake="scripts/docs_pictures.sh $build"
   made=()
@@ -125,10 +138,11 @@ if ! $check; then
 fi
 failed=0
 for name in "${made[@]}"; do
-  if [ ! -f "docs/$name" ]; then
-    echo "FAIL: docs/$name is missing"
+  kept=docs/$(basename "$name")
+  if [ ! -f "$kept" ]; then
+    echo "FAIL: $kept is missing"
     failed=1
-  elif ! why=$("$compare" "$kind" "docs/$name" "$work/$name" 2>&1); then
+  elif ! why=$("$compare" "$kind" "$kept" "$work/$name" 2>&1); then
     echo "FAIL: ${why:-docs/$name differs}"
     failed=1
   fi

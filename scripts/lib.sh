@@ -12,10 +12,11 @@ TEST_PACKAGES=(xvfb xauth xdotool imagemagick openbox x11-utils
 # llvm-16 brings its llvm-symbolizer, without which LeakSanitizer cannot match the
 # suppressions of tests/lsan.supp against system libraries.
 SANITIZER_PACKAGES=(clang-16 libclang-rt-16-dev llvm-16)
-# The browser page (emscripten brings Node.js and Python) and its test in Chromium; npm,
-# for the test's driver, only where no npm came with Node.js.
+# The browser page (emscripten brings Node.js and Python) and its tests in the three engines:
+# Chromium, Firefox, and WebKit's MiniBrowser through its WebDriver on Xvfb; npm, for the
+# tests' drivers, only where no npm came with Node.js.
 WEB_PACKAGES=(emscripten)
-WEB_TEST_PACKAGES=(chromium)
+WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver xvfb xauth)
 BENCH_PACKAGES=(libbenchmark-dev valgrind time)
 # The Windows build (scripts/windows.sh): mingw-w64's posix-thread compilers, dpkg-source for
 # the libraries' Debian sources, zip; and its test under Wine on Xvfb, screenshots included.

@@ -20,5 +20,7 @@ for folder in "${builds[@]}"; do
 done
 here=$PWD/tests/web
 build=${builds[0]}
+# Measured in Chromium alone.
+export RINGHUNT_ENGINES=chromium
 source "$here/driver.sh"
 exec node "$here/measure_page.js" "$driver/node_modules" "$seconds" "$rounds" "${builds[@]}"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The tests, in phases; with no argument every phase, in this order:
 #   native      the suite on a normal build (build/)
-#   web         the browser page in headless Chromium (and the README's screenshots of it),
-#               the replay tool built for node against the native one
+#   web         the browser page in Chromium, Firefox and WebKit (and the README's
+#               screenshots of it), the replay tool built for node against the native one
 #   windows     the Windows build, and both its programs under Wine against the native build
 #   reproducible  a copy of the checkout in another folder builds the same package, page and
 #               zip
@@ -36,16 +36,24 @@ else
 fi
 }
 
-# The browser page and its tests in Chromium (the page against the native replay tool too),
-# and the replay tool built for node against the native one; each is skipped (77) for a
-# missing tool.
+# The browser page and its tests in the three engines (the page against the native replay
+# tool too), and the replay tool built for node against the native one; each is skipped (77)
+# for a missing tool, and any other failure fails the phase once all have run.
 phase_web() {
 build_native
 web_status=0
 scripts/web.sh build || web_status=$?
-[ "$web_status" -eq 0 ] && { tests/web/end_to_end_test.sh build-web || web_status=$?; }
-[ "$web_status" -eq 0 ] && { tests/web/same_rules_test.sh build-web build || web_status=$?; }
-[ "$web_status" -eq 0 ] && { tests/web/same_game_test.sh build-web build || web_status=$?; }
+if [ "$web_status" -eq 0 ]; then
+  pages_status=0
+  for page_test in "tests/web/end_to_end_test.sh build-web" \
+    "tests/web/same_rules_test.sh build-web build" "tests/web/same_game_test.sh build-web build"; do
+    status=0
+    $page_test || status=$?
+    [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || pages_status=$status
+    [ "$status" -ne 77 ] || [ "$pages_status" -ne 0 ] || pages_status=77
+  done
+  web_status=$pages_status
+fi
 [ "$web_status" -eq 0 ] || [ "$web_status" -eq 77 ] || exit "$web_status"
 # The README's screenshots of the page against the ones the test just saved.
 [ "$web_status" -eq 77 ] || scripts/docs_pictures.sh --check --page build-web build

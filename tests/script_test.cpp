@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "hosts/keyboard/scan_codes.h"
+#include "platform/quoted.h"
+#include "platform/status.h"
 
 namespace ringhunt {
 namespace {
@@ -123,6 +125,19 @@ TEST(Script, BadScriptsNameTheLine) {
     EXPECT_EQ(error.line, c.line) << c.text;
     EXPECT_NE(error.reason.find(c.says), std::string::npos) << c.text << ": " << error.reason;
   }
+}
+
+TEST(Script, TheLinesOnAScriptNotPlayedShowTheNameAsOneLine) {
+  // The window's --play, the replay tool and the page say these alike.
+  EXPECT_EQ(describe(Status::badLine("bad.txt", 3, "unknown key 'nosuchkey'")),
+            "bad.txt:3: unknown key 'nosuchkey'");
+  EXPECT_EQ(describe(Status::badLine("two\nlines.txt", 3, "unknown key 'nosuchkey'")),
+            "two?lines.txt:3: unknown key 'nosuchkey'");
+  EXPECT_EQ(describe(Status::failed("read recording", "http://192.0.2.1/a.txt",
+                                    "the server answered 404")),
+            "cannot read recording 'http://192.0.2.1/a.txt': the server answered 404");
+  EXPECT_EQ(describe(Status::failed("read recording", "a\tb", printable("line\nbreak"))),
+            "cannot read recording 'a?b': line?break");
 }
 
 TEST(Script, LargestTickAndEqualTicksAreFine) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -49,6 +50,9 @@ class LiveLikeHost final : public Host {
 
   std::vector<std::string_view> ignoredByPlayback;  // arrivals the layer never took
   Status displayFailure;                            // openDisplay's failure, if any
+  // Called in each hold and wait once its keys are handed over, with the ticks so far: where
+  // the page's own events run while the game sleeps.
+  std::function<void(std::uint64_t)> whileWaiting;
 
   void programStarting(KeySink&) override {}
   Status openDisplay(const Screen&) override { return displayFailure; }
@@ -57,12 +61,15 @@ class LiveLikeHost final : public Host {
   }
   void collectKeyDowns(KeySink& keys) override { handArrived(keys); }
   void holdEmptyPoll(KeySink& keys) override {
-    if (handArrived(keys)) return;
+    const bool any = handArrived(keys);
+    if (whileWaiting) whileWaiting(ticks_);
+    if (any) return;
     closeIfDue(keys);
     ++ticks_;
   }
   bool waitOneTick(KeySink& keys) override {
     const bool any = handArrived(keys);
+    if (whileWaiting) whileWaiting(ticks_);
     closeIfDue(keys);
     ++ticks_;
     return any;
@@ -226,6 +233,46 @@ TEST(Recording, AGameCutShortEndsItsTraceAsTheReplayStoppedAtTheCutDoes) {
     }
     expectSameTrace(live.trace, traceOf(parsed(live.recording), c.close.at + 1));
   }
+}
+
+TEST(Recording, ACopyTakenMidGameIsCutShortAsTheReplayStoppedThereAndTheGameGoesOn) {
+  const std::vector<Arrival> arrivals = withBurst(kWholeSession, 150);
+  LiveLikeHost uncut(arrivals, kBeforeMidnight);
+  const Lines whole = playLive(uncut);
+  // In the opening pause, in play, amid a burst of keys (those of the wait under way are
+  // not yet written), at the end's question, just before the Esc.
+  const std::uint64_t died = deathTick();
+  const std::vector<std::uint64_t> copiesAt = {3, 250, 150, died + 5, 1199};
+  Lines live;
+  std::vector<Lines> copies;
+  LiveLikeHost host(arrivals, kBeforeMidnight);
+  SessionExtras extras;
+  extras.recordingLine = [&](std::string_view l) { live.recording.emplace_back(l); };
+  extras.traceLine = [&](std::string_view l) { live.trace.emplace_back(l); };
+  Session session(host, std::move(extras));
+  host.whileWaiting = [&](std::uint64_t ticks) {
+    if (std::find(copiesAt.begin(), copiesAt.end(), ticks) == copiesAt.end()) return;
+    Lines copy = live;
+    const Session::ClosingLines closing = session.closingLines();
+    copy.recording.insert(copy.recording.end(), closing.recording.begin(), closing.recording.end());
+    copy.trace.insert(copy.trace.end(), closing.trace.begin(), closing.trace.end());
+    copies.push_back(std::move(copy));
+  };
+  EXPECT_EQ(session.run(), 0);
+  EXPECT_EQ(live.recording, whole.recording);
+  EXPECT_EQ(live.trace, whole.trace);
+  ASSERT_GE(copies.size(), copiesAt.size());
+  for (const Lines& copy : copies) {
+    const std::string& last = copy.recording.back();
+    SCOPED_TRACE(last);
+    ASSERT_EQ(last.rfind("# cut short at tick ", 0), 0u);
+    const std::string cut = last.substr(last.rfind(' ') + 1);
+    EXPECT_EQ(copy.trace.back(), "limit " + cut);
+    expectSameTrace(copy.trace, traceOf(parsed(copy.recording), std::stoull(cut)));
+  }
+  // Once the session has closed, there is nothing more to close it with.
+  const Session::ClosingLines after = session.closingLines();
+  EXPECT_TRUE(after.recording.empty() && after.trace.empty());
 }
 
 TEST(Recording, AGameThatNeverOpenedItsDisplayIsCutShortAtItsFirstTick) {

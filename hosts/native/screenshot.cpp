@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 
+#include "formats/file_names.h"
 #include "formats/file_system.h"
 #include "platform/quoted.h"
 
@@ -146,12 +147,7 @@ std::vector<std::string> screenshotFolders(const PicturesEnvironment& environmen
 }
 
 std::string screenshotName(const tm& local, int attempt) {
-  char suffix[16] = "";
-  if (attempt > 1) std::snprintf(suffix, sizeof suffix, "-%d", attempt);
-  char name[80];
-  std::snprintf(name, sizeof name, "ringhunt-%04d%02d%02d-%02d%02d%02d%s.png", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, suffix);
-  return name;
+  return timeStampedName(local, ".png", attempt);
 }
 
 std::variant<SavedScreenshot, Status> saveScreenshot(const Screen& screen,

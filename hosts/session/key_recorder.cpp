@@ -15,6 +15,7 @@ KeyFate KeyRecorder::RecordingKeys::keyDown(const KeyDown& key) {
 }
 
 KeyRecorder::RecordingKeys::~RecordingKeys() {
+  recorder_.active_ = nullptr;
   if (std::uncaught_exceptions() > unwinding_) {
     recorder_.unwritten_.insert(recorder_.unwritten_.end(), held_.begin(), held_.end());
   } else {
@@ -57,13 +58,23 @@ bool KeyRecorder::waitOneTick(KeySink& keys) {
 }
 
 void KeyRecorder::cutShort() {
+  for (const std::string& line : closingLines()) line_(line);
+  unwritten_.clear();
+}
+
+std::vector<std::string> KeyRecorder::closingLines() const {
   // The frame in progress at the last tick never ended; a replay that stops on reaching
   // the next tick ends it neither, and ends every frame before it. Keys the game never
-  // read, written at an earlier tick, would reach the replay's frames before it.
+  // read, written at an earlier tick, would reach the replay's frames before it; so would
+  // those of a host call still under way.
   const std::uint64_t cut = ticks() + 1;
-  for (const KeyDown& key : unwritten_) line_(recordingEvent(cut, key));
-  unwritten_.clear();
-  line_(recordingCutShort(cut));
+  std::vector<std::string> lines;
+  for (const KeyDown& key : unwritten_) lines.push_back(recordingEvent(cut, key));
+  if (active_ != nullptr) {
+    for (const KeyDown& key : active_->held()) lines.push_back(recordingEvent(cut, key));
+  }
+  lines.push_back(recordingCutShort(cut));
+  return lines;
 }
 
 }  // namespace ringhunt

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,9 @@ class KeyRecorder final : public RelayHost {
   // tick after the last one the game reached. Key-downs of the host call that never
   // returned come just before it, at that tick, which the replay never delivers.
   void cutShort();
+  // The lines cutShort would write now, the game going on: for a copy of the recording
+  // taken while it runs, which the replay stopped at its cut plays as far as the game went.
+  std::vector<std::string> closingLines() const;
 
   // Ticks since program start, the count the recording's lines carry.
   std::uint64_t ticksSinceStart() const { return ticks(); }
@@ -40,13 +44,16 @@ class KeyRecorder final : public RelayHost {
   // cutShort.
   class RecordingKeys final : public KeySink {
    public:
-    RecordingKeys(KeyRecorder& recorder, KeySink& layer) : recorder_(recorder), layer_(layer) {}
+    RecordingKeys(KeyRecorder& recorder, KeySink& layer) : recorder_(recorder), layer_(layer) {
+      recorder_.active_ = this;
+    }
     RecordingKeys(const RecordingKeys&) = delete;
     RecordingKeys& operator=(const RecordingKeys&) = delete;
     ~RecordingKeys();
     KeyFate keyDown(const KeyDown& key) override;
     void write();
     void drop() { held_.clear(); }
+    const std::vector<KeyDown>& held() const { return held_; }
 
    private:
     KeyRecorder& recorder_;
@@ -59,6 +66,8 @@ class KeyRecorder final : public RelayHost {
   std::function<void(std::string_view)> line_;
   // The key-downs of the host call that ended the program, for cutShort.
   std::vector<KeyDown> unwritten_;
+  // The host call under way, whose key-downs are written when it returns.
+  const RecordingKeys* active_ = nullptr;
 };
 
 }  // namespace ringhunt

@@ -18,6 +18,8 @@ void LiveTrace::end() { line_(closingTraceLine("end", ticks())); }
 
 void LiveTrace::limit(std::uint64_t tick) { line_(closingTraceLine("limit", tick)); }
 
-void LiveTrace::cutShort() { limit(ticks() + 1); }
+void LiveTrace::cutShort() { line_(closingLine()); }
+
+std::string LiveTrace::closingLine() const { return closingTraceLine("limit", ticks() + 1); }
 
 }  // namespace ringhunt

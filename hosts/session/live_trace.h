@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "formats/trace.h"
@@ -26,6 +27,8 @@ class LiveTrace final : public RelayHost, public GameObserver {
   // tick after the last one the game reached: the last line of the replay stopped there
   // (--max-ticks T), which gives the same frames.
   void cutShort();
+  // The line cutShort would write now, the game going on.
+  std::string closingLine() const;
 
   void frameStarting() override;
   void frameEnded(const GameState& state, FrameOutcome outcome, const Screen& screen) override;

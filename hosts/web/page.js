@@ -1,10 +1,12 @@
-// The page around the game: the canvases the program draws on (the exact 320 x 200 buffer,
-// and the picture it scales to the stage's device pixels as the window does), focus,
-// fullscreen, the touch pad, and the lines the program leaves on the page. The program
-// calls it through page_library.js; everything about the game is in the WebAssembly.
-'use strict';
+// The page's entry: the page around the game (the canvases the program draws on, the exact
+// 320 x 200 buffer and the picture it scales to the stage's device pixels as the window
+// does, focus, fullscreen, the touch pad, and the lines the program leaves on the page), and
+// the program loaded with its configuration: this page, the page's controls and the pads,
+// which it calls through page_library.js. Everything about the game is in the WebAssembly.
+import {session} from './page_controls.js';
+import {pads} from './page_pads.js';
 
-var ringhuntPage = (function() {
+export const page = (function() {
   var stage = document.getElementById('stage');
   var screen = document.getElementById('screen');
   var picture = document.getElementById('picture');
@@ -115,35 +117,36 @@ var ringhuntPage = (function() {
 // Until the program runs, a failure is the page's files failing to arrive or to start: one
 // line that says so, rather than "Loading…" for ever. Only the first is told, as one failure
 // brings others after it (a failed fetch of the wasm aborts twice).
-var ringhuntLoad = {
+const load = {
   running: false, failed: false,
   // The service worker the page was loaded from (none on a first visit), and whether a new
   // one took over since, so that the page loads again.
   worker: 'serviceWorker' in navigator && window.isSecureContext && navigator.serviceWorker.controller,
   reloading: false,
   workerChanged: function() {
-    return !!ringhuntLoad.worker && navigator.serviceWorker.controller !== ringhuntLoad.worker;
+    return !!load.worker && navigator.serviceWorker.controller !== load.worker;
   },
 };
-function ringhuntCannotLoad(what, remedy) {
-  if (ringhuntLoad.running || ringhuntLoad.failed || ringhuntLoad.reloading) return;
-  ringhuntLoad.failed = true;
-  ringhuntPage.close();
-  ringhuntPage.message('The game could not be loaded: ' + String(what).replace(/\s+/g, ' ') +
-                       '. ' + (remedy || 'Reload to try again.'), true);
+function cannotLoad(what, remedy) {
+  if (load.running || load.failed || load.reloading) return;
+  load.failed = true;
+  page.close();
+  page.message('The game could not be loaded: ' + String(what).replace(/\s+/g, ' ') +
+               '. ' + (remedy || 'Reload to try again.'), true);
 }
 
-var Module = {
+const configuration = {
+  ringhunt: {page, session, pads},
   print: function(text) { console.log(text); },
   printErr: function(text) { console.warn(text); },
-  onRuntimeInitialized: function() { ringhuntLoad.running = true; },
+  onRuntimeInitialized: function() { load.running = true; },
   onAbort: function(what) {
-    if (!ringhuntLoad.running) {
-      ringhuntCannotLoad('ringhunt.wasm did not load (' + what + ')');
+    if (!load.running) {
+      cannotLoad('ringhunt.wasm did not load (' + what + ')');
       return;
     }
-    ringhuntPage.close();
-    ringhuntPage.message('The game stopped: ' + what + '\nReload to try again.', true);
+    page.close();
+    page.message('The game stopped: ' + what + '\nReload to try again.', true);
   },
   // The program's WebAssembly is fetched here rather than by ringhunt.js, whose fetch leaves
   // a failure on the network (a reset connection, no network) unseen.
@@ -154,47 +157,43 @@ var Module = {
     }).then(function(bytes) {
       return WebAssembly.instantiate(bytes, imports);
     }).then(function(result) {
-      if (ringhuntLoad.workerChanged()) {
-        ringhuntLoad.reloading = true;
+      if (load.workerChanged()) {
+        load.reloading = true;
         window.location.reload();
-      } else if (!ringhuntLoad.reloading) {
+      } else if (!load.reloading) {
         receive(result.instance, result.module);
       }
     }, function(error) {
-      ringhuntCannotLoad('ringhunt.wasm did not load (' + (error && error.message || error) + ')');
+      cannotLoad('ringhunt.wasm did not load (' + (error && error.message || error) + ')');
     });
     return {};
   },
 };
 
-// The program is loaded from here, once Module is there for it, so that a failure to fetch
-// it or to run its script is seen.
-window.addEventListener('error', function(event) {
-  if (event.filename && /\/ringhunt\.js$/.test(event.filename.split(/[?#]/)[0])) {
-    ringhuntCannotLoad('ringhunt.js did not start (' + event.message + ')');
-  }
-});
 (function() {
+  // The program is imported here, not with the page's other modules, so that a failure to
+  // fetch it or to run its script is seen; an abort is told by onAbort.
   function loadProgram() {
-    var program = document.createElement('script');
-    program.src = 'ringhunt.js';
-    program.addEventListener('error', function() { ringhuntCannotLoad('ringhunt.js did not load'); });
-    document.body.appendChild(program);
+    import('./ringhunt.js').then(function(program) {
+      program.default(configuration).catch(function() {});
+    }, function(error) {
+      cannotLoad('ringhunt.js did not load (' + error.message + ')');
+    });
   }
 
   // A browser does not let a page opened from a file fetch the program's WebAssembly.
   if (window.location.protocol === 'file:') {
-    ringhuntCannotLoad('a page opened from a file cannot fetch ringhunt.wasm',
-                       'Serve its folder over HTTP (any static web server) and open it there.');
+    cannotLoad('a page opened from a file cannot fetch ringhunt.wasm',
+               'Serve its folder over HTTP (any static web server) and open it there.');
     return;
   }
 
   // The service worker serves one build; should a new one take over while the page loads,
   // before the program runs, the page loads again, so that it runs the files of one build.
-  if (ringhuntLoad.worker) {
+  if (load.worker) {
     navigator.serviceWorker.addEventListener('controllerchange', function() {
-      if (ringhuntLoad.running || ringhuntLoad.failed || ringhuntLoad.reloading) return;
-      ringhuntLoad.reloading = true;
+      if (load.running || load.failed || load.reloading) return;
+      load.reloading = true;
       window.location.reload();
     });
   }

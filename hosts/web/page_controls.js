@@ -2,9 +2,9 @@
 // ?trace) kept in memory and saved by its buttons, Play again, recordings opened by the
 // Open recording button, a dropped file or ?play=URL (this site's only), and the
 // Screenshot button. The program asks for its games through page_library.js.
-'use strict';
+import {screenshot as makeScreenshot} from './screenshot.js';
 
-var ringhuntSession = (function() {
+export const session = (function() {
   var params = new URLSearchParams(window.location.search);
   var element = function(id) { return document.getElementById(id); };
   var notice = element('notice');
@@ -13,20 +13,22 @@ var ringhuntSession = (function() {
   var recordingSlot = saveRecording.parentNode, recordingNext = saveRecording.nextSibling;
   var saveTrace = element('save-trace');
   var recordingFile = element('recording-file');
-  var kCutShort = '# cut short at tick ';
   var kPlayTimeoutMs = 10000;
   var kWakeForRequest = 2;  // page_library.js's reasons to end a wait
 
   var session = {
     tracing: params.has('trace'),
-    request: null,      // {} a new game, {bytes, name} a recording to play
-    ticks: 0,           // since the running game started
+    // {} a new game, {bytes, name, newGame} a recording to play (newGame: a fresh game
+    // should it be refused), {unreadable, bytes, name, newGame} a recording that could not
+    // be read (the reason as its bytes); names and reasons in UTF-8.
+    request: null,
     wakeProgram: null,  // set by the program's first wait; takes the reason
     recording: [],
     trace: [],
     running: false,
-    palette: null,      // the game's 16 colours, [red, green, blue] each
-    firstGameFallback: false,  // a fresh game is due if ?play's recording is refused
+    // While a game runs: its recording's and trace's closing lines were it cut short now.
+    closingLines: null,
+    screenshotMaker: null,  // the program's, while it has a picture (screenshot.js)
   };
 
   function say(text) {
@@ -41,13 +43,10 @@ var ringhuntSession = (function() {
     if (session.wakeProgram) session.wakeProgram(kWakeForRequest);
   }
 
-  // Local time as the window names its files: YYYYMMDD-HHMMSS.
-  function stamp() {
-    var now = new Date();
-    var two = function(n) { return String(n).padStart(2, '0'); };
-    return '' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
-        two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds());
-  }
+  // The program names the downloads (0 a recording, 1 a trace, 2 a screenshot) as the
+  // window names its screenshots; set when the first game starts.
+  var kRecording = 0, kTrace = 1, kScreenshot = 2;
+  session.fileName = null;
 
   function download(name, blob) {
     var link = document.createElement('a');
@@ -66,18 +65,20 @@ var ringhuntSession = (function() {
     session.request = null;
     return request;
   };
-  // The one line the programs would print for this file, built by the program. A ?play
-  // recording refused before any game ran leaves the page a fresh game in its place.
-  session.refuse = function(line) {
-    say(line);
-    if (session.firstGameFallback) session.request = {};
-    session.firstGameFallback = false;
-  };
-  session.gameStarting = function() {
-    session.firstGameFallback = false;
+  // The program's line on the request it took.
+  session.notice = say;
+  var utf8 = function(text) { return new TextEncoder().encode(String(text)); };
+  // A recording that could not be read, which the program says so of; `newGame` when the
+  // page has no game yet.
+  function unreadable(name, why, newGame) {
+    ask({unreadable: true, name: utf8(name), bytes: utf8(why), newGame: newGame});
+  }
+  session.gameStarting = function(playback, closingLines, fileName) {
+    session.fileName = fileName;
     session.recording = [];
     session.trace = [];
     session.running = true;
+    session.closingLines = closingLines;
     ended.hidden = true;
     recordingSlot.insertBefore(saveRecording, recordingNext);
     saveRecording.disabled = false;
@@ -87,6 +88,7 @@ var ringhuntSession = (function() {
   // The end-of-program message offers the recording beside Play again.
   session.gameEnded = function() {
     session.running = false;
+    session.closingLines = null;
     ended.insertBefore(saveRecording, ended.firstChild);
     ended.hidden = false;
   };
@@ -94,36 +96,45 @@ var ringhuntSession = (function() {
   // After a fatal error there is no other game, only the recording of this one.
   session.failed = function() { element('again').hidden = true; };
 
+  // Saved while the game runs, the recording and the trace are those of a game cut short
+  // where it stands, as the window writes them when it is closed; the game goes on.
+  function whole(list, kind) {
+    return session.running && session.closingLines ?
+      list.concat(session.closingLines()[kind]) : list;
+  }
   saveRecording.addEventListener('click', function() {
-    download('ringhunt-' + stamp() + '.txt', lines(session.recording));
+    download(session.fileName(kRecording), lines(whole(session.recording, 'recording')));
   });
   saveTrace.hidden = !session.tracing;
   saveTrace.addEventListener('click', function() {
-    download('ringhunt-' + stamp() + '.trace', lines(session.trace));
+    download(session.fileName(kTrace), lines(whole(session.trace, 'trace')));
   });
   element('again').addEventListener('click', function() { ask({}); });
 
   // The picture as it stands (screenshot.js).
   var screenshot = element('screenshot');
   screenshot.addEventListener('click', function() {
-    if (!session.palette) return;
-    var name = 'ringhunt-' + stamp() + '.png';
-    ringhuntScreenshot(element('screen'), session.palette).then(function(png) {
+    if (!session.screenshotMaker || !session.fileName) return;
+    var name = session.fileName(kScreenshot);
+    makeScreenshot(session.screenshotMaker).then(function(png) {
       download(name, png);
     }, function(error) {
       say('ringhunt: cannot make the screenshot: ' + error.message);
     });
   });
-  session.showsPalette = function(palette) {
-    session.palette = palette;
-    screenshot.disabled = false;
+  session.screenshots = function(maker) {
+    session.screenshotMaker = maker;
+    screenshot.disabled = !maker;
   };
 
-  function openBytes(name, buffer) { ask({bytes: new Uint8Array(buffer), name: name}); }
+  // `newGame`: a fresh game should the program refuse the recording (the page has none yet).
+  function openBytes(name, buffer, newGame) {
+    ask({bytes: new Uint8Array(buffer), name: utf8(name), newGame: !!newGame});
+  }
   function openFile(file) {
     if (!file) return;
     file.arrayBuffer().then(function(buffer) { openBytes(file.name, buffer); }, function(error) {
-      say('ringhunt: cannot read recording ' + file.name + ': ' + error.message);
+      unreadable(file.name, error.message, false);
     });
   }
   element('open-recording').addEventListener('click', function() { recordingFile.click(); });
@@ -139,15 +150,16 @@ var ringhuntSession = (function() {
 
   // Leaving the page mid-game ends its recording as a closed window does; coming back to it
   // from the browser's history goes on with the same game.
+  var leftWith = 0;  // the closing lines added when the page was left
   window.addEventListener('pagehide', function() {
-    if (!session.running) return;
-    session.recording.push(kCutShort + (session.ticks + 1));
+    if (!session.running || !session.closingLines) return;
+    var closing = session.closingLines().recording;
+    leftWith = closing.length;
+    Array.prototype.push.apply(session.recording, closing);
   });
   window.addEventListener('pageshow', function(event) {
-    var last = session.recording[session.recording.length - 1];
-    if (event.persisted && session.running && last && last.startsWith(kCutShort)) {
-      session.recording.pop();
-    }
+    if (event.persisted && session.running) session.recording.splice(-leftWith, leftWith);
+    leftWith = 0;
   });
 
   // Installable and playable offline (service_worker.js); a page without it plays as well.
@@ -164,10 +176,7 @@ var ringhuntSession = (function() {
   if (play === null) {
     ask({});
   } else {
-    var refused = function(why) {
-      ask({});
-      say('ringhunt: cannot read recording ' + play + ': ' + why);
-    };
+    var refused = function(why) { unreadable(play, why, true); };
     var url = null;
     try {
       url = play === '' ? null : new URL(play, window.location.href);
@@ -189,8 +198,7 @@ var ringhuntSession = (function() {
         return response.arrayBuffer();
       }).then(function(buffer) {
         clearTimeout(timer);
-        session.firstGameFallback = true;
-        openBytes(play, buffer);
+        openBytes(play, buffer, true);
       }, function(error) {
         clearTimeout(timer);
         refused(aborter.signal.aborted ? 'the server did not answer in ' + kPlayTimeoutMs / 1000 +

@@ -1,5 +1,6 @@
 // The web host's calls into the page, linked into the program's JavaScript. They hand
-// over to the page's own object (page.js) and keep the one wait the program can be in.
+// over to the page's own objects, which page.js gives the program in its configuration
+// (Module.ringhunt: page, session, pads), and keep the one wait the program can be in.
 mergeInto(LibraryManager.library, {
   // The one wait the program can be in, and the channel its timer ends it through.
   $ringhuntWait: {current: null, channel: null},
@@ -22,7 +23,7 @@ mergeInto(LibraryManager.library, {
   ringhunt_page_wait__deps: ['$ringhuntWait', 'ringhunt_page_wake'],
   ringhunt_page_wait: function(ms, wakers) {
     // The page's controls wake the program through here.
-    ringhuntSession.wakeProgram = _ringhunt_page_wake;
+    Module['ringhunt'].session.wakeProgram = _ringhunt_page_wake;
     if (!ringhuntWait.channel) {
       ringhuntWait.channel = new MessageChannel();
       ringhuntWait.channel.port1.onmessage = function() {
@@ -55,7 +56,7 @@ mergeInto(LibraryManager.library, {
   },
 
   ringhunt_page_stage_size: function() {
-    var size = ringhuntPage.stageSize();
+    var size = Module['ringhunt'].page.stageSize();
     return Math.min(size.width, 65535) * 65536 + Math.min(size.height, 65535);
   },
 
@@ -64,7 +65,7 @@ mergeInto(LibraryManager.library, {
     for (var i = 0; i < count; ++i) {
       rows.push([HEAP32[(spans >> 2) + 2 * i], HEAP32[(spans >> 2) + 2 * i + 1]]);
     }
-    ringhuntPage.show(
+    Module['ringhunt'].page.show(
         new ImageData(new Uint8ClampedArray(HEAPU8.buffer, screen, 320 * 200 * 4), 320, 200),
         new ImageData(new Uint8ClampedArray(HEAPU8.buffer, picture, width * height * 4),
                       width, height),
@@ -72,61 +73,111 @@ mergeInto(LibraryManager.library, {
   },
 
   ringhunt_page_close: function() {
-    ringhuntPage.close();
-    ringhuntSession.gameEnded();
+    Module['ringhunt'].page.close();
+    Module['ringhunt'].session.gameEnded();
   },
 
   ringhunt_page_message: function(text, fatal) {
-    ringhuntPage.message(UTF8ToString(text), fatal !== 0);
-    if (fatal) ringhuntSession.failed();
+    Module['ringhunt'].page.message(UTF8ToString(text), fatal !== 0);
+    if (fatal) Module['ringhunt'].session.failed();
   },
 
-  ringhunt_page_toggle_fullscreen: function() { ringhuntPage.toggleFullscreen(); },
+  ringhunt_page_toggle_fullscreen: function() { Module['ringhunt'].page.toggleFullscreen(); },
 
-  ringhunt_page_ticks: function(ticks) { ringhuntSession.ticks = ticks; },
-
-  // The page's requests (page_controls.js): a new game, or a recording's bytes to play.
-  ringhunt_page_has_request: function() { return ringhuntSession.request ? 1 : 0; },
+  // The page's requests (page_controls.js): a new game, a recording's bytes to play, or a
+  // recording that could not be read (its reason as the bytes); the last two with a new
+  // game or not should the recording not be played.
+  ringhunt_page_has_request: function() { return Module['ringhunt'].session.request ? 1 : 0; },
   ringhunt_page_request_kind: function() {
-    var request = ringhuntSession.request;
-    return request ? (request.bytes ? 2 : 1) : 0;
+    var request = Module['ringhunt'].session.request;
+    if (!request) return 0;
+    if (request.unreadable) return request.newGame ? 4 : 3;
+    if (request.bytes) return request.newGame ? 5 : 2;
+    return 1;
   },
   ringhunt_page_request_size: function() {
-    var request = ringhuntSession.request;
+    var request = Module['ringhunt'].session.request;
     return request && request.bytes ? request.bytes.length : 0;
   },
-  ringhunt_page_take_request: function(buffer) {
-    var request = ringhuntSession.takeRequest();
-    if (request && request.bytes) HEAPU8.set(request.bytes, buffer);
-  },
   ringhunt_page_request_name_size: function() {
-    var request = ringhuntSession.request;
-    return lengthBytesUTF8(request && request.name || '');
+    var request = Module['ringhunt'].session.request;
+    return request && request.name ? request.name.length : 0;
   },
-  ringhunt_page_copy_request_name: function(buffer, size) {
-    var request = ringhuntSession.request;
-    stringToUTF8(request && request.name || '', buffer, size + 1);
+  ringhunt_page_take_request: function(bytes, name) {
+    var request = Module['ringhunt'].session.takeRequest();
+    if (request && request.bytes) HEAPU8.set(request.bytes, bytes);
+    if (request && request.name) HEAPU8.set(request.name, name);
   },
-  ringhunt_page_refuse: function(line) { ringhuntSession.refuse(UTF8ToString(line)); },
-  ringhunt_page_palette: function(rgba) {
-    var palette = [];
-    for (var i = 0; i < 16; ++i) {
-      palette.push(Array.from(HEAPU8.subarray(rgba + 4 * i, rgba + 4 * i + 3)));
-    }
-    ringhuntSession.showsPalette(palette);
+  ringhunt_page_notice: function(text) { Module['ringhunt'].session.notice(UTF8ToString(text)); },
+  // The Screenshot button's file (screenshot.js): the program's rows of the picture as it
+  // stands, then the program's PNG around them once the browser has compressed them.
+  $ringhuntBytes: {taken: null},
+  ringhunt_page_screenshots__deps: ['$ringhuntBytes', 'malloc', 'free',
+                                    'ringhunt_web_screenshot_rows', 'ringhunt_web_screenshot_file'],
+  ringhunt_page_screenshots: function(host) {
+    var take = function() {
+      var bytes = ringhuntBytes.taken;
+      ringhuntBytes.taken = null;
+      return bytes;
+    };
+    Module['ringhunt'].session.screenshots(host === 0 ? null : {
+      rows: function() {
+        _ringhunt_web_screenshot_rows(host);
+        return take();
+      },
+      file: function(zlibRows) {
+        var at = _malloc(zlibRows.length);
+        HEAPU8.set(zlibRows, at);
+        _ringhunt_web_screenshot_file(at, zlibRows.length);
+        _free(at);
+        return take();
+      },
+    });
   },
-  ringhunt_page_pads_plugged: function() { return ringhuntPads.reading() ? 1 : 0; },
-  ringhunt_page_pad_events: function(events, capacity) {
-    return ringhuntPads.take(function(i, value) { HEAP32[(events >> 2) + i] = value; }, capacity);
+  ringhunt_page_screenshot_bytes__deps: ['$ringhuntBytes'],
+  ringhunt_page_screenshot_bytes: function(bytes, size) {
+    ringhuntBytes.taken = HEAPU8.slice(bytes, bytes + size);
   },
-  ringhunt_page_tracing: function() { return ringhuntSession.tracing ? 1 : 0; },
-  ringhunt_page_game_starting: function(playback) { ringhuntSession.gameStarting(playback !== 0); },
+  ringhunt_page_pads_plugged: function() { return Module['ringhunt'].pads.reading() ? 1 : 0; },
+  ringhunt_page_pad_reading: function(numbers, capacity) {
+    var reading = Module['ringhunt'].pads.take();
+    if (!reading) return -1;
+    var count = Math.min(reading.length, capacity);
+    HEAPF64.set(reading.slice(0, count), numbers >> 3);
+    return count;
+  },
+  ringhunt_page_tracing: function() { return Module['ringhunt'].session.tracing ? 1 : 0; },
+  // While the game runs, the page may ask for the lines that would close its recording and
+  // its trace were it cut short now.
+  $ringhuntClosing: {lines: null},
+  // The names of the page's downloads are the program's too.
+  ringhunt_page_game_starting__deps: ['$ringhuntClosing', 'ringhunt_web_closing_lines',
+                                      'ringhunt_web_file_name'],
+  ringhunt_page_game_starting: function(playback, session) {
+    Module['ringhunt'].session.gameStarting(playback !== 0, function() {
+      var lines = ringhuntClosing.lines = {recording: [], trace: []};
+      _ringhunt_web_closing_lines(session);
+      ringhuntClosing.lines = null;
+      return lines;
+    }, function(kind) {
+      var now = new Date();
+      _ringhunt_web_file_name(kind, now.getFullYear(), now.getMonth() + 1, now.getDate(),
+                              now.getHours(), now.getMinutes(), now.getSeconds());
+      return ringhuntClosing.name;
+    });
+  },
+  ringhunt_page_file_name__deps: ['$ringhuntClosing'],
+  ringhunt_page_file_name: function(name) { ringhuntClosing.name = UTF8ToString(name); },
   ringhunt_page_line: function(kind, text, length) {
-    ringhuntSession.line(kind, UTF8ToString(text, length));
+    Module['ringhunt'].session.line(kind, UTF8ToString(text, length));
+  },
+  ringhunt_page_closing_line__deps: ['$ringhuntClosing'],
+  ringhunt_page_closing_line: function(kind, text, length) {
+    ringhuntClosing.lines[kind === 0 ? 'recording' : 'trace'].push(UTF8ToString(text, length));
   },
 
   ringhunt_page_figures: function(ticks, dropped, pictures, p50, p99, max) {
-    ringhuntPage.figures = {
+    Module['ringhunt'].page.figures = {
       ticks: ticks, dropped: dropped, pictures: pictures,
       latenessMs: {p50: p50, p99: p99, max: max},
     };

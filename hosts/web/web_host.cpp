@@ -8,20 +8,23 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "formats/png_parts.h"
 #include "hosts/realtime/pacing_stats.h"
-#include "hosts/realtime/pad_map.h"
 #include "hosts/realtime/picture.h"
 #include "hosts/realtime/sweep_pictures.h"
 #include "hosts/realtime/tick_waits.h"
 #include "hosts/session/relay_host.h"
+#include "hosts/web/browser_pads.h"
 #include "hosts/web/key_map.h"
 #include "platform/layer.h"
 #include "platform/screen.h"
@@ -45,14 +48,15 @@ void ringhunt_page_message(const char* text, int fatal);
 void ringhunt_page_toggle_fullscreen();
 void ringhunt_page_figures(double ticks, double stalled, double pictures, double p50Ms,
                            double p99Ms, double maxMs);
-// The ticks since the game started, after each wait.
-void ringhunt_page_ticks(double ticks);
-// The 16 colours, four bytes each as the canvas stores them, for the page's screenshots.
-void ringhunt_page_palette(const std::uint8_t* rgba);
-// The pads' events since the last call (page_pads.js), four numbers each: the pad, the kind
-// (0 a button went down, 1 an axis moved, 2 the pad is gone), the button or axis, the axis's
-// value. Returns how many numbers it wrote, at most `capacity`.
-int ringhunt_page_pad_events(int* events, int capacity);
+// The page's screenshots come from `host` (ringhunt_web_screenshot_rows), or from none
+// when it is 0.
+void ringhunt_page_screenshots(std::uintptr_t host);
+// `size` bytes the page asked for: a screenshot's rows, or its file.
+void ringhunt_page_screenshot_bytes(const std::uint8_t* bytes, int size);
+// The pads' latest reading not yet taken (page_pads.js), each pad as its index, its numbers
+// of buttons and of axes, then each button (1 pressed) and each axis. Returns how many
+// numbers it wrote, at most `capacity`, or -1 when there is no new reading.
+int ringhunt_page_pad_reading(double* numbers, int capacity);
 // Whether a pad is plugged in (and the pads are read).
 int ringhunt_page_pads_plugged();
 // Whether the page has a request waiting (Play again, a recording to play).
@@ -131,8 +135,7 @@ struct WebHost::State final : WaitClock, WaitingWindow {
   void takePadEvents();
   // Ends the game at once when the page made a request its handler takes.
   void considerRequest();
-  // After every wait: the ticks since the game started go to the page, and the figures
-  // after every kTicksPerFigures-th tick a wait counted.
+  // After every wait: the figures after every kTicksPerFigures-th tick a wait counted.
   void afterWait(std::uint64_t ticksBefore);
   void fitPicture();
   void listen(bool on);
@@ -140,6 +143,10 @@ struct WebHost::State final : WaitClock, WaitingWindow {
   const Screen* screen = nullptr;
   const std::array<std::uint32_t, 16> palette = rgbaPalette();
   std::vector<std::uint32_t> screenPixels = std::vector<std::uint32_t>(kScreenPixels);
+  // The colour indices of screenPixels, and of the picture last handed to the page, which
+  // its screenshots show.
+  std::vector<std::uint8_t> drawnIndices = std::vector<std::uint8_t>(kScreenPixels);
+  std::vector<std::uint8_t> shownIndices = std::vector<std::uint8_t>(kScreenPixels);
   int stageWidth = 0, stageHeight = 0;
   PictureScaler scaler;
   std::vector<std::uint32_t> picturePixels;
@@ -150,9 +157,10 @@ struct WebHost::State final : WaitClock, WaitingWindow {
   std::int64_t sweepStartNs = 0;
   std::function<bool()> considerPageRequest;
   std::optional<std::uint32_t> nextStartTick;
-  TickCount gameTicks;
-  // The left stick of each pad by its index; pads past the last are not read.
-  std::array<StickState, 16> sticks{};
+  BrowserPads pads;
+  std::vector<double> padReading = std::vector<double>(2048);
+  std::vector<BrowserPad> padsNow;
+  std::vector<KeyDown> padKeys;
 
   PacingFigures figures;
   TickWaits waits{*this, figures};
@@ -187,29 +195,24 @@ void WebHost::State::listen(bool on) {
 }
 
 void WebHost::State::takePadEvents() {
-  enum { kButtonDown, kAxis, kGone };
-  std::array<int, 64> events{};
-  int count = 0;
-  do {
-    count = ringhunt_page_pad_events(events.data(), static_cast<int>(events.size()));
-    for (std::size_t i = 0; i + 3 < static_cast<std::size_t>(count); i += 4) {
-      const auto pad = static_cast<std::size_t>(events[i]);
-      const int kind = events[i + 1], code = events[i + 2];
-      if (pad >= sticks.size() || !listening) continue;
-      if (kind == kButtonDown) {
-        arrived.push_back(padButtonDown(
-            static_cast<PadButton>(std::clamp(code, 0, static_cast<int>(PadButton::kOther)))));
-      } else if (kind == kAxis) {
-        const PadAxis axis = code == 0   ? PadAxis::kLeftX
-                             : code == 1 ? PadAxis::kLeftY
-                                         : PadAxis::kOther;
-        const auto value = static_cast<std::int16_t>(std::clamp(events[i + 3], -32768, 32767));
-        if (auto key = padAxisMoved(sticks[pad], axis, value)) arrived.push_back(*key);
-      } else if (kind == kGone) {
-        sticks[pad] = StickState{};
-      }
-    }
-  } while (count == static_cast<int>(events.size()));
+  const int count =
+      ringhunt_page_pad_reading(padReading.data(), static_cast<int>(padReading.size()));
+  if (count < 0) return;
+  const std::span<const double> numbers(padReading.data(), static_cast<std::size_t>(count));
+  padsNow.clear();
+  for (std::size_t at = 0; at + 3 <= numbers.size();) {
+    const auto countOf = [&](double n) {
+      return std::isfinite(n) && n > 0 ? static_cast<std::size_t>(std::min(n, 1e4)) : 0;
+    };
+    const std::size_t buttons = countOf(numbers[at + 1]), axes = countOf(numbers[at + 2]);
+    if (numbers.size() - at - 3 < buttons + axes) break;  // a reading cut at the capacity
+    padsNow.push_back({countOf(numbers[at]), numbers.subspan(at + 3, buttons),
+                       numbers.subspan(at + 3 + buttons, axes)});
+    at += 3 + buttons + axes;
+  }
+  padKeys.clear();
+  pads.read(padsNow, padKeys);
+  if (listening) arrived.insert(arrived.end(), padKeys.begin(), padKeys.end());
 }
 
 bool WebHost::State::deliver(KeySink& keys) {
@@ -229,8 +232,6 @@ void WebHost::State::considerRequest() {
 
 void WebHost::State::afterWait(std::uint64_t ticksBefore) {
   if (figures.ticks == ticksBefore) return;
-  gameTicks.observe(waits.tickOfDay());
-  ringhunt_page_ticks(static_cast<double>(gameTicks.ticks()));
   if (figures.ticks % kTicksPerFigures == 0) {
     ringhunt_page_figures(static_cast<double>(figures.ticks), static_cast<double>(figures.stalled),
                           static_cast<double>(figures.pictures), figures.lateness.percentileMs(0.5),
@@ -262,10 +263,12 @@ void WebHost::State::present() {
     if (!scaler.sourceRowChanged(row)) continue;
     const std::size_t offset = static_cast<std::size_t>(row) * kScreenWidth;
     for (std::size_t x = offset; x < offset + kScreenWidth; ++x) {
-      screenPixels[x] = palette[screen->pixels[x] & 15];
+      drawnIndices[x] = screen->pixels[x] & 15;
+      screenPixels[x] = palette[drawnIndices[x]];
     }
   }
   if (changed.empty()) return;
+  shownIndices = drawnIndices;
   spans.clear();
   for (const RowSpan& span : changed) {
     spans.push_back(span.begin);
@@ -281,21 +284,21 @@ void WebHost::State::present() {
 
 WebHost::WebHost() : state_(std::make_unique<State>()) {}
 
-WebHost::~WebHost() { state_->listen(false); }
+WebHost::~WebHost() {
+  state_->listen(false);
+  ringhunt_page_screenshots(0);
+}
 
 void WebHost::programStarting(KeySink& /*keys*/) {
   State& s = *state_;
   s.waits.start(s.nextStartTick);
   s.nextStartTick.reset();
-  s.gameTicks = TickCount();
-  s.gameTicks.start(s.waits.tickOfDay());
-  ringhunt_page_ticks(0);
 }
 
 Status WebHost::openDisplay(const Screen& screen) {
   State& s = *state_;
   s.screen = &screen;
-  ringhunt_page_palette(reinterpret_cast<const std::uint8_t*>(s.palette.data()));
+  ringhunt_page_screenshots(reinterpret_cast<std::uintptr_t>(&s));
   s.scaler.invalidate();
   s.listen(true);
   s.present();
@@ -374,18 +377,25 @@ void WebHost::startAtTick(std::optional<std::uint32_t> tickOfDay) {
   state_->nextStartTick = tickOfDay;
 }
 
-int runOnPage(void (*program)(Layer& layer)) {
-  WebHost host;
-  int status = 0;
-  try {
-    std::optional<Layer> layer;
-    status = runToEnd(host, layer, program).status;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "ringhunt: %s\n", error.what());
-    status = 1;
-  }
-  host.finish(status);
-  return status;
+}  // namespace ringhunt
+
+// The page's Screenshot button: the rows of the picture as it stands, as the window's Print
+// Screen writes it (1600 x 1200, each pixel a 5 x 6 block), for the browser's deflate; then
+// the PNG file around the rows it compressed.
+namespace {
+constexpr ringhunt::PixelBlock kScreenshotBlock{5, 6};
 }
 
-}  // namespace ringhunt
+extern "C" EMSCRIPTEN_KEEPALIVE void ringhunt_web_screenshot_rows(std::uintptr_t host) {
+  const auto& state = *reinterpret_cast<const ringhunt::WebHost::State*>(host);
+  const std::vector<std::uint8_t> rows =
+      ringhunt::screenPngRows(state.shownIndices, kScreenshotBlock);
+  ringhunt_page_screenshot_bytes(rows.data(), static_cast<int>(rows.size()));
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void ringhunt_web_screenshot_file(const std::uint8_t* zlibRows,
+                                                                  int size) {
+  const std::vector<std::uint8_t> file = ringhunt::screenPngAround(
+      std::span(zlibRows, static_cast<std::size_t>(std::max(size, 0))), kScreenshotBlock);
+  ringhunt_page_screenshot_bytes(file.data(), static_cast<int>(file.size()));
+}

@@ -56,13 +56,12 @@ class WebHost final : public Host {
   // local time of day when unset.
   void startAtTick(std::optional<std::uint32_t> tickOfDay);
 
- private:
+  // The host's own state, which the page's calls into the program reach through the address
+  // the host gave it.
   struct State;
+
+ private:
   std::unique_ptr<State> state_;
 };
-
-// Builds the layer on a web host and runs `program` on it until the program ends, then
-// leaves the page saying so (finish). Returns the exit status.
-int runOnPage(void (*program)(Layer& layer));
 
 }  // namespace ringhunt

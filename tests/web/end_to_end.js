@@ -1,32 +1,34 @@
-// The page in headless Chromium, as a player meets it: served on 127.0.0.1, the opening
+// The page in one browser engine, as a player meets it: served on 127.0.0.1, the opening
 // text in its colours, the pause ended by a key, the ring steered with the main-row digits
 // and with the keypad under Num Lock (keypad keys without it are cursor keys and steer
 // nothing), the keys kept from the page, the picture's shape, and the end on Esc; on a touch
 // screen the pad; a fatal error's report on the page; and a line on the page for each of its
 // files failing to load, also for the page opened from a file.
-//   node end_to_end.js BUILD MODULES [--measure SECONDS] [--screenshot FILE]
-// BUILD is the web build folder (its site/ and fatal/ pages), MODULES the folder that holds
-// playwright-core. --measure plays for SECONDS and prints the page's pacing figures and the
-// browser's CPU share; --screenshot saves the page in play (FILE) and on a touch screen
-// (FILE with -touch before its ending). The same two pictures always go to BUILD/screenshots/
-// (page-desktop.png, page-phone.png), for scripts/docs_pictures.sh to hold against the
-// README's.
+//   node end_to_end.js ENGINE BUILD MODULES [--measure SECONDS] [--screenshot FILE]
+// ENGINE is chromium, firefox or webkit, BUILD the web build folder (its site/ and fatal/
+// pages), MODULES the folder that holds the drivers (engines.js). --measure plays for SECONDS
+// and prints the page's pacing figures and the browser's CPU share (Chromium); --screenshot
+// saves the page in play (FILE) and on a touch screen (FILE with -touch before its ending).
+// The same two pictures always go to BUILD/screenshots/ENGINE/ (page-desktop.png,
+// page-phone.png), for scripts/docs_pictures.sh to hold against the README's.
+// Where the engine cannot be made a touch screen (Firefox, WebKit), the pad is shown as a
+// touch screen shows it and clicked.
 'use strict';
 
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serve, chromiumPath, until, playMeasured} = require('./page_server');
+const {serve, until, playMeasured} = require('./page_server');
+const engines = require('./engines');
 
-const [build, modules, ...options] = process.argv.slice(2);
+const [engine, build, modules, ...options] = process.argv.slice(2);
 const option = (name) => {
   const at = options.indexOf(name);
   return at >= 0 ? options[at + 1] : undefined;
 };
 const measureSeconds = Number(option('--measure') || 0);
 const screenshotFile = option('--screenshot');
-const screenshotFolder = path.join(build, 'screenshots');
-const {chromium} = require(path.resolve(modules, 'playwright-core'));
+const screenshotFolder = path.join(build, 'screenshots', engine);
 
 const kPalette = [
   [0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170], [170, 0, 0], [170, 0, 170],
@@ -106,14 +108,6 @@ async function steers(page, sign, press) {
   return false;
 }
 
-// The key "6" of the keypad with Num Lock on, as the browser reports it.
-async function keypadDigit(session, digit) {
-  const event = {key: digit, code: 'Numpad' + digit, windowsVirtualKeyCode: 96 + Number(digit),
-                 isKeypad: true};
-  await session.send('Input.dispatchKeyEvent', {type: 'keyDown', text: digit, ...event});
-  await session.send('Input.dispatchKeyEvent', {type: 'keyUp', ...event});
-}
-
 // The picture is 4:3, centred in the stage and as large as it fits, in device pixels one for
 // one; returns what it measured.
 async function pictureFillsTheStage(page) {
@@ -141,7 +135,7 @@ async function pictureFillsTheStage(page) {
   return shape;
 }
 
-async function play(page, session) {
+async function play(page) {
   step('the page loads and shows the opening text in its colours');
   await until(10, async () => coloursInRow(await readScreen(page), 1).includes(9),
               'the opening text did not appear');
@@ -155,8 +149,21 @@ async function play(page, session) {
   const shape = await pictureFillsTheStage(page);
   if (shape.focused !== 'stage') fail(`the game has no focus (${shape.focused})`);
 
+  step('the page\'s scripts define no global');
+  // Against a fresh window of the same site and context, an empty frame's; the test's own
+  // error watch (WebKit's) aside.
+  const added = await page.evaluate(() => {
+    const frame = document.createElement('iframe');
+    document.body.appendChild(frame);
+    const fresh = new Set(Object.getOwnPropertyNames(frame.contentWindow));
+    frame.remove();
+    return Object.getOwnPropertyNames(window)
+        .filter((name) => !fresh.has(name) && name !== 'ringhuntTestErrors');
+  });
+  if (added.length) fail('the page defines globals: ' + added.join(', '));
+
   step('Shift alone ends the pause');
-  await page.keyboard.press('Shift');
+  await page.press('Shift');
   await until(3, async () => !coloursInRow(await readScreen(page), 1).includes(9),
               'the opening stayed after Shift');
 
@@ -165,19 +172,19 @@ async function play(page, session) {
   const start = ringCandidates(await readScreen(page));
   const x = start.length ? Math.min(...start.map((c) => c.x)) : 160;
   if (x < 60 || x > 250) {  // room to move both ways
-    await page.keyboard.press(x < 60 ? '6' : '4');
+    await page.press(x < 60 ? '6' : '4');
     await sleep(3000);
   }
-  await page.keyboard.press('5');
+  await page.press('5');
   await sleep(200);
-  if (!await steers(page, 1, () => page.keyboard.press('6'))) {
+  if (!await steers(page, 1, () => page.press('6'))) {
     fail('the ring did not move right on 6');
   }
 
   step('keypad 4 under Num Lock moves the ring left; keypad 6 without it does not turn it');
   const keypad = async () => {
-    await keypadDigit(session, '4');
-    await page.keyboard.press('Numpad6');  // key "ArrowRight": a cursor key, no digit
+    await page.keypad('4');
+    await page.keypad('6', false);  // key "ArrowRight": a cursor key, no digit
   };
   if (!await steers(page, -1, keypad)) {
     fail('the ring did not move left on keypad 4, or turned on keypad 6 without Num Lock');
@@ -189,9 +196,9 @@ async function play(page, session) {
     window.addEventListener('keydown', (e) => window.keysSeen.push([e.code, e.defaultPrevented]));
   });
   for (const key of ['ArrowDown', 'PageDown', 'Space', 'Tab', 'Backspace', 'End']) {
-    await page.keyboard.press(key);
+    await page.press(key);
   }
-  await page.keyboard.press('6');
+  await page.press('6');
   const kept = await page.evaluate(() => ({
     keys: window.keysSeen, scroll: [window.scrollX, window.scrollY,
                                     document.scrollingElement.scrollTop],
@@ -224,35 +231,24 @@ async function measure(page, profile, seconds) {
               `${(100 * cpu / wall).toFixed(1)}% of one core`);
 }
 
-// Runs `use(page, session, profile)` on a page of its own browser, at `folder` of the build.
-// `failing`, when given, names a file of the page that the server answers with a failure
-// (playwright's route), or none: then the errors the page logs are expected, not a fault.
-async function withPage(folder, contextOptions, use, failing) {
-  const executable = chromiumPath();
-  const server = await serve(path.join(build, folder));
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-chromium-'));
-  const root = typeof process.getuid === 'function' && process.getuid() === 0;
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: executable,
-    headless: true,
-    chromiumSandbox: !root,  // Chromium will not start as root with its sandbox
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    ...contextOptions,
-  });
-  const errors = [];
+// Runs `use(page, browser)` on a page of its own browser, at `folder` of the build.
+// `failing`, when given, is a file of the page that the server answers with a failure
+// ({file, answer}, see page_server.js): then the errors the page logs for it are expected,
+// not a fault.
+async function withPage(folder, options, use, failing) {
+  const server = await serve(path.join(build, folder), {}, failing);
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-e2e-'));
+  const browser = await engines.launch(engine, modules, {...options, scratch});
   try {
-    const page = context.pages()[0] || await context.newPage();
-    page.on('pageerror', (error) => errors.push(String(error)));
-    page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-    if (failing && failing.file) await page.route(`**/${failing.file}`, failing.answer);
+    const page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
-    await use(page, await context.newCDPSession(page), profile);
-    if (errors.length && !failing) fail('errors on the page: ' + errors.join('; '));
+    await use(page, browser);
+    await page.close();
+    if (browser.errors.length && !failing) fail('errors on the page: ' + browser.errors.join('; '));
   } finally {
-    await context.close();
+    await browser.close();
     server.close();
-    fs.rmSync(profile, {recursive: true, force: true});
+    fs.rmSync(scratch, {recursive: true, force: true});
   }
 }
 
@@ -273,20 +269,21 @@ async function pageSays(page, text, fatal) {
 // The page as it stands, into the build's screenshots folder and, when asked, to `extra`.
 async function saveScreenshot(page, name, extra) {
   fs.mkdirSync(screenshotFolder, {recursive: true});
-  const picture = await page.screenshot({path: path.join(screenshotFolder, name)});
+  const file = path.join(screenshotFolder, name);
+  await page.screenshot(file);
   if (extra) {
-    fs.writeFileSync(extra, picture);
+    fs.copyFileSync(file, extra);
     console.log(`screenshot: ${extra}`);
   }
 }
 
 async function main() {
-  await withPage('site', {viewport: {width: 1024, height: 800}}, async (page, session, profile) => {
-    await play(page, session);
-    if (measureSeconds > 0) await measure(page, profile, measureSeconds);
+  await withPage('site', {viewport: {width: 1024, height: 800}}, async (page, browser) => {
+    await play(page);
+    if (measureSeconds > 0) await measure(page, browser.profile, measureSeconds);
     await saveScreenshot(page, 'page-desktop.png', screenshotFile);
     step('Esc ends the game and the page says so');
-    await page.keyboard.press('Escape');
+    await page.press('Escape');
     await pageSays(page, 'Game over.', false);
     const kept = await page.evaluate(() => {
       const e = new KeyboardEvent('keydown', {code: 'Space', key: ' ', cancelable: true});
@@ -296,10 +293,18 @@ async function main() {
     if (kept) fail('the page still keeps keys after the end');
   });
 
-  await withPage('site', {viewport: {width: 390, height: 844}, hasTouch: true}, async (page) => {
+  await withPage('site', {viewport: {width: 390, height: 844}, touch: true}, async (page) => {
     step('on a touch screen the pad plays the game');
     await until(10, async () => coloursInRow(await readScreen(page), 1).includes(9),
                 'the opening text did not appear');
+    await page.evaluate(() => {
+      if (window.matchMedia('(pointer: coarse)').matches) return;
+      // This engine is no touch screen here: the page as one shows it.
+      const style = document.createElement('style');
+      style.textContent = '#pad { display: flex; } #help .keys { display: none; } ' +
+          '#help .touch { display: inline; } body.ended #pad { display: none; }';
+      document.head.appendChild(style);
+    });
     const pad = await page.evaluate(() => {
       const box = document.getElementById('pad').getBoundingClientRect();
       const picture = document.getElementById('picture').getBoundingClientRect();
@@ -326,20 +331,12 @@ async function main() {
 
   // Each file of the page failing to arrive, or arriving cut short, is one line on the page
   // in place of "Loading…".
-  const notFound = (route) => route.fulfill({status: 404, body: ''});
-  const cutShort = async (route) => {
-    const whole = await route.fetch();
-    const body = await whole.body();
-    await route.fulfill({response: whole, body: body.subarray(0, body.length >> 1)});
-  };
-  const reset = (route) => route.abort('connectionreset');
-  const how = new Map([[notFound, 'not found'], [cutShort, 'cut short'],
-                       [reset, 'its connection reset']]);
-  for (const [file, answer] of [['page.js', notFound], ['ringhunt.js', notFound],
-    ['ringhunt.js', cutShort], ['ringhunt.wasm', notFound], ['ringhunt.wasm', cutShort],
-    ['ringhunt.wasm', reset]]) {
+  const how = {missing: 'not found', cut: 'cut short', reset: 'its connection reset'};
+  for (const [file, answer] of [['page.js', 'missing'], ['ringhunt.js', 'missing'],
+    ['ringhunt.js', 'cut'], ['ringhunt.wasm', 'missing'], ['ringhunt.wasm', 'cut'],
+    ['ringhunt.wasm', 'reset']]) {
     await withPage('site', {viewport: {width: 640, height: 480}}, async (page) => {
-      step(`${file} ${how.get(answer)}: the page says so`);
+      step(`${file} ${how[answer]}: the page says so`);
       await pageSays(page, 'The game could not be loaded: ' + file, true);
       const text = await page.evaluate(() => document.getElementById('message').textContent);
       if (text.includes('\n') || !text.endsWith('Reload to try again.')) {
@@ -363,7 +360,7 @@ async function main() {
     await pageSays(page, '\nIllegal function call in module RINGHUNT at address fatal_page.cpp:',
                    true);
   });
-  console.log('PASS');
+  console.log(`PASS (${engine})`);
 }
 
 main().catch((error) => {

@@ -9,7 +9,8 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serve, chromiumPath, until, padStandIn, playMeasured} = require('./page_server');
+const {serve, chromiumPath, until, padStandIn, playMeasured, pageFigures} =
+    require('./page_server');
 
 const [modules, secondsText, roundsText, ...builds] = process.argv.slice(2);
 const seconds = Number(secondsText), rounds = Number(roundsText);
@@ -35,10 +36,10 @@ async function measure(build, withPad) {
     const page = context.pages()[0] || await context.newPage();
     if (withPad) await page.addInitScript(padStandIn);
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
-    await until(10, () => page.evaluate(() => !!ringhuntPage.figures), 'the page did not start');
+    await until(10, async () => !!await pageFigures(page), 'the page did not start');
     if (withPad) await page.evaluate(() => window.testPad.plug());
     await sleep(kPauseSeconds * 1000);
-    const pause = await page.evaluate(() => ringhuntPage.figures);
+    const pause = await pageFigures(page);
     await page.keyboard.press('Shift');
     const {wall, cpu, figures: whole} = await playMeasured(page, profile, seconds);
     console.log(`${build}, ${withPad ? 'a pad plugged in' : 'no pad'}:\n` +

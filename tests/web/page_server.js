@@ -1,6 +1,6 @@
 // What the page tests share: a build's site served on 127.0.0.1, as a web server would give
-// it to a browser, the Chromium they drive, waiting on what a page shows, a stand-in pad and
-// the browser's CPU time.
+// it to a browser (or with one of its files failing), waiting on what a page shows, a
+// stand-in pad and the browser's CPU time.
 'use strict';
 
 const fs = require('fs');
@@ -15,12 +15,31 @@ const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
 // folder's files, each with its type; nothing else. Resolves to the server, listening on a
 // port of its own. A test may change what it serves as it goes: `server.root` is the folder
 // served at `/`, the paths in `server.resetting` get their connection reset, and while
-// `server.down` every request does, as if the server were gone.
-function serve(root, mounts = {}) {
+// `server.down` every request does, as if the server were gone; those in `server.silent`
+// are never answered. `failing` ({file, answer})
+// answers the file of that name with a 404 ('missing'), with its first half only ('cut'), or
+// resets its connection ('reset').
+function serve(root, mounts = {}, failing = null) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     if (server.down || server.resetting.has(name)) {
       request.socket.destroy();
+      return;
+    }
+    if (server.silent.has(name)) return;  // taken and never answered
+    if (failing && name === '/' + failing.file) {
+      if (failing.answer === 'reset') {
+        request.socket.destroy();
+        return;
+      }
+      if (failing.answer === 'missing') {
+        response.writeHead(404).end();
+        return;
+      }
+      const bytes = fs.readFileSync(path.join(server.root, failing.file));
+      const type = kTypes[path.extname(failing.file)] || 'text/plain';
+      response.writeHead(200, {'Content-Type': type, 'Cache-Control': 'no-store'});
+      response.end(bytes.subarray(0, bytes.length >> 1));
       return;
     }
     const mount = Object.keys(mounts).find((prefix) => name.startsWith(prefix));
@@ -37,25 +56,16 @@ function serve(root, mounts = {}) {
   });
   server.root = root;
   server.resetting = new Set();
+  server.silent = new Set();
   server.down = false;
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 // $RINGHUNT_CHROMIUM, or the first chromium on PATH; throws when there is none.
 function chromiumPath() {
-  if (process.env.RINGHUNT_CHROMIUM) return process.env.RINGHUNT_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch (e) {
-        // not here
-      }
-    }
-  }
-  throw new Error('no chromium on PATH (set RINGHUNT_CHROMIUM)');
+  const found = require('./engines').executable('chromium');
+  if (!found) throw new Error('no chromium on PATH (set RINGHUNT_CHROMIUM)');
+  return found;
 }
 
 // Asks `check` every 0.1 s until it answers true; throws `what` after `seconds`.
@@ -115,11 +125,20 @@ async function playMeasured(page, profile, seconds) {
   const cpuStart = browserCpuSeconds(profile);
   const start = Date.now();
   for (let i = 0; Date.now() - start < seconds * 1000; ++i) {
-    await page.keyboard.press(i % 2 ? 'y' : keys[(i >> 1) % keys.length]);
+    const key = i % 2 ? 'y' : keys[(i >> 1) % keys.length];
+    await (page.keyboard ? page.keyboard.press(key) : page.press(key));  // Playwright's, or engines.js's
     await new Promise((resolve) => setTimeout(resolve, 700));
   }
   return {wall: (Date.now() - start) / 1000, cpu: browserCpuSeconds(profile) - cpuStart,
-          figures: await page.evaluate(() => ringhuntPage.figures)};
+          figures: await pageFigures(page)};
 }
 
-module.exports = {serve, chromiumPath, until, padStandIn, browserCpuSeconds, playMeasured};
+// The page's pacing figures, from its module (a build whose page defined them as a global,
+// from there).
+function pageFigures(page) {
+  return page.evaluate(async () => (window.ringhuntPage ? window.ringhuntPage.figures
+                                    : (await import('/page.js')).page.figures));
+}
+
+module.exports = {serve, chromiumPath, until, padStandIn, browserCpuSeconds, playMeasured,
+                  pageFigures};

@@ -1,6 +1,8 @@
-// The page as a host of the same rank as the window, in headless Chromium: a game played
-// with keys is saved (recording and trace, as downloads) and the Linux ringhunt-replay of
-// the recording gives the page's trace byte for byte; a recording opened with ?play gives
+// The page as a host of the same rank as the window, in one browser engine: a game played
+// with keys (the main-row digits and the keypad under Num Lock) is saved (recording and
+// trace, as downloads) and the Linux ringhunt-replay of the recording gives the page's trace
+// byte for byte; saved mid-game, the two are cut short as the replay stopped there gives them
+// while the game goes on; a recording opened with ?play gives
 // the replay tool's trace; a bad recording is refused in one line while the game goes on;
 // Play again starts another game; leaving mid-game cuts the recording short; the Screenshot
 // button saves the picture as it stands as an indexed PNG of 1600 x 1200 in the palette; a
@@ -9,9 +11,9 @@
 // no script, no answer) is said and a fresh game starts; the manifest and the service
 // worker are accepted, with the server gone a reload plays, and a new build is taken only
 // once all of it arrived whole.
-//   node same_game.js BUILD MODULES REPLAY
-// BUILD is the web build folder (its site/), MODULES the folder that holds playwright-core,
-// REPLAY the native ringhunt-replay.
+//   node same_game.js ENGINE BUILD MODULES REPLAY
+// ENGINE is chromium, firefox or webkit, BUILD the web build folder (its site/), MODULES the
+// folder that holds the drivers (engines.js), REPLAY the native ringhunt-replay.
 'use strict';
 
 const {execFileSync} = require('child_process');
@@ -19,10 +21,10 @@ const zlib = require('zlib');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serve, chromiumPath, until, padStandIn} = require('./page_server');
+const {serve, until, padStandIn} = require('./page_server');
+const engines = require('./engines');
 
-const [build, modules, replay] = process.argv.slice(2);
-const {chromium} = require(path.resolve(modules, 'playwright-core'));
+const [engine, build, modules, replay] = process.argv.slice(2);
 const fixtures = __dirname;
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-same-game-'));
 
@@ -37,45 +39,11 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // The site, with this folder's scripts under /fixtures/ (the same origin, for ?play).
 const serveSite = () => serve(path.join(build, 'site'), {'/fixtures/': fixtures});
 
-async function launch(contextOptions) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-chromium-'));
-  const root = typeof process.getuid === 'function' && process.getuid() === 0;
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath(),
-    headless: true,
-    chromiumSandbox: !root,  // Chromium will not start as root with its sandbox
-    acceptDownloads: true,
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    viewport: {width: 1024, height: 800},
-    ...contextOptions,
-  });
-  const errors = [];
-  context.on('page', (page) => watch(page, errors));
-  for (const page of context.pages()) watch(page, errors);
-  return {
-    context, errors,
-    close: async () => {
-      await context.close();
-      fs.rmSync(profile, {recursive: true, force: true});
-    },
-  };
-}
-
-function watch(page, errors) {
-  page.on('pageerror', (error) => errors.push(String(error)));
-  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-}
-
-const button = (page, name) => page.getByRole('button', {name, exact: true});
+const launch = () =>
+  engines.launch(engine, modules, {viewport: {width: 1024, height: 800}, scratch});
 
 // Clicks the button and returns the downloaded file's name and bytes.
-async function saved(page, name) {
-  const [download] = await Promise.all([page.waitForEvent('download'), button(page, name).click()]);
-  const file = path.join(scratch, download.suggestedFilename());
-  await download.saveAs(file);
-  return {name: download.suggestedFilename(), file, bytes: fs.readFileSync(file)};
-}
+const saved = (page, id) => page.download(() => page.click('#' + id));
 
 const opening = (page) => page.evaluate(() => {
   // The opening's title row is light blue (palette 9: 85, 85, 255).
@@ -91,26 +59,57 @@ const gameOver = (page) => page.evaluate(() => {
   return !message.hidden && message.textContent.includes('Game over.');
 });
 
-function replayed(script) {
-  return execFileSync(replay, [script], {maxBuffer: 64 << 20});
+// The page's recording of the running game so far, from its controls' module (the page
+// defines no global).
+const recordingSoFar = (page) =>
+  page.evaluate(async () => (await import('/page_controls.js')).session.recording.slice());
+
+function replayed(script, ...options) {
+  return execFileSync(replay, [...options, script], {maxBuffer: 64 << 20});
 }
 
 async function recordingAndTrace(origin, browser) {
-  const page = await browser.context.newPage();
+  const page = await browser.newPage();
   await page.goto(origin + '/?trace');
-  step('a game played with keys');
+  step('a game played with keys: the main-row digits and the keypad under Num Lock');
   await until(10, () => opening(page), 'the opening did not appear');
-  await page.keyboard.press('Shift');
-  for (const key of ['6', '8', '4', '2', '5', '6', '6', '8']) {
+  await page.press('Shift');
+  const keys = ['6', '8', 'keypad 4', '2', 'keypad 5', '6', 'keypad 6', '8', 'keypad 2'];
+  for (const key of keys) {
     await sleep(250 + Math.floor(Math.random() * 300));
-    await page.keyboard.press(key);
+    await (key.startsWith('keypad') ? page.keypad(key.slice(-1)) : page.press(key));
   }
-  await page.keyboard.press('Escape');
+
+  step('saved mid-game, recording and trace are cut short as the replay stopped there gives them');
+  // One after the other, each where the game stood then; both are held against the replay
+  // of the whole recording once the game has ended.
+  const cutRecording = await saved(page, 'save-recording');
+  const cutTrace = await saved(page, 'save-trace');
+  const cutText = cutRecording.bytes.toString('latin1');
+  const cutAt = /\n# cut short at tick (\d+)\n$/.exec(cutText);
+  if (!cutAt || !/^# ringhunt recording, start tick \d+, version \S+\n/.test(cutText)) {
+    fail('the recording saved mid-game is not cut short: ' + JSON.stringify(cutText));
+  }
+  // Its keys: those played so far, each a digit however it was typed.
+  const cutKeys = cutText.split('\n').slice(1, -2).map((line) => line.split(' ')[1]);
+  const digits = keys.map((key) => key.slice(-1));
+  if (cutKeys.length < digits.length + 1 || cutKeys.slice(-digits.length).join() !== digits.join()) {
+    fail('the recording\'s keys are not those played: ' + JSON.stringify(cutText));
+  }
+  const traceCutAt = /\nlimit (\d+)\n$/.exec(cutTrace.bytes.toString('latin1'));
+  if (!traceCutAt || Number(traceCutAt[1]) < Number(cutAt[1])) {
+    fail(`the trace saved mid-game does not end "limit T" (T from ${cutAt[1]}): ${cutTrace.file}`);
+  }
+  await sleep(300);
+  if (await gameOver(page)) fail('saving mid-game ended the game');
+  await page.press('4');
+  await sleep(300);
+  await page.press('Escape');
   await until(5, () => gameOver(page), 'the game did not end on Esc');
 
   step('its recording and its trace are saved; the replay tool gives the same trace');
-  const recording = await saved(page, 'Save recording');
-  const trace = await saved(page, 'Save trace');
+  const recording = await saved(page, 'save-recording');
+  const trace = await saved(page, 'save-trace');
   for (const [file, ending] of [[recording, 'txt'], [trace, 'trace']]) {
     if (!new RegExp(`^ringhunt-\\d{8}-\\d{6}\\.${ending}$`).test(file.name)) {
       fail(`a download is named ${file.name}`);
@@ -118,8 +117,22 @@ async function recordingAndTrace(origin, browser) {
   }
   const text = recording.bytes.toString('latin1');
   if (!/^# ringhunt recording, start tick \d+, version \S+\n/.test(text) ||
-      !/\n\d+ esc\n$/.test(text)) {
+      !/\n\d+ 4\n\d+ esc\n$/.test(text) || text.includes('# cut short')) {
     fail('the recording is not a whole session: ' + JSON.stringify(text));
+  }
+  if (!text.startsWith(cutText.split('\n# cut short')[0])) {
+    fail('the game saved mid-game did not go on as it was: ' + JSON.stringify(text));
+  }
+  // What the replay tool stopped at each cut gives, of the recording cut there and of the
+  // whole one alike.
+  const stoppedAt = (file, tick) => replayed(file, '--max-ticks', tick);
+  if (!stoppedAt(cutRecording.file, cutAt[1]).equals(stoppedAt(recording.file, cutAt[1]))) {
+    fail(`ringhunt-replay --max-ticks ${cutAt[1]} of the recording saved mid-game ` +
+         `(${cutRecording.file}) differs from that of the whole one (${recording.file})`);
+  }
+  if (!stoppedAt(recording.file, traceCutAt[1]).equals(cutTrace.bytes)) {
+    fail(`the trace saved mid-game (${cutTrace.file}) differs from ringhunt-replay ` +
+         `--max-ticks ${traceCutAt[1]} of the whole recording (${recording.file})`);
   }
   if (!replayed(recording.file).equals(trace.bytes)) {
     fail(`the replay of ${recording.file} differs from the page's trace ${trace.file}`);
@@ -127,23 +140,26 @@ async function recordingAndTrace(origin, browser) {
   if (!/\nend \d+\n$/.test(trace.bytes.toString('latin1'))) fail('the trace has no end line');
 
   step('the end\'s buttons are reached by Tab; Play again on Enter starts another game');
+  // From the game's place: a walk through the browser's own controls and back leaves
+  // Firefox driven over BiDi taking no Enter on a button.
+  await page.focus('#stage');
   for (let i = 0; i < 12; ++i) {
     if (await page.evaluate(() => document.activeElement.id === 'again')) break;
-    await page.keyboard.press('Tab');
+    await page.press('Tab');
   }
   if (!await page.evaluate(() => document.activeElement.id === 'again')) {
     fail('Tab does not reach Play again');
   }
-  await page.keyboard.press('Enter');
+  await page.press('Enter');
   await until(10, () => opening(page), 'Play again showed no opening');
-  await page.keyboard.press('Shift');
+  await page.press('Shift');
   await sleep(500);
-  await page.keyboard.press('6');
+  await page.press('6');
   await sleep(300);
   step('leaving the page mid-game cuts the recording short where the game stands');
-  const lines = await page.evaluate(() => {
+  const lines = await page.evaluate(async () => {
     window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: false}));
-    return ringhuntSession.recording.slice();
+    return (await import('/page_controls.js')).session.recording.slice();
   });
   const cut = /^# cut short at tick (\d+)$/.exec(lines[lines.length - 1] || '');
   if (lines.length !== 4 || !cut || Number(cut[1]) <= Number(lines[2].split(' ')[0])) {
@@ -154,29 +170,29 @@ async function recordingAndTrace(origin, browser) {
 
 async function playedRecording(origin, browser) {
   step('a recording opened by ?play plays at its pace and gives the replay tool\'s trace');
-  const page = await browser.context.newPage();
+  const page = await browser.newPage();
   await page.goto(origin + '/?trace&play=fixtures/short_game.script');
   await until(30, () => gameOver(page), 'the recording did not play to its end');
-  const trace = await saved(page, 'Save trace');
+  const trace = await saved(page, 'save-trace');
   if (!replayed(path.join(fixtures, 'short_game.script')).equals(trace.bytes)) {
     fail(`the page's trace of the recording differs: ${trace.file}`);
   }
-  const again = await saved(page, 'Save recording');
+  const again = await saved(page, 'save-recording');
   if (!replayed(again.file).equals(trace.bytes)) {
     fail(`the page's recording of the playback replays otherwise: ${again.file}`);
   }
   await page.close();
 
   step('the player\'s Esc ends a playback, its recording cut short where it stopped');
-  const stopped = await browser.context.newPage();
+  const stopped = await browser.newPage();
   await stopped.goto(origin + '/?play=fixtures/short_game.script');
   // Under way once the playback's first key is recorded: the game shows and takes keys. (A
   // blank canvas before the page has loaded shows no opening either.)
-  await until(10, () => stopped.evaluate(() => ringhuntSession.recording.length >= 2),
+  await until(10, async () => (await recordingSoFar(stopped)).length >= 2,
       'the playback did not start');
-  await stopped.keyboard.press('Escape');
+  await stopped.press('Escape');
   await until(3, () => gameOver(stopped), 'Esc did not end the playback');
-  const lines = await stopped.evaluate(() => ringhuntSession.recording);
+  const lines = await recordingSoFar(stopped);
   const cut = /^# cut short at tick (\d+)$/.exec(lines[lines.length - 1]);
   if (!cut || Number(cut[1]) >= 150) fail('the stopped playback\'s recording: ' + lines.join(' / '));
   await stopped.close();
@@ -184,7 +200,7 @@ async function playedRecording(origin, browser) {
 
 async function refusedRecording(origin, browser) {
   step('a bad recording is refused in one line on the page, and the game goes on');
-  const page = await browser.context.newPage();
+  const page = await browser.newPage();
   await page.goto(origin + '/');
   await until(10, () => opening(page), 'the opening did not appear');
   const bad = path.join(scratch, 'bad.txt');
@@ -205,7 +221,7 @@ async function refusedRecording(origin, browser) {
         new DragEvent('drop', {dataTransfer: dropped, bubbles: true, cancelable: true}));
   }, fs.readFileSync(path.join(fixtures, 'short_game.script'), 'latin1'));
   await until(30, () => gameOver(page), 'the opened recording did not play to its end');
-  const lines = await page.evaluate(() => ringhuntSession.recording.join('\n') + '\n');
+  const lines = (await recordingSoFar(page)).join('\n') + '\n';
   if (lines.split('\n')[0] !== '# ringhunt recording, start tick 1573000, version 1.0.0' &&
       !lines.startsWith('# ringhunt recording, start tick 1573000,')) {
     fail('the playback did not start at the recording\'s tick: ' + lines.split('\n')[0]);
@@ -213,16 +229,21 @@ async function refusedRecording(origin, browser) {
   await page.close();
 
   step('?play takes a recording from this site only');
-  const other = await browser.context.newPage();
+  const other = await browser.newPage();
   await other.goto(origin + '/?play=http://192.0.2.1/elsewhere.txt');
-  await until(5, () => other.evaluate(() =>
-    document.getElementById('notice').textContent.includes('from this site only')),
-              'a recording from another site was not refused');
+  // In the words of the window's --play.
+  const refusal = 'ringhunt: cannot read recording \'http://192.0.2.1/elsewhere.txt\': ' +
+      '?play takes a recording from this site only';
+  await until(5, () => other.evaluate((text) =>
+    document.getElementById('notice').textContent === text, refusal),
+              'a recording from another site was not refused: ' + refusal);
   await until(10, () => opening(other), 'the page did not play after refusing ?play');
   await other.close();
 }
 
-async function playWithoutRecording(origin, browser) {
+async function playWithoutRecording(origin, browser, server) {
+  // A server that takes the request and never answers it.
+  server.silent.add('/fixtures/no_answer.script');
   // Each ?play that yields no recording: the page says why in one line, then plays a fresh
   // game that takes keys, as it does after a recording that is not found.
   const cases = [
@@ -232,9 +253,7 @@ async function playWithoutRecording(origin, browser) {
   ];
   for (const [play, says] of cases) {
     step(`?play=${play}: the page says "${says}" and a fresh game starts`);
-    const page = await browser.context.newPage();
-    // A server that takes the request and never answers it.
-    await page.route('**/fixtures/no_answer.script', () => {});
+    const page = await browser.newPage();
     await page.goto(`${origin}/?play=${play}`);
     await until(15, () => page.evaluate((text) => {
       const notice = document.getElementById('notice');
@@ -242,7 +261,7 @@ async function playWithoutRecording(origin, browser) {
           !notice.textContent.includes('\n');
     }, says), `the page does not say "${says}" in one line`);
     await until(10, () => opening(page), 'no game started after the refusal');
-    await page.keyboard.press('Shift');
+    await page.press('Shift');
     await until(3, async () => !await opening(page), 'the game after the refusal takes no keys');
     await page.close();
   }
@@ -299,50 +318,54 @@ function ringAt(screen, from = 0) {
 
 async function screenshot(origin, browser) {
   step('the Screenshot button saves the picture as it stands, 1600 x 1200, in the palette');
-  const page = await browser.context.newPage();
+  const page = await browser.newPage();
   await page.goto(origin + '/');
   await until(10, () => opening(page), 'the opening did not appear');
-  await page.keyboard.press('Shift');
+  await page.press('Shift');
   await sleep(600);
-  await page.keyboard.press('5');
+  await page.press('5');
   await sleep(300);
   step('during a game a button with focus takes none of the game\'s keys');
-  let downloads = 0;
-  page.on('download', () => ++downloads);
+  const downloadsBegun = page.downloadsCounter();
   for (const key of ['Space', 'Enter', 'y', 'n', '5']) {
     await page.focus('#screenshot');
-    await page.keyboard.press(key);
+    await page.press(key);
   }
   await sleep(500);
   const focused = await page.evaluate(() => document.activeElement.id);
+  const downloads = downloadsBegun();
   if (downloads || focused !== 'stage' || await gameOver(page)) {
     fail(`keys of the game reached the Screenshot button (${downloads} downloads, focus ` +
          `on ${focused})`);
   }
   // The page's picture read in the same task as the click, before another frame is drawn.
-  const [download, shown] = await Promise.all([page.waitForEvent('download'), page.evaluate(() => {
-    const data = document.getElementById('screen').getContext('2d')
-        .getImageData(0, 0, 320, 200).data;
-    const palette = ringhuntSession.palette.map(([r, g, b]) => (r << 16) | (g << 8) | b);
-    const screen = [];
-    for (let i = 0; i < data.length; i += 4) {
-      screen.push(palette.indexOf((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]));
-    }
-    document.getElementById('screenshot').click();
-    return screen;
-  })]);
-  if (!/^ringhunt-\d{8}-\d{6}\.png$/.test(download.suggestedFilename())) {
-    fail(`the screenshot is named ${download.suggestedFilename()}`);
+  let shown = null;
+  const download = await page.download(async () => {
+    shown = await page.evaluate((colours) => {
+      const data = document.getElementById('screen').getContext('2d')
+          .getImageData(0, 0, 320, 200).data;
+      const palette = colours.map(([r, g, b]) => (r << 16) | (g << 8) | b);
+      const screen = [];
+      for (let i = 0; i < data.length; i += 4) {
+        screen.push(palette.indexOf((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]));
+      }
+      document.getElementById('screenshot').click();
+      return screen;
+    }, kPalette);
+  });
+  if (!/^ringhunt-\d{8}-\d{6}\.png$/.test(download.name)) {
+    fail(`the screenshot is named ${download.name}`);
   }
-  const file = path.join(scratch, download.suggestedFilename());
-  await download.saveAs(file);
-  const png = readIndexedPng(fs.readFileSync(file));
+  const png = readIndexedPng(download.bytes);
   if (png.width !== 1600 || png.height !== 1200) fail(`the screenshot is ${png.width} x ${png.height}`);
   if (JSON.stringify(png.palette) !== JSON.stringify(kPalette)) {
     fail('the screenshot\'s palette is not the game\'s: ' + JSON.stringify(png.palette));
   }
-  const ring = ringAt(shown);
-  if (!ring) fail('no ring on the page to compare the screenshot with');
+  // A game in play, lit somewhere (early on, the ring and a few one-pixel hunters only).
+  if (!shown.some((c) => c > 0)) {
+    fail('no game on the page to compare with: ' + JSON.stringify(shown.slice(0, 40)));
+  }
+  const ring = ringAt(shown) || {x: '?', y: '?'};
   for (let y = 0; y < 1200; ++y) {
     for (let x = 0; x < 1600; ++x) {
       const want = shown[Math.floor(y / 6) * 320 + Math.floor(x / 5)];
@@ -386,21 +409,23 @@ async function steers(page, sign, press, release) {
   return false;
 }
 
-const screenIndices = (page) => page.evaluate(() => {
+const screenIndices = (page) => page.evaluate((colours) => {
   const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200).data;
-  const palette = ringhuntSession.palette.map(([r, g, b]) => (r << 16) | (g << 8) | b);
+  const palette = colours.map(([r, g, b]) => (r << 16) | (g << 8) | b);
   const screen = [];
   for (let i = 0; i < data.length; i += 4) {
     screen.push(palette.indexOf((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]));
   }
   return screen;
-});
+}, kPalette);
 
 async function pad(origin, browser) {
   step('a pad plugged in mid-game plays: any button ends the pause, the D-pad and stick steer');
-  const page = await browser.context.newPage();
-  await page.addInitScript(padStandIn);
+  const page = await browser.newPage();
   await page.goto(origin + '/');
+  // The browser's own pads are read only once one has announced itself, which the stand-in
+  // does when it is plugged in.
+  await page.evaluate(padStandIn);
   await until(10, () => opening(page), 'the opening did not appear');
   await page.evaluate(() => window.testPad.plug());
   await page.evaluate(() => window.testPad.button(3, true));  // the north button: no key
@@ -430,16 +455,17 @@ async function pad(origin, browser) {
 
 async function sweepWithJitteringPad(origin, browser) {
   step('a pad whose stick jitters within its dead zone leaves the death sweep its second');
-  const page = await browser.context.newPage();
-  await page.addInitScript(padStandIn);
+  const page = await browser.newPage();
   await page.goto(origin + '/?play=fixtures/death_game.script');
-  await until(10, () => page.evaluate(() => ringhuntSession.recording.length >= 2),
+  await page.evaluate(padStandIn);
+  await until(10, async () => (await recordingSoFar(page)).length >= 2,
               'the playback did not start');
-  await page.evaluate(() => {
+  await page.evaluate(async () => {
     // Each picture's time and how many of its rows the sweep has turned red.
     window.pictures = [];
-    const show = ringhuntPage.show;
-    ringhuntPage.show = function(screen) {
+    const shown = (await import('/page.js')).page;
+    const show = shown.show;
+    shown.show = function(screen) {
       const data = screen.data;
       let rows = 0;
       for (let y = 0; y < 200; ++y) {
@@ -489,26 +515,35 @@ const fatalReport = (page) => page.evaluate(() =>
 async function offline() {
   step('the page installs (its manifest and service worker accepted) and plays offline');
   const server = await serveSite();
-  const browser = await launch({});
+  const browser = await launch();
   try {
-    const page = await browser.context.newPage();
+    const page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await until(10, () => page.evaluate(() => !!navigator.serviceWorker.controller),
                 'no service worker took the page');
-    const session = await browser.context.newCDPSession(page);
-    const manifest = await session.send('Page.getAppManifest');
-    if (manifest.errors.length || !manifest.url.endsWith('/manifest.webmanifest')) {
-      fail('the manifest is refused: ' + JSON.stringify(manifest.errors));
+    const session = await page.cdp();
+    if (session) {
+      // Chromium alone says whether it takes the page for an app.
+      const manifest = await session.send('Page.getAppManifest');
+      if (manifest.errors.length || !manifest.url.endsWith('/manifest.webmanifest')) {
+        fail('the manifest is refused: ' + JSON.stringify(manifest.errors));
+      }
+      await until(10, async () => {
+        const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+        return installabilityErrors.length === 0;
+      }, 'the page is not installable: ' + JSON.stringify(
+          (await session.send('Page.getInstallabilityErrors')).installabilityErrors));
+    } else {
+      const manifest = await page.evaluate(() =>
+        fetch(document.querySelector('link[rel=manifest]').href).then((r) => r.json()));
+      if (!manifest.name || !manifest.start_url || !(manifest.icons || []).length) {
+        fail('the manifest lacks what an installed page needs: ' + JSON.stringify(manifest));
+      }
     }
-    await until(10, async () => {
-      const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
-      return installabilityErrors.length === 0;
-    }, 'the page is not installable: ' + JSON.stringify(
-        (await session.send('Page.getInstallabilityErrors')).installabilityErrors));
     server.down = true;
     await page.reload();
     await until(10, () => opening(page), 'the page did not load again with the server gone');
-    await page.keyboard.press('Shift');
+    await page.press('Shift');
     await until(3, async () => !await opening(page), 'the page offline does not play');
     const kept = await page.evaluate(async () => {
       const names = (await caches.keys()).filter((name) => name.startsWith('ringhunt-'));
@@ -527,6 +562,7 @@ async function offline() {
     if (worker.installing || worker.waiting || worker.caches.length !== 1) {
       fail('a new build that did not arrive whole was kept: ' + JSON.stringify(worker));
     }
+    const lastBuild = worker.caches[0];
     for (const down of [false, true]) {
       server.down = down;
       await page.reload();
@@ -537,7 +573,9 @@ async function offline() {
     server.down = false;
     server.resetting.clear();
     worker = await workerState(page);
-    if (worker.installing || worker.caches.length !== 2) {
+    // Chromium keeps the last build until its worker is idle; Firefox and WebKit take the new
+    // one over at once.
+    if (worker.installing || !worker.caches.some((name) => name !== lastBuild)) {
       fail('the new build was not installed: ' + JSON.stringify(worker));
     }
     // The browser lets the new worker take over once the last one is idle.
@@ -551,6 +589,7 @@ async function offline() {
     await until(10, () => fatalReport(page), 'the new build does not play offline');
     worker = await workerState(page);
     if (worker.caches.length !== 1) fail('the last build was not let go: ' + JSON.stringify(worker));
+    await page.close();
     const unexpected = browser.errors.filter((error) => !/Illegal function call/.test(error));
     if (unexpected.length) fail('errors on the page: ' + unexpected.join('; '));
   } finally {
@@ -563,12 +602,12 @@ async function offline() {
 async function main() {
   const server = await serveSite();
   const origin = `http://127.0.0.1:${server.address().port}`;
-  const browser = await launch({});
+  const browser = await launch();
   try {
     await recordingAndTrace(origin, browser);
     await playedRecording(origin, browser);
     await refusedRecording(origin, browser);
-    await playWithoutRecording(origin, browser);
+    await playWithoutRecording(origin, browser, server);
     await screenshot(origin, browser);
     await pad(origin, browser);
     await sweepWithJitteringPad(origin, browser);
@@ -579,7 +618,7 @@ async function main() {
   }
   await offline();
   fs.rmSync(scratch, {recursive: true, force: true});
-  console.log('PASS');
+  console.log(`PASS (${engine})`);
 }
 
 main().catch((error) => {
