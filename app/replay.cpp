@@ -25,6 +25,7 @@
 #include "game/program.h"
 #include "hosts/scripted/gif_capture.h"
 #include "hosts/scripted/scripted_host.h"
+#include "hosts/scripted/scripted_trace.h"
 #include "hosts/session/live_trace.h"
 #include "platform/layer.h"
 
@@ -224,27 +225,10 @@ struct RunStop {
   std::string reason;  // why the GIF could not be written
 };
 
-// Runs the program to its end or the tick limit and closes the trace; the exit status.
-int runToClosingLine(LiveTrace& traced, std::optional<Layer>& layer) {
-  std::optional<std::uint64_t> limit;
-  int status = 0;
-  try {
-    status = runProgramToEnd(traced, layer, traced).status;
-  } catch (const TickLimitReached& reached) {
-    limit = reached.tick;
-  }
-  if (limit) {
-    traced.limit(*limit);
-  } else if (status == 0) {
-    traced.end();
-  }
-  return status;
-}
-
-RunStop runGame(LiveTrace& traced, std::optional<Layer>& layer) {
+RunStop runGame(Host& host, TickCount& count, std::optional<Layer>& layer, LiveTrace& trace) {
   using Cause = RunStop::Cause;
   try {
-    return {Cause::kEnded, runToClosingLine(traced, layer), {}};
+    return {Cause::kEnded, runScriptedTrace(host, count, layer, trace), {}};
   } catch (const TraceWriteFailed&) {
     return {Cause::kTraceFailed, 1, {}};
   } catch (const GifWriteFailed& failed) {
@@ -333,7 +317,8 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   });
   std::string line;
   OutputFile& trace = outputs.trace();
-  LiveTrace traced(gif ? static_cast<Host&>(capture) : host, [&](std::string_view text) {
+  TickCount count;
+  LiveTrace traced(count, [&](std::string_view text) {
     line.assign(text);
     line += '\n';
     if (!trace.write(line)) throw TraceWriteFailed{};
@@ -347,7 +332,7 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   }
 
   std::optional<Layer> layer;
-  const RunStop stop = runGame(traced, layer);
+  const RunStop stop = runGame(gif ? static_cast<Host&>(capture) : host, count, layer, traced);
   // Before the Layer exists (--max-ticks 0) the buffer is all black.
   return finishOutputs(stop, outputs, gif.get(), layer ? layer->screen : blackScreen(),
                        options.screenScale, report);

@@ -27,6 +27,8 @@ int ringhunt_page_tracing();
 void ringhunt_page_game_starting(int playback);
 // `text`, `length` bytes: a line of the recording (kind 0) or of the trace (kind 1).
 void ringhunt_page_line(int kind, const char* text, int length);
+// The ticks since the game started, as the session counts them.
+void ringhunt_page_ticks(double ticks);
 }
 
 namespace ringhunt {
@@ -76,6 +78,9 @@ int playOnPage() {
     next.wanted = false;
     SessionExtras extras;
     extras.recordingLine = [](std::string_view line) { pageLine(0, line); };
+    extras.ticksCounted = [](std::uint64_t ticks) {
+      ringhunt_page_ticks(static_cast<double>(ticks));
+    };
     if (ringhunt_page_tracing() != 0) {
       extras.traceLine = [](std::string_view line) { pageLine(1, line); };
     }

@@ -1,7 +1,9 @@
-// A session of the windowed game with its extras put together: the playback of a
-// recording, the live trace and the recording, stacked over the host the player sees, and
-// the closing lines they get however the session ends.
+// A session of the game, in the window or on the page, with its extras put together: the
+// playback of a recording, the live trace and the recording, stacked over the host the
+// player sees on the session's one tick count, and the closing lines they get however the
+// session ends.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +26,9 @@ struct SessionExtras {
   std::optional<ScriptEvents> playback;
   // Shown every game and frame after the trace, when set (the window's frame figures).
   GameObserver* observer = nullptr;
+  // Hears the session's ticks since program start: 0 once the program has started, then each
+  // time a wait back with the game has counted one (the page keeps them for its own lines).
+  std::function<void(std::uint64_t)> ticksCounted;
 };
 
 class Session {
@@ -34,8 +39,8 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Runs the program; returns its exit status. The program's own end closes the trace with
-  // "end T"; any other way out (a closed window, a signal, a destroyed window, a fatal
-  // error, an exception passing through) is cut short.
+  // "end T"; any other end (a closed window, a signal, a destroyed window, a fatal error:
+  // closingFor) and an exception passing through are cut short.
   int run();
 
   // Writes the closing lines of a session cut short, once: for a host that must end the

@@ -16,7 +16,7 @@
 #include "formats/trace.h"
 #include "game/program.h"
 #include "hosts/scripted/scripted_host.h"
-#include "hosts/session/relay_host.h"
+#include "hosts/session/session_clock.h"
 #include "platform/layer.h"
 
 namespace ringhunt::testing {

@@ -5,9 +5,9 @@
 
 namespace ringhunt {
 
-KeyRecorder::KeyRecorder(Host& inner, std::string_view version,
+KeyRecorder::KeyRecorder(Host& inner, const TickCount& count, std::string_view version,
                          std::function<void(std::string_view)> line)
-    : RelayHost(inner), version_(version), line_(std::move(line)) {}
+    : RelayHost(inner), count_(count), version_(version), line_(std::move(line)) {}
 
 KeyFate KeyRecorder::RecordingKeys::keyDown(const KeyDown& key) {
   held_.push_back(key);
@@ -17,19 +17,19 @@ KeyFate KeyRecorder::RecordingKeys::keyDown(const KeyDown& key) {
 KeyRecorder::RecordingKeys::~RecordingKeys() {
   if (std::uncaught_exceptions() > unwinding_) {
     recorder_.unwritten_.insert(recorder_.unwritten_.end(), held_.begin(), held_.end());
-  } else {
-    write();
+  } else if (!held_.empty()) {
+    write(recorder_.ticksNow());
   }
 }
 
-void KeyRecorder::RecordingKeys::write() {
-  for (const KeyDown& key : held_) recorder_.line_(recordingEvent(recorder_.ticks(), key));
+void KeyRecorder::RecordingKeys::write(std::uint64_t tick) {
+  for (const KeyDown& key : held_) recorder_.line_(recordingEvent(tick, key));
   held_.clear();
 }
 
 void KeyRecorder::programStarting(KeySink& keys) {
   // The header needs the start tick, which the host knows once it has started; key-downs
-  // waiting at the start follow it.
+  // waiting at the start follow it, at tick 0.
   RecordingKeys recording(*this, keys);
   try {
     RelayHost::programStarting(recording);
@@ -38,7 +38,7 @@ void KeyRecorder::programStarting(KeySink& keys) {
     throw;
   }
   line_(recordingHeader(tickOfDay(), version_));
-  recording.write();
+  recording.write(0);
 }
 
 void KeyRecorder::collectKeyDowns(KeySink& keys) {
@@ -60,7 +60,7 @@ void KeyRecorder::cutShort() {
   // The frame in progress at the last tick never ended; a replay that stops on reaching
   // the next tick ends it neither, and ends every frame before it. Keys the game never
   // read, written at an earlier tick, would reach the replay's frames before it.
-  const std::uint64_t cut = ticks() + 1;
+  const std::uint64_t cut = count_.ticks() + 1;
   for (const KeyDown& key : unwritten_) line_(recordingEvent(cut, key));
   unwritten_.clear();
   line_(recordingCutShort(cut));

@@ -21,7 +21,6 @@
 #include "hosts/realtime/picture.h"
 #include "hosts/realtime/sweep_pictures.h"
 #include "hosts/realtime/tick_waits.h"
-#include "hosts/session/relay_host.h"
 #include "hosts/web/key_map.h"
 #include "platform/layer.h"
 #include "platform/screen.h"
@@ -44,8 +43,6 @@ void ringhunt_page_message(const char* text, int fatal);
 void ringhunt_page_toggle_fullscreen();
 void ringhunt_page_figures(double ticks, double stalled, double pictures, double p50Ms,
                            double p99Ms, double maxMs);
-// The ticks since the game started, after each wait.
-void ringhunt_page_ticks(double ticks);
 // The 16 colours, four bytes each as the canvas stores them, for the page's screenshots.
 void ringhunt_page_palette(const std::uint8_t* rgba);
 // The pads' events since the last call (page_pads.js), four numbers each: the pad, the kind
@@ -108,8 +105,7 @@ struct WebHost::State final : WaitClock, WaitingWindow {
   void takePadEvents();
   // Ends the game at once when the page made a request its handler takes.
   void considerRequest();
-  // After every wait: the ticks since the game started go to the page, and the figures
-  // after every kTicksPerFigures-th tick a wait counted.
+  // After every wait: the figures after every kTicksPerFigures-th tick a wait counted.
   void afterWait(std::uint64_t ticksBefore);
   void fitPicture();
   void listen(bool on);
@@ -128,7 +124,6 @@ struct WebHost::State final : WaitClock, WaitingWindow {
   std::int64_t sweepStartNs = 0;
   std::function<bool()> considerPageRequest;
   std::optional<std::uint32_t> nextStartTick;
-  TickCount gameTicks;
   // The left stick of each pad by its index; pads past the last are not read.
   std::array<StickState, 16> sticks{};
 
@@ -207,8 +202,6 @@ void WebHost::State::considerRequest() {
 
 void WebHost::State::afterWait(std::uint64_t ticksBefore) {
   if (figures.ticks == ticksBefore) return;
-  gameTicks.observe(waits.tickOfDay());
-  ringhunt_page_ticks(static_cast<double>(gameTicks.ticks()));
   if (figures.ticks % kTicksPerFigures == 0) {
     ringhunt_page_figures(static_cast<double>(figures.ticks), static_cast<double>(figures.stalled),
                           static_cast<double>(figures.pictures), figures.lateness.percentileMs(0.5),
@@ -265,9 +258,6 @@ void WebHost::programStarting(KeySink& /*keys*/) {
   State& s = *state_;
   s.waits.start(s.nextStartTick);
   s.nextStartTick.reset();
-  s.gameTicks = TickCount();
-  s.gameTicks.start(s.waits.tickOfDay());
-  ringhunt_page_ticks(0);
 }
 
 std::optional<std::string> WebHost::openDisplay(const Screen& screen) {
