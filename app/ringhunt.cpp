@@ -8,22 +8,28 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
+#include "app/game_keeper.h"
+#include "app/kept_games.h"
 #include "app/message_streams.h"
 #include "app/ringhunt_options.h"
 #include "app/session.h"
 #include "app/version.h"
+#include "formats/link.h"
 #include "formats/output_file.h"
 #include "formats/quoted.h"
 #include "formats/script.h"
 #include "formats/write_signals.h"
 #include "hosts/realtime/pacing_stats.h"
 #include "hosts/sdl/window_host.h"
+#include "hosts/viewer/viewer.h"
 
 namespace ringhunt {
 namespace {
@@ -120,6 +126,123 @@ int reported(const Failure& failure) {
   return failure.status;
 }
 
+// --scores: the table of kept games on standard output, a line on standard error for each
+// file that could not be read.
+int printScores(const RinghuntSettings& settings) {
+  const auto data = dataFolderOf(DataEnvironment::fromProcess());
+  if (!data) return reported({1, "no data folder to read kept games from (HOME is not set)"});
+  const KeptPlaces places = KeptPlaces::inside(*data);
+  KeptFolder folder;
+  if (isFolder(places.games)) {
+    auto listed = listKeptGames({places.games, places.cache, std::string(kVersion), {}});
+    if (const auto* failure = std::get_if<std::string>(&listed)) {
+      return reported(
+          {1, "cannot read the games folder " + quotedPath(places.games) + ": " + *failure});
+    }
+    folder = std::move(std::get<KeptFolder>(listed));
+  }
+  for (const std::string& skipped : folder.skipped) {
+    std::fprintf(stderr, "ringhunt: skipped %s\n", skipped.c_str());
+  }
+  if (folder.rows.empty()) {
+    std::fprintf(settings.json ? stderr : stdout, "No games kept yet in %s.\n",
+                 quotedPath(places.games).c_str());
+  } else {
+    std::fputs(keptTableText(folder, settings.json).c_str(), stdout);
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// What --watch names: the recording's text, its name for messages and the tick to start at.
+struct Watched {
+  std::string text;
+  std::string name;
+  std::uint64_t startAt = 0;
+};
+
+std::variant<Watched, Failure> findWatched(const std::string& what) {
+  if (what.find("#r=") != std::string::npos || what.starts_with("r=")) {
+    auto read = recordingOfLink(what);
+    if (const auto* error = std::get_if<LinkError>(&read))
+      return Failure{2, "--watch: " + error->message};
+    return Watched{std::move(std::get<std::string>(read)), "the link", 0};
+  }
+  std::string path = what;
+  std::uint64_t startAt = 0;
+  if (what == "best" || what == "last") {
+    const auto data = dataFolderOf(DataEnvironment::fromProcess());
+    if (!data) return Failure{1, "--watch " + what + ": no data folder (HOME is not set)"};
+    const KeptPlaces places = KeptPlaces::inside(*data);
+    std::optional<KeptFolder> folder;
+    if (isFolder(places.games)) {
+      auto listed = listKeptGames({places.games, places.cache, std::string(kVersion), {}});
+      if (auto* found = std::get_if<KeptFolder>(&listed)) folder = std::move(*found);
+    }
+    if (what == "best") {
+      if (!folder || folder->rows.empty()) return Failure{1, "--watch best: no game kept yet"};
+      path = folder->rows.front().path;
+      startAt = folder->rows.front().played.firstTick;
+    } else {
+      const KeptFolder::File* latest = nullptr;
+      std::string latestName;
+      for (const auto& [name, file] : folder ? folder->files : KeptFolder{}.files) {
+        if (latest == nullptr || std::tie(file.start, name) > std::tie(latest->start, latestName)) {
+          latest = &file;
+          latestName = name;
+        }
+      }
+      if (latest == nullptr) return Failure{1, "--watch last: no game kept yet"};
+      path = pathInside(places.games, latestName);
+    }
+  }
+  auto read = readSmallRegularFile(path, kLargestKeptFile);
+  if (read.index() == 1) {
+    return Failure{2, "cannot read recording " + quotedPath(path) + ": " + std::get<1>(read)};
+  }
+  return Watched{std::move(std::get<0>(read)), path, startAt};
+}
+
+// --watch: the viewer in the window, its status in the title.
+int watch(const RinghuntSettings& settings, const WindowOptions& options) {
+  auto found = findWatched(*settings.watch);
+  if (const auto* failure = std::get_if<Failure>(&found)) return reported(*failure);
+  Watched& watched = std::get<Watched>(found);
+  auto parsed = parseScript(watched.text);
+  if (const auto* bad = std::get_if<ScriptError>(&parsed)) {
+    return reported(
+        {2, printable(watched.name) + ":" + std::to_string(bad->line) + ": " + bad->message});
+  }
+  Script& script = std::get<Script>(parsed);
+  const std::uint64_t proved = provedTick(watched.text, script);
+  Timeline timeline(std::move(script), proved);
+  WindowHost host(options);
+  const int status = runViewer(host, timeline, watched.startAt,
+                               [&host](std::string_view text) { host.setTitleNote(text); });
+  host.finish();
+  return status;
+}
+
+// The keeper of this session's games, or none (with one line on standard error when the
+// data folder cannot be had: the game goes on without it).
+std::unique_ptr<GameKeeper> startKeeper(const RinghuntSettings& settings,
+                                        GameKeeper::Settings keeperSettings) {
+  if (!settings.keepGames) return nullptr;
+  const auto data = dataFolderOf(DataEnvironment::fromProcess());
+  if (!data) {
+    std::fprintf(stderr, "ringhunt: games are not kept: no data folder (HOME is not set)\n");
+    return nullptr;
+  }
+  keeperSettings.places = KeptPlaces::inside(*data);
+  keeperSettings.keep = settings.keep;
+  keeperSettings.version = std::string(kVersion);
+  auto started = GameKeeper::start(std::move(keeperSettings));
+  if (const auto* failure = std::get_if<std::string>(&started)) {
+    std::fprintf(stderr, "ringhunt: %s; the game goes on without keeping it\n", failure->c_str());
+    return nullptr;
+  }
+  return std::move(std::get<std::unique_ptr<GameKeeper>>(started));
+}
+
 int run(const std::vector<std::string>& args) {
   const auto parsed = parseRinghuntCommandLine(args);
   if (const UsageError* usage = std::get_if<UsageError>(&parsed)) {
@@ -135,6 +258,7 @@ int run(const std::vector<std::string>& args) {
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  if (settings.scores) return printScores(settings);
   static_assert(kMaxScale <= kMaxWindowScale);
   WindowOptions options;
   options.fullscreen = settings.fullscreen;
@@ -142,6 +266,7 @@ int run(const std::vector<std::string>& args) {
   options.stats = pacingLineWanted(std::getenv("RINGHUNT_STATS"));
   options.startTick = settings.startTick;
   options.arrowKeysSteer = settings.arrowKeysSteer;
+  if (settings.watch) return watch(settings, options);
 
   SessionExtras extras;
   if (settings.playPath) {
@@ -164,22 +289,51 @@ int run(const std::vector<std::string>& args) {
     return status;
   }
   if (const int status = open(settings.tracePath, "--trace", "trace", traceFile)) return status;
-  if (recordingFile) extras.recordingLine = [&](std::string_view l) { recordingFile->line(l); };
+  WindowHost host(options);
+  const Session* running = nullptr;
+  GameKeeper::Settings keeping;
+  keeping.ticks = [&running] { return running != nullptr ? running->ticksSinceStart() : 0; };
+  keeping.ranked = [&host](const std::string& rank, int score) {
+    const std::string points = std::to_string(score) + (score == 1 ? " point" : " points");
+    std::printf("%s: %s\n", points.c_str(), rank.c_str());
+    std::fflush(stdout);
+    host.setTitleNote(points + ", " + rank);
+  };
+  const std::unique_ptr<GameKeeper> keeper = startKeeper(settings, std::move(keeping));
+
+  if (recordingFile || keeper) {
+    extras.recordingLine = [&](std::string_view l) {
+      if (recordingFile) recordingFile->line(l);
+      if (keeper) keeper->line(l);
+    };
+  }
   if (traceFile) extras.traceLine = [&](std::string_view l) { traceFile->line(l); };
   extras.displayOpened = [&] {
     if (recordingFile) recordingFile->start();
     if (traceFile) traceFile->start();
+    if (keeper) {
+      if (auto failure = keeper->displayOpened()) {
+        std::fprintf(stderr, "ringhunt: %s; the game goes on without keeping it\n",
+                     failure->c_str());
+      }
+    }
   };
 
-  WindowHost host(options);
-  extras.observer = &host.frameFigures();
+  ObserverList observers;
+  observers.add(host.frameFigures());
+  if (keeper) observers.add(*keeper);
+  extras.observer = &observers;
   Session session(host, std::move(extras));
+  running = &session;
   // A lost X server ends the process inside Xlib; the session's files still get their end.
   host.onConnectionLost([&session] { session.cutShort(); });
   const int status = session.run();
   host.finish();
   if (recordingFile) recordingFile->finish();
   if (traceFile) traceFile->finish();
+  if (keeper && keeper->path() && keeper->failure()) {
+    std::fprintf(stderr, "ringhunt: %s\n", keeper->failure()->c_str());
+  }
   return status;
 }
 

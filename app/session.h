@@ -48,6 +48,9 @@ class Session {
   // the session has closed.
   void cutShort();
 
+  // Ticks since the program started, as the recording counts them; 0 without a recording.
+  std::uint64_t ticksSinceStart() const;
+
  private:
   struct Stack;
   std::unique_ptr<Stack> stack_;

@@ -20,7 +20,7 @@ start_xvfb 1024x768
 
 # start_game ENV...: the game with that environment; sets game, and window once it shows.
 start_game() {
-  env --default-signal=INT "$@" "$ringhunt" --scale 2 >"$work/game.out" 2>"$work/game.err" \
+  env --default-signal=INT "$@" "$ringhunt" --no-keep --scale 2 >"$work/game.out" 2>"$work/game.err" \
     </dev/null &
   game=$!
   window=$(timeout 5 xdotool search --sync --onlyvisible --pid "$game" | head -1)
