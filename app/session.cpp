@@ -95,9 +95,7 @@ void Session::cutShort() {
   if (stack_->recorder) stack_->recorder->cutShort();
 }
 
-std::uint64_t Session::ticksSinceStart() const {
-  return stack_->recorder ? stack_->recorder->ticksSinceStart() : 0;
-}
+std::uint64_t Session::ticksSinceStart() const { return stack_->count.ticks(); }
 
 int runSession(Host& host, SessionExtras extras) { return Session(host, std::move(extras)).run(); }
 

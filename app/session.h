@@ -48,7 +48,7 @@ class Session {
   // the session has closed.
   void cutShort();
 
-  // Ticks since the program started, as the recording counts them; 0 without a recording.
+  // Ticks since the program started, the session's one count (0 before it starts).
   std::uint64_t ticksSinceStart() const;
 
  private:
