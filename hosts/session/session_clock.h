@@ -40,7 +40,8 @@ class TickCount {
 // on `count` as each wait returns to the game: a wait that ends the program never returns,
 // so a tick it counted beneath is no tick of the game's. `ticksCounted`, when set, hears the
 // count once the program has started (0) and each time it moves on. Otherwise as
-// runProgramToEnd.
+// runProgramToEnd; the layer stays in `layer` for its screen only, since the relay its host
+// refers to ends with this call.
 ProgramEnd runCounted(Host& host, TickCount& count, std::optional<Layer>& layer,
                       GameObserver& observer,
                       const std::function<void(std::uint64_t)>& ticksCounted = nullptr);
