@@ -25,6 +25,7 @@
 #include "game/program.h"
 #include "hosts/scripted/gif_capture.h"
 #include "hosts/scripted/scripted_host.h"
+#include "hosts/scripted/scripted_trace.h"
 #include "hosts/session/live_trace.h"
 #include "platform/layer.h"
 #include "platform/quoted.h"
@@ -216,27 +217,11 @@ class Outputs {
   Planned gif_, screen_, trace_;
 };
 
-// Runs the program to its end or the tick limit and closes the trace; the exit status.
-int runToClosingLine(LiveTrace& traced, std::optional<Layer>& layer) {
-  std::optional<std::uint64_t> limit;
-  int status = 0;
-  try {
-    status = runProgramToEnd(traced, layer, traced).status;
-  } catch (const TickLimitReached& reached) {
-    limit = reached.tick;
-  }
-  if (limit) {
-    traced.limit(*limit);
-  } else if (status == 0) {
-    traced.end();
-  }
-  return status;
-}
-
 // How the run stopped: its exit status when it ran to its end or limit, else what stopped it.
-std::variant<int, Status> runGame(LiveTrace& traced, std::optional<Layer>& layer) {
+std::variant<int, Status> runGame(Host& host, TickCount& count, std::optional<Layer>& layer,
+                                  LiveTrace& trace) {
   try {
-    return runToClosingLine(traced, layer);
+    return runScriptedTrace(host, count, layer, trace);
   } catch (const RunStopped& stopped) {
     return stopped.why;
   } catch (const std::bad_alloc&) {
@@ -309,7 +294,8 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   });
   std::string line;
   OutputFile& trace = outputs.trace();
-  LiveTrace traced(gif ? static_cast<Host&>(capture) : host, [&](std::string_view text) {
+  TickCount count;
+  LiveTrace traced(count, [&](std::string_view text) {
     line.assign(text);
     line += '\n';
     if (Status written = trace.write(line); !written.ok()) throw RunStopped{std::move(written)};
@@ -325,7 +311,8 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
   }
 
   std::optional<Layer> layer;
-  const std::variant<int, Status> stop = runGame(traced, layer);
+  const std::variant<int, Status> stop =
+      runGame(gif ? static_cast<Host&>(capture) : host, count, layer, traced);
   // Before the Layer exists (--max-ticks 0) the buffer is all black.
   return finishOutputs(stop, outputs, gif.get(), layer ? layer->screen : blackScreen(),
                        options.screenScale, report);

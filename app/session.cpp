@@ -1,6 +1,6 @@
-// The stack of a session: the layer over the display's watch over the recorder over the trace
-// over the playback over the host, so the recorder sees the playback's key-downs as the
-// player's.
+// The stack of a session: the layer over the session's tick count over the display's watch
+// over the recorder over the playback over the host, so the recorder sees the playback's
+// key-downs as the player's; the trace watches the frames, on the same count.
 #include "app/session.h"
 
 #include <memory>
@@ -12,6 +12,7 @@
 #include "hosts/session/live_trace.h"
 #include "hosts/session/playback.h"
 #include "hosts/session/relay_host.h"
+#include "hosts/session/session_clock.h"
 #include "platform/layer.h"
 
 namespace ringhunt {
@@ -36,13 +37,15 @@ class DisplayWatch final : public RelayHost {
 }  // namespace
 
 struct Session::Stack {
+  TickCount count;
   Host* top;
   std::unique_ptr<Playback> playback;
   std::unique_ptr<LiveTrace> trace;
   std::unique_ptr<KeyRecorder> recorder;
   std::unique_ptr<DisplayWatch> watch;
   GameObserver* observer = nullptr;
-  std::function<void(Layer&, GameObserver&)> program;
+  ProgramOnLayer program;
+  std::function<void(std::uint64_t)> ticksCounted;
   std::optional<Layer> layer;
 };
 
@@ -51,15 +54,17 @@ Session::Session(Host& host, SessionExtras extras) : stack_(std::make_unique<Sta
   s.top = &host;
   s.observer = extras.observer;
   s.program = std::move(extras.program);
+  s.ticksCounted = std::move(extras.ticksCounted);
   if (extras.playback) {
-    s.top = (s.playback = std::make_unique<Playback>(*s.top, std::move(*extras.playback))).get();
+    s.top = (s.playback = std::make_unique<Playback>(*s.top, s.count, std::move(*extras.playback)))
+                .get();
   }
   if (extras.traceLine) {
-    s.top = (s.trace = std::make_unique<LiveTrace>(*s.top, std::move(extras.traceLine))).get();
+    s.trace = std::make_unique<LiveTrace>(s.count, std::move(extras.traceLine));
   }
   if (extras.recordingLine) {
-    s.top = (s.recorder =
-                 std::make_unique<KeyRecorder>(*s.top, kVersion, std::move(extras.recordingLine)))
+    s.top = (s.recorder = std::make_unique<KeyRecorder>(*s.top, s.count, kVersion,
+                                                        std::move(extras.recordingLine)))
                 .get();
   }
   if (extras.displayOpened) {
@@ -72,29 +77,17 @@ Session::~Session() = default;
 
 int Session::run() {
   Stack& s = *stack_;
-  ObserverList observers;
-  if (s.trace) observers.add(*s.trace);
-  if (s.observer != nullptr) observers.add(*s.observer);
   ProgramEnd ended{};
   try {
-    if (s.program) {
-      ended = runToEnd(*s.top, s.layer, [&](Layer& built) { s.program(built, observers); });
-    } else {
-      ended = runProgramToEnd(*s.top, s.layer, observers);
-    }
+    ended =
+        runTraced(*s.top, s.count, s.layer, s.trace.get(), s.observer, s.ticksCounted, s.program);
   } catch (...) {
     cutShort();
     throw;
   }
-  // Only the program's own end, with status 0, closes the trace with its end: a closed
-  // window, a signal or Esc during a playback end the game from the host, and a fatal error
-  // is no end the replay can reach.
-  if (ended.by == EndedBy::kProgram && ended.status == 0) {
-    closed_ = true;
-    if (s.trace) s.trace->end();
-  } else {
-    cutShort();
-  }
+  // The trace has its closing line by now; the recording closes by the same rule.
+  closed_ = true;
+  if (s.recorder && closingFor(ended) == Closing::kCutShort) s.recorder->cutShort();
   return ended.status;
 }
 
@@ -113,9 +106,7 @@ Session::ClosingLines Session::closingLines() const {
   return lines;
 }
 
-std::uint64_t Session::ticksSinceStart() const {
-  return stack_->recorder ? stack_->recorder->ticksSinceStart() : 0;
-}
+std::uint64_t Session::ticksSinceStart() const { return stack_->count.ticks(); }
 
 int runSession(Host& host, SessionExtras extras) { return Session(host, std::move(extras)).run(); }
 

@@ -1,6 +1,7 @@
-// A session of the windowed game with its extras put together: the playback of a
-// recording, the live trace and the recording, stacked over the host the player sees, and
-// the closing lines they get however the session ends.
+// A session of the game, in the window or on the page, with its extras put together: the
+// playback of a recording, the live trace and the recording, stacked over the host the
+// player sees on the session's one tick count, and the closing lines they get however the
+// session ends.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,9 @@ struct SessionExtras {
   // What runs on the layer in place of the game, when set: a program of the page's fatal
   // error test. It leaves as the game does, through endProgram or a fatal error.
   std::function<void(Layer&, GameObserver&)> program;
+  // Hears the session's ticks since program start: 0 once the program has started, then each
+  // time a wait back with the game has counted one (the page keeps them for its own lines).
+  std::function<void(std::uint64_t)> ticksCounted;
 };
 
 class Session {
@@ -39,8 +43,8 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Runs the program; returns its exit status. The program's own end closes the trace with
-  // "end T"; any other way out (a closed window, a signal, a destroyed window, a fatal
-  // error, an exception passing through) is cut short.
+  // "end T"; any other end (a closed window, a signal, a destroyed window, a fatal error:
+  // closingFor) and an exception passing through are cut short.
   int run();
 
   // Writes the closing lines of a session cut short, once: for a host that must end the
@@ -56,7 +60,7 @@ class Session {
   };
   ClosingLines closingLines() const;
 
-  // Ticks since the program started, as the recording counts them; 0 without a recording.
+  // Ticks since the program started, the session's one count (0 before it starts).
   std::uint64_t ticksSinceStart() const;
 
  private:

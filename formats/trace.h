@@ -1,6 +1,6 @@
 // The trace of a run: one line per frame, "frame F T X Y H S D O CRC", and the closing
-// "end T" or "limit T". Both hosts and the replay tool write it in exactly this form, so a
-// live game's trace and its replay's can be compared whole.
+// "end T" or "limit T". The window, the page and the replay tool write it in exactly this
+// form, so a live game's trace and its replay's can be compared whole.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -13,6 +13,7 @@
 #include "formats/script.h"
 #include "game/program.h"
 #include "hosts/scripted/scripted_host.h"
+#include "hosts/scripted/scripted_trace.h"
 #include "hosts/session/live_trace.h"
 #include "platform/layer.h"
 
@@ -29,14 +30,12 @@ std::vector<std::string> replayFrames(const ringhunt::Script& script) {
   ringhunt::ScriptedHost host({script.events.begin(), script.events.end()},
                               script.startTick.value_or(0), kMaxTicks);
   std::vector<std::string> frames;
-  ringhunt::LiveTrace trace(host, [&](std::string_view line) {
+  ringhunt::TickCount count;
+  ringhunt::LiveTrace trace(count, [&](std::string_view line) {
     if (line.starts_with("frame ")) frames.emplace_back(line);
   });
-  try {
-    std::optional<ringhunt::Layer> layer;
-    ringhunt::runProgramToEnd(trace, layer, trace);
-  } catch (const ringhunt::TickLimitReached&) {
-  }
+  std::optional<ringhunt::Layer> layer;
+  ringhunt::runScriptedTrace(host, count, layer, trace);
   return frames;
 }
 

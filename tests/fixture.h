@@ -11,6 +11,7 @@
 #include "formats/script.h"
 #include "game/program.h"
 #include "hosts/scripted/scripted_host.h"
+#include "hosts/scripted/scripted_trace.h"
 #include "hosts/session/live_trace.h"
 #include "platform/layer.h"
 #include "support/text_reading.h"
@@ -40,20 +41,16 @@ inline std::uint32_t stateDrawing(int value, int range) {
                                  1));
 }
 
-// A whole run through runProgram in virtual time: the frame lines the replay tool writes,
-// then its closing line.
+// A whole run in virtual time: the frame lines the replay tool writes, then its closing
+// line.
 inline std::vector<std::string> traceOf(ScriptEvents events, std::uint32_t startTick,
                                         std::uint64_t maxTicks = ScriptedHost::kDefaultMaxTicks) {
   std::vector<std::string> lines;
   ScriptedHost host(std::move(events), startTick, maxTicks);
-  LiveTrace trace(host, [&](std::string_view line) { lines.emplace_back(line); });
-  try {
-    std::optional<Layer> layer;
-    runProgramToEnd(trace, layer, trace);
-    trace.end();
-  } catch (const TickLimitReached& limit) {
-    trace.limit(limit.tick);
-  }
+  TickCount count;
+  LiveTrace trace(count, [&](std::string_view line) { lines.emplace_back(line); });
+  std::optional<Layer> layer;
+  runScriptedTrace(host, count, layer, trace);
   return lines;
 }
 

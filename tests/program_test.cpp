@@ -208,12 +208,12 @@ TEST(WholeGame, ObserverSeesEachGameAndEachFrameTheTraceHolds) {
   } watcher;
   ScriptedHost host(eventsOf("1 mod\n3000 Y\n6000 esc\n"), 12345);
   std::vector<std::string> traced;
-  LiveTrace trace(host, [&](std::string_view line) { traced.push_back(fromRing(line)); });
-  ObserverList observers;
-  observers.add(trace);
-  observers.add(watcher);
-  Layer layer(trace);
-  EXPECT_THROW(runProgram(layer, observers), ProgramExit);
+  TickCount count;
+  LiveTrace trace(count, [&](std::string_view line) {
+    if (line.starts_with("frame ")) traced.push_back(fromRing(line));
+  });
+  std::optional<Layer> layer;
+  EXPECT_EQ(runTraced(host, count, layer, &trace, &watcher).status, 0);
   const std::tuple<int, int, std::uint32_t> fresh{kStartingHealth, 0, screenCrc(Screen{})};
   EXPECT_EQ(watcher.gameStarts, (std::vector{fresh, fresh}));
   std::vector<std::string> observed;

@@ -17,7 +17,9 @@
 #include "formats/trace.h"
 #include "game/program.h"
 #include "hosts/scripted/scripted_host.h"
+#include "hosts/session/live_trace.h"
 #include "hosts/session/relay_host.h"
+#include "hosts/session/session_clock.h"
 #include "platform/layer.h"
 
 namespace ringhunt::testing {
@@ -282,6 +284,23 @@ TEST(Recording, AGameThatNeverOpenedItsDisplayIsCutShortAtItsFirstTick) {
   EXPECT_EQ(live.status, 1);
   EXPECT_EQ(live.recording.back(), "# cut short at tick 1");
   EXPECT_EQ(live.trace, std::vector<std::string>{"limit 1"});
+}
+
+// The replay tool, the tests' traces and a live session close a trace by one rule: a fatal
+// error (here no display) is cut short at the tick after the last one reached.
+TEST(Trace, AFatalErrorIsCutShortInVirtualTimeAsInASession) {
+  struct NoDisplay final : RelayHost {
+    using RelayHost::RelayHost;
+    Status openDisplay(const Screen&) override { return Status::message("no display", 1); }
+  };
+  ScriptedHost scripted({}, 0);
+  NoDisplay host(scripted);
+  std::vector<std::string> lines;
+  TickCount count;
+  LiveTrace trace(count, [&](std::string_view line) { lines.emplace_back(line); });
+  std::optional<Layer> layer;
+  EXPECT_EQ(runScriptedTrace(host, count, layer, trace), 1);
+  EXPECT_EQ(lines, std::vector<std::string>{"limit 1"});
 }
 
 TEST(Recording, TheProgramsOwnEndLeavesNoCutShortLine) {

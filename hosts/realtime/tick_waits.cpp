@@ -1,5 +1,8 @@
-// Waiting for tick boundaries on the host's clock while its events are read.
+// Waiting for tick boundaries on the host's clock while its events are read, and for the
+// sweep's pictures.
 #include "hosts/realtime/tick_waits.h"
+
+#include "hosts/realtime/sweep_pictures.h"
 
 namespace ringhunt {
 
@@ -68,6 +71,15 @@ bool TickWaits::waitOneTick(WaitingWindow& window, KeySink& keys) {
   countTick(due, !due.passed);
   if (!presentFirst) window.present();
   return delivered;
+}
+
+void TickWaits::sweepRowDone(WaitingWindow& window, int y) {
+  if (y == 0) sweepStartNs_ = clock_.nowNs();
+  if (!sweepPictureAfterRow(y)) return;
+  window.present();
+  clock_.sleepUntil(sweepPictureEndsNs(sweepStartNs_, y));
+  schedule().hostPaced(sweepStartNs_, clock_.nowNs());
+  window.sweepPictureShown();
 }
 
 }  // namespace ringhunt

@@ -1,6 +1,7 @@
 // The waits on the tick grid shared by every real-time host: an empty poll held until the
 // next tick or key-down, and one whole tick, with the pictures shown around them where they
-// cannot make a tick late. The host lends its clock and its display's events.
+// cannot make a tick late; and the death sweep's pace. The host lends its clock and its
+// display's events.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -45,6 +46,10 @@ class WaitingWindow {
   virtual bool pumpEvents(KeySink& keys) = 0;
   // Waits up to `timeoutMs` for one event and handles it; true when it was a key-down.
   virtual bool waitForEvent(int timeoutMs, KeySink& keys) = 0;
+  // After each of the death sweep's pictures has stood its time: what the display needs
+  // meanwhile, handing no key-down over (they wait for the game's next poll). May end the
+  // program when a close was asked for.
+  virtual void sweepPictureShown() {}
 
  protected:
   ~WaitingWindow() = default;
@@ -75,9 +80,10 @@ class TickWaits {
   void holdEmptyPoll(WaitingWindow& window, KeySink& keys);
   // Until the next tick boundary, counting it; true when a key-down arrived meanwhile.
   bool waitOneTick(WaitingWindow& window, KeySink& keys);
-  // The host paced a picture of its own from `fromNs` to `toNs` (the death sweep): the
-  // ticks it passed over are no stall.
-  void hostPaced(std::int64_t fromNs, std::int64_t toNs) { schedule().hostPaced(fromNs, toNs); }
+  // After row `y` of the death sweep (0 to 200): every few rows the picture is shown and
+  // held to its moment (sweep_pictures.h), so the sweep takes its second; the ticks that
+  // second passes over are the pacing the rules ask for, no stall. The clock does not move.
+  void sweepRowDone(WaitingWindow& window, int y);
 
  private:
   enum class OnKeyDown : std::uint8_t { kEndWait, kWaitOn };
@@ -92,6 +98,7 @@ class TickWaits {
   PacingFigures& figures_;
   WaitTiming timing_;
   std::optional<TickSchedule> schedule_;
+  std::int64_t sweepStartNs_ = 0;
 };
 
 }  // namespace ringhunt

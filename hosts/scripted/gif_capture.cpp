@@ -6,17 +6,20 @@
 #include "platform/clock.h"
 
 namespace ringhunt {
-namespace {}  // namespace
-
 GifCapture::GifCapture(Host& inner, std::function<void(const Screen&, std::uint32_t)> picture)
     : RelayHost(inner), picture_(std::move(picture)) {}
+
+Status GifCapture::openDisplay(const Screen& screen) {
+  screen_ = &screen;
+  return RelayHost::openDisplay(screen);
+}
 
 void GifCapture::tickEnds(std::uint32_t tickOfDay) {
   const std::uint32_t next = (tickOfDay + 1) % kTicksPerDay;
   const std::uint32_t stands =
       (hundredthsForTick(next) + kHundredthsPerDay - hundredthsForTick(tickOfDay)) %
       kHundredthsPerDay;
-  picture_(screen() != nullptr ? *screen() : blackScreen(), stands);
+  picture_(screen_ != nullptr ? *screen_ : blackScreen(), stands);
 }
 
 template <typename Wait>
@@ -46,9 +49,9 @@ bool GifCapture::waitOneTick(KeySink& keys) {
 void GifCapture::sweepRowDone(int y) {
   RelayHost::sweepRowDone(y);
   if (y == 0) lastSweepPicture_ = -1;
-  if (!sweepPictureAfterRow(y) || screen() == nullptr) return;
+  if (!sweepPictureAfterRow(y) || screen_ == nullptr) return;
   const std::uint32_t began = lastSweepPicture_ < 0 ? 0 : sweepPictureEnds(lastSweepPicture_);
-  picture_(*screen(), sweepPictureEnds(y) - began);
+  picture_(*screen_, sweepPictureEnds(y) - began);
   lastSweepPicture_ = y;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "hosts/session/relay_host.h"
 
@@ -14,6 +16,7 @@ class GifCapture final : public RelayHost {
   // `picture` receives the screen and the hundredths it stands.
   GifCapture(Host& inner, std::function<void(const Screen&, std::uint32_t)> picture);
 
+  Status openDisplay(const Screen& screen) override;
   void holdEmptyPoll(KeySink& keys) override;
   bool waitOneTick(KeySink& keys) override;
   void sweepRowDone(int y) override;
@@ -26,6 +29,8 @@ class GifCapture final : public RelayHost {
   void tickEnds(std::uint32_t tickOfDay);
 
   std::function<void(const Screen&, std::uint32_t)> picture_;
+  // The buffer handed to openDisplay, or null before it.
+  const Screen* screen_ = nullptr;
   int lastSweepPicture_ = -1;
 };
 

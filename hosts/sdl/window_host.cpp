@@ -16,7 +16,6 @@
 #include "hosts/native/screenshot.h"
 #include "hosts/native/terminal_report.h"
 #include "hosts/realtime/pacing_stats.h"
-#include "hosts/realtime/sweep_pictures.h"
 #include "hosts/realtime/system_clock.h"
 #include "hosts/realtime/tick_waits.h"
 #include "hosts/sdl/event_pump.h"
@@ -91,6 +90,11 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   bool waitForEvent(int timeoutMs, KeySink& keys) override {
     return pump.waitForEvent(timeoutMs, keys);
   }
+  // The window stays alive through the sweep, and a close still ends it.
+  void sweepPictureShown() override {
+    pump.handleWindowEventsOnly();
+    endIfAsked();
+  }
 
   // Ends the program when the window was closed or destroyed, or a signal asked for it.
   void endIfAsked();
@@ -140,7 +144,6 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
     std::int64_t startNs = 0;
     std::uint64_t startTicks = 0;
   } frameFigures{figures};
-  std::int64_t sweepStartNs = 0;
 };
 
 void WindowHost::State::toggleFullscreen() {
@@ -287,15 +290,7 @@ GameObserver& WindowHost::frameFigures() { return state_->frameFigures; }
 
 void WindowHost::sweepRowDone(int y) {
   State& s = *state_;
-  if (s.window == nullptr) return;
-  if (y == 0) s.sweepStartNs = monotonicNs();
-  if (!sweepPictureAfterRow(y)) return;
-  s.present();
-  sleepUntil(sweepPictureEndsNs(s.sweepStartNs, y));
-  // The ticks the sweep's second passes over are the pacing the rules ask for, no stall.
-  s.waits.hostPaced(s.sweepStartNs, monotonicNs());
-  s.pump.handleWindowEventsOnly();
-  s.endIfAsked();
+  if (s.window != nullptr) s.waits.sweepRowDone(s, y);
 }
 
 void WindowHost::reportFatal(std::string_view report) { reportFatalOnTerminal(report); }

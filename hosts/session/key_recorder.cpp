@@ -5,9 +5,9 @@
 
 namespace ringhunt {
 
-KeyRecorder::KeyRecorder(Host& inner, std::string_view version,
+KeyRecorder::KeyRecorder(Host& inner, const TickCount& count, std::string_view version,
                          std::function<void(std::string_view)> line)
-    : RelayHost(inner), version_(version), line_(std::move(line)) {}
+    : RelayHost(inner), count_(count), version_(version), line_(std::move(line)) {}
 
 KeyFate KeyRecorder::RecordingKeys::keyDown(const KeyDown& key) {
   held_.push_back(key);
@@ -18,19 +18,19 @@ KeyRecorder::RecordingKeys::~RecordingKeys() {
   recorder_.active_ = nullptr;
   if (std::uncaught_exceptions() > unwinding_) {
     recorder_.unwritten_.insert(recorder_.unwritten_.end(), held_.begin(), held_.end());
-  } else {
-    write();
+  } else if (!held_.empty()) {
+    write(recorder_.ticksNow());
   }
 }
 
-void KeyRecorder::RecordingKeys::write() {
-  for (const KeyDown& key : held_) recorder_.line_(recordingEvent(recorder_.ticks(), key));
+void KeyRecorder::RecordingKeys::write(std::uint64_t tick) {
+  for (const KeyDown& key : held_) recorder_.line_(recordingEvent(tick, key));
   held_.clear();
 }
 
 void KeyRecorder::programStarting(KeySink& keys) {
   // The header needs the start tick, which the host knows once it has started; key-downs
-  // waiting at the start follow it.
+  // waiting at the start follow it, at tick 0.
   RecordingKeys recording(*this, keys);
   try {
     RelayHost::programStarting(recording);
@@ -39,7 +39,7 @@ void KeyRecorder::programStarting(KeySink& keys) {
     throw;
   }
   line_(recordingHeader(tickOfDay(), version_));
-  recording.write();
+  recording.write(0);
 }
 
 void KeyRecorder::collectKeyDowns(KeySink& keys) {
@@ -67,7 +67,7 @@ std::vector<std::string> KeyRecorder::closingLines() const {
   // the next tick ends it neither, and ends every frame before it. Keys the game never
   // read, written at an earlier tick, would reach the replay's frames before it; so would
   // those of a host call still under way.
-  const std::uint64_t cut = ticks() + 1;
+  const std::uint64_t cut = count_.ticks() + 1;
   std::vector<std::string> lines;
   for (const KeyDown& key : unwritten_) lines.push_back(recordingEvent(cut, key));
   if (active_ != nullptr) {

@@ -11,14 +11,16 @@
 #include <vector>
 
 #include "hosts/session/relay_host.h"
+#include "hosts/session/session_clock.h"
 
 namespace ringhunt {
 
 class KeyRecorder final : public RelayHost {
  public:
   // `line` receives each line of the recording, without its line feed, as it happens; the
-  // header names `version`, the program's.
-  KeyRecorder(Host& inner, std::string_view version, std::function<void(std::string_view)> line);
+  // header names `version`, the program's. The ticks are the session's `count`.
+  KeyRecorder(Host& inner, const TickCount& count, std::string_view version,
+              std::function<void(std::string_view)> line);
 
   // The game ended other than through the program's end (a closed window, a signal, a lost
   // display): the recording says at which tick a replay stops with the same frames, the
@@ -28,9 +30,6 @@ class KeyRecorder final : public RelayHost {
   // The lines cutShort would write now, the game going on: for a copy of the recording
   // taken while it runs, which the replay stopped at its cut plays as far as the game went.
   std::vector<std::string> closingLines() const;
-
-  // Ticks since program start, the count the recording's lines carry.
-  std::uint64_t ticksSinceStart() const { return ticks(); }
 
   void programStarting(KeySink& keys) override;
   void collectKeyDowns(KeySink& keys) override;
@@ -51,7 +50,7 @@ class KeyRecorder final : public RelayHost {
     RecordingKeys& operator=(const RecordingKeys&) = delete;
     ~RecordingKeys();
     KeyFate keyDown(const KeyDown& key) override;
-    void write();
+    void write(std::uint64_t tick);
     void drop() { held_.clear(); }
     const std::vector<KeyDown>& held() const { return held_; }
 
@@ -62,6 +61,10 @@ class KeyRecorder final : public RelayHost {
     int unwinding_ = std::uncaught_exceptions();
   };
 
+  // The tick of the host call under way: the one its wait counted, if any.
+  std::uint64_t ticksNow() const { return count_.ticksAt(tickOfDay()); }
+
+  const TickCount& count_;
   std::string_view version_;
   std::function<void(std::string_view)> line_;
   // The key-downs of the host call that ended the program, for cutShort.

@@ -1,26 +1,37 @@
 // The trace of a session played on any host, the replay tool's scripted one included: a
-// frame line after each frame and the closing "end T" or "limit T", ticks counted by the
-// rules clock, so a live game's trace and its replay's are the same by construction.
+// frame line after each frame and the closing "end T" or "limit T", ticks read from the
+// session's one count, so a live game's trace and its replay's are the same by construction.
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "formats/trace.h"
 #include "game/program.h"
-#include "hosts/session/relay_host.h"
+#include "hosts/session/session_clock.h"
+#include "platform/host.h"
+#include "platform/layer.h"
 
 namespace ringhunt {
 
-// Stacked over the host to count the ticks, and shown the frames as the game's observer.
-class LiveTrace final : public RelayHost, public GameObserver {
+// How a session's trace and recording close for a program that ended as `ended`: only the
+// program's own end with status 0 is an end a replay reaches too. A closed window, a signal,
+// Esc during a playback end the game from the host, and a fatal error ends it where a
+// replay would not (no display) or where a replay stopped a tick later shows the same
+// frames; all of these are cut short.
+enum class Closing : std::uint8_t { kEnd, kCutShort };
+Closing closingFor(const ProgramEnd& ended);
+
+// Shown the frames as the game's observer; the ticks come from the session's count.
+class LiveTrace final : public GameObserver {
  public:
   // `line` receives each trace line, without its line feed, as it happens.
-  LiveTrace(Host& inner, std::function<void(std::string_view)> line);
+  LiveTrace(const TickCount& count, std::function<void(std::string_view)> line);
 
-  // "end T" at the tick the program ended through its own end.
-  void end();
+  // The closing line for a program that ended as `ended` (closingFor).
+  void close(const ProgramEnd& ended);
   // "limit T": the run stopped as the clock would reach tick T (the scripted host's limit).
   void limit(std::uint64_t tick);
   // "limit T" for a game ended otherwise (a closed window, a signal, a lost display), T the
@@ -34,8 +45,18 @@ class LiveTrace final : public RelayHost, public GameObserver {
   void frameEnded(const GameState& state, FrameOutcome outcome, const Screen& screen) override;
 
  private:
+  const TickCount& count_;
   std::function<void(std::string_view)> line_;
   FrameTracer frames_;
 };
+
+// The one way a trace is run: the program over `host` with the session's ticks counted on
+// `count` (runCounted), `trace`, when given, shown every game and frame before `also`, and
+// the trace's closing line chosen from how the program ended. Anything thrown through the
+// run (the scripted host's tick limit, a failed write) leaves the trace to the caller.
+ProgramEnd runTraced(Host& host, TickCount& count, std::optional<Layer>& layer, LiveTrace* trace,
+                     GameObserver* also = nullptr,
+                     const std::function<void(std::uint64_t)>& ticksCounted = nullptr,
+                     const ProgramOnLayer& program = nullptr);
 
 }  // namespace ringhunt

@@ -3,8 +3,8 @@
 
 namespace ringhunt {
 
-Playback::Playback(Host& inner, ScriptEvents events)
-    : RelayHost(inner), events_(std::move(events)) {}
+Playback::Playback(Host& inner, const TickCount& count, ScriptEvents events)
+    : RelayHost(inner), count_(count), events_(std::move(events)) {}
 
 KeyFate Playback::PlayerKeys::keyDown(const KeyDown& key) {
   if (playback_.finished()) {
@@ -18,7 +18,7 @@ KeyFate Playback::PlayerKeys::keyDown(const KeyDown& key) {
 void Playback::programStarting(KeySink& keys) {
   PlayerKeys player(*this, keys);
   RelayHost::programStarting(player);
-  deliverDue(keys);
+  deliverDue(0, keys);
 }
 
 void Playback::collectKeyDowns(KeySink& keys) {
@@ -31,24 +31,24 @@ void Playback::holdEmptyPoll(KeySink& keys) {
   PlayerKeys player(*this, keys);
   RelayHost::holdEmptyPoll(player);
   endOnEscape();
-  deliverDue(keys);
+  deliverDueNow(keys);
 }
 
 bool Playback::waitOneTick(KeySink& keys) {
   PlayerKeys player(*this, keys);
   RelayHost::waitOneTick(player);
   endOnEscape();
-  const bool delivered = deliverDue(keys);
+  const bool delivered = deliverDueNow(keys);
   return delivered || player.passed();
 }
 
-bool Playback::deliverDue(KeySink& keys) {
-  return ringhunt::deliverDue(events_, next_, ticks(), keys);
+bool Playback::deliverDue(std::uint64_t tick, KeySink& keys) {
+  return ringhunt::deliverDue(events_, next_, tick, keys);
 }
 
 void Playback::endOnEscape() {
   if (!escapePressed_) return;
-  inner().closeDisplay();
+  RelayHost::closeDisplay();
   throw ProgramExit{0, EndedBy::kHost};
 }
 

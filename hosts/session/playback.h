@@ -8,12 +8,14 @@
 
 #include "formats/script.h"
 #include "hosts/session/relay_host.h"
+#include "hosts/session/session_clock.h"
 
 namespace ringhunt {
 
 class Playback final : public RelayHost {
  public:
-  Playback(Host& inner, ScriptEvents events);
+  // The events go out by the session's `count`.
+  Playback(Host& inner, const TickCount& count, ScriptEvents events);
 
   // True once every event of the recording has been handed over.
   bool finished() const { return next_ == events_.size(); }
@@ -37,11 +39,14 @@ class Playback final : public RelayHost {
     bool passed_ = false;
   };
 
-  // Hands over the events due by now; true when there were any.
-  bool deliverDue(KeySink& keys);
+  // Hands over the events due by `tick`; true when there were any.
+  bool deliverDue(std::uint64_t tick, KeySink& keys);
+  // Those due by the tick the wait beneath has just counted.
+  bool deliverDueNow(KeySink& keys) { return deliverDue(count_.ticksAt(tickOfDay()), keys); }
   // Ends the program when the player pressed Esc during the recording.
   void endOnEscape();
 
+  const TickCount& count_;
   ScriptEvents events_;
   std::size_t next_ = 0;
   bool escapePressed_ = false;

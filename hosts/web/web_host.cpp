@@ -21,7 +21,6 @@
 #include "formats/png_parts.h"
 #include "hosts/realtime/pacing_stats.h"
 #include "hosts/realtime/picture.h"
-#include "hosts/realtime/sweep_pictures.h"
 #include "hosts/realtime/tick_waits.h"
 #include "hosts/session/relay_host.h"
 #include "hosts/web/browser_pads.h"
@@ -131,6 +130,10 @@ struct WebHost::State final : WaitClock, WaitingWindow {
     }
   }
 
+  // Key-downs of the sweep stay for the next poll; the pads are read meanwhile, so that a
+  // button pressed and let go during the sweep is one of them.
+  void sweepPictureShown() override { takePadEvents(); }
+
   bool deliver(KeySink& keys);
   void takePadEvents();
   // Ends the game at once when the page made a request its handler takes.
@@ -154,7 +157,6 @@ struct WebHost::State final : WaitClock, WaitingWindow {
   std::deque<KeyDown> arrived;
   bool listening = false;
   bool fatalShown = false;
-  std::int64_t sweepStartNs = 0;
   std::function<bool()> considerPageRequest;
   std::optional<std::uint32_t> nextStartTick;
   BrowserPads pads;
@@ -341,16 +343,7 @@ void WebHost::reportFatal(std::string_view report) {
 
 void WebHost::sweepRowDone(int y) {
   State& s = *state_;
-  if (s.screen == nullptr) return;
-  if (y == 0) s.sweepStartNs = pageNowNs();
-  if (!sweepPictureAfterRow(y)) return;
-  s.present();
-  // Key-downs of the sweep stay for the next poll; the pads are read meanwhile, so that a
-  // button pressed and let go during the sweep is one of them.
-  s.sleepUntil(sweepPictureEndsNs(s.sweepStartNs, y));
-  s.takePadEvents();
-  // The ticks the sweep's second passes over are the pacing the rules ask for, no stall.
-  s.waits.hostPaced(s.sweepStartNs, pageNowNs());
+  if (s.screen != nullptr) s.waits.sweepRowDone(s, y);
 }
 
 void WebHost::finish(int status) {

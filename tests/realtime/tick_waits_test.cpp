@@ -100,6 +100,39 @@ TEST_F(Waits, AWaitBeforeTheStartLaysTheGridThen) {
   EXPECT_EQ(figures.ticks, 2u);
 }
 
+// The death sweep: a picture every eight rows and after the last, each held to its moment,
+// the whole a second, and neither the sweep's ticks nor the wait after it a stall. The
+// window's own events are seen after each picture.
+TEST_F(Waits, TheSweepTakesItsSecondInPicturesWithoutAStall) {
+  struct SweepWindow final : WaitingWindow {
+    explicit SweepWindow(StepClock& c) : clock(c) {}
+    void present() override { presentedAt.push_back(clock.now); }
+    void presentIfWanted() override {}
+    bool pumpEvents(KeySink&) override { return false; }
+    bool waitForEvent(int timeoutMs, KeySink&) override {
+      clock.now += timeoutMs * kNsPerMs;
+      return false;
+    }
+    void sweepPictureShown() override { shownAt.push_back(clock.now); }
+    StepClock& clock;
+    std::vector<std::int64_t> presentedAt, shownAt;
+  } sweepWindow{clock};
+  TickWaits waits(clock, figures);
+  waits.start();
+  waits.waitOneTick(sweepWindow, sink);
+  sweepWindow.presentedAt.clear();
+  const std::int64_t start = clock.now;
+  for (int y = 0; y <= 200; ++y) waits.sweepRowDone(sweepWindow, y);
+  ASSERT_EQ(sweepWindow.presentedAt.size(), 26u);
+  EXPECT_EQ(sweepWindow.presentedAt.front(), start);
+  EXPECT_EQ(sweepWindow.shownAt.front(), start + 30 * kNsPerMs);
+  EXPECT_EQ(sweepWindow.shownAt.back(), start + kNsPerSecond);
+  EXPECT_EQ(figures.ticks, 1u);  // the sweep counts no tick of its own
+  waits.waitOneTick(sweepWindow, sink);
+  EXPECT_EQ(figures.ticks, 2u);
+  EXPECT_EQ(figures.stalled, 0u);
+}
+
 // The monotonic clock and its sleep, CPU time that busy work adds to (the thread's within the
 // process's, and no more of it than the time that passed), and the local time of day.
 TEST(SystemClock, ReadsTheSystemsClocks) {
