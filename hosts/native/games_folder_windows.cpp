@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "formats/file_system.h"
-#include "formats/windows_text.h"
+#include "formats/wide_text_windows.h"
 
 namespace ringhunt {
 namespace {
