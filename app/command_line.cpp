@@ -1,16 +1,11 @@
-// The command-line parser over getopt_long, and the usage and help texts from the same table.
+// The command-line parser, and the usage and help texts from the same table.
 #include "app/command_line.h"
-
-#include <getopt.h>
 
 #include "formats/script.h"
 #include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {
-
-// getopt_long reports a long option by this value plus its row.
-constexpr int kRowBase = 256;
 
 std::string dashed(const OptionForm& form) { return "--" + std::string(form.name); }
 
@@ -41,76 +36,11 @@ Status unknownOption(std::span<const OptionForm> table, std::string_view arg) {
 
 std::variant<CommandLine, Status> parseCommandLine(std::span<const OptionForm> table,
                                                    const std::vector<std::string>& args) {
-  std::vector<std::string> words;
-  words.reserve(args.size() + 1);
-  words.emplace_back("program");
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  // Leading '-': operands come back in order as value 1, whatever POSIXLY_CORRECT says;
-  // then ':': a missing value is reported as ':' and nothing is printed.
-  std::string shortOptions = "-:";
-  std::vector<std::string> names;
-  names.reserve(table.size());
-  std::vector<option> longOptions;
-  for (std::size_t row = 0; row < table.size(); ++row) {
-    const OptionForm& form = table[row];
-    names.emplace_back(form.name);
-    const int hasArg = form.value == OptionValue::kNone ? no_argument : required_argument;
-    longOptions.push_back(
-        {names.back().c_str(), hasArg, nullptr, kRowBase + static_cast<int>(row)});
-    if (form.shortName != 0) {
-      shortOptions += form.shortName;
-      if (hasArg == required_argument) shortOptions += ':';
-    }
-  }
-  longOptions.push_back({nullptr, 0, nullptr, 0});
-
-  const auto rowOfShort = [&](int c) -> std::optional<std::size_t> {
-    for (std::size_t row = 0; row < table.size(); ++row) {
-      if (table[row].shortName != 0 && table[row].shortName == c) return row;
-    }
-    return std::nullopt;
-  };
-
   CommandLine line;
   std::vector<bool> seen(table.size(), false);
-  const int argc = static_cast<int>(words.size());
-  // getopt_long keeps its place in the C library's variables; 0 starts it afresh, so the
-  // parser can be used again in one process.
-  optind = 0;
-  opterr = 0;
-  for (;;) {
-    const int c = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
-    if (c == -1) break;
-    const std::string_view current = argv[static_cast<std::size_t>(optind - 1)];
-    if (c == 1) {
-      line.operands.emplace_back(optarg);
-      continue;
-    }
-    if (c == ':') {
-      const auto row =
-          optopt >= kRowBase ? std::optional<std::size_t>(optopt - kRowBase) : rowOfShort(optopt);
-      return usageError("option " + (row ? dashed(table[*row]) : quoted(current)) +
-                        " needs a value");
-    }
-    if (c == '?') {
-      if (optopt >= kRowBase) {
-        return usageError("option " + dashed(table[static_cast<std::size_t>(optopt - kRowBase)]) +
-                          " takes no value");
-      }
-      if (optopt != 0)
-        return usageError("unknown option " + quoted(std::string("-") + static_cast<char>(optopt)));
-      return unknownOption(table, current);
-    }
-    const std::size_t row =
-        c >= kRowBase ? static_cast<std::size_t>(c - kRowBase) : rowOfShort(c).value_or(0);
+  // Records the option of `row` once its value is known.
+  const auto take = [&](std::size_t row, std::string value, bool separateWord) -> Status {
     const OptionForm& form = table[row];
-    std::string value = optarg != nullptr ? optarg : "";
-    const bool separateWord =
-        optarg != nullptr && optarg == argv[static_cast<std::size_t>(optind - 1)];
     if (form.value == OptionValue::kFile && value.empty()) {
       return usageError("option " + dashed(form) + " needs a file name");
     }
@@ -123,9 +53,89 @@ std::variant<CommandLine, Status> parseCommandLine(std::span<const OptionForm> t
     if (seen[row]) return usageError("option " + dashed(form) + " given twice");
     seen[row] = true;
     line.options.push_back({row, std::move(value)});
-    if (form.endsParsing) return line;
+    return {};
+  };
+
+  std::size_t next = 0;
+  while (next < args.size()) {
+    const std::string& arg = args[next++];
+    if (arg == "--") break;
+    // A word that is not an option, "-" included, is an operand where it stands.
+    if (arg.size() < 2 || arg.front() != '-') {
+      line.operands.push_back(arg);
+      continue;
+    }
+    std::size_t row = 0;
+    if (arg.starts_with("--")) {
+      const std::string_view body = std::string_view(arg).substr(2);
+      const std::size_t equals = body.find('=');
+      const std::string_view typed = body.substr(0, equals);
+      // The name given in full, else the one name it abbreviates.
+      std::optional<std::size_t> found;
+      std::size_t matches = 0;
+      for (std::size_t candidate = 0; candidate < table.size() && !typed.empty(); ++candidate) {
+        if (table[candidate].name == typed) {
+          found = candidate;
+          matches = 1;
+          break;
+        }
+        if (table[candidate].name.starts_with(typed)) {
+          found = candidate;
+          ++matches;
+        }
+      }
+      if (matches != 1) return unknownOption(table, arg);
+      row = *found;
+      const OptionForm& form = table[row];
+      std::string value;
+      bool separateWord = false;
+      if (form.value == OptionValue::kNone) {
+        if (equals != std::string_view::npos) {
+          return usageError("option " + dashed(form) + " takes no value");
+        }
+      } else if (equals != std::string_view::npos) {
+        value = std::string(body.substr(equals + 1));
+      } else if (next < args.size()) {
+        value = args[next++];
+        separateWord = true;
+      } else {
+        return usageError("option " + dashed(form) + " needs a value");
+      }
+      if (Status taken = take(row, std::move(value), separateWord); !taken.ok()) return taken;
+      if (form.endsParsing) return line;
+      continue;
+    }
+    // One or more one-letter options after a single '-'; a value, when the option takes
+    // one, is the rest of the word or else the next word.
+    for (std::size_t at = 1; at < arg.size(); ++at) {
+      const char letter = arg[at];
+      std::optional<std::size_t> found;
+      for (std::size_t candidate = 0; candidate < table.size(); ++candidate) {
+        if (table[candidate].shortName != 0 && table[candidate].shortName == letter) {
+          found = candidate;
+        }
+      }
+      if (!found) return usageError("unknown option " + quoted(std::string("-") + letter));
+      row = *found;
+      const OptionForm& form = table[row];
+      std::string value;
+      bool separateWord = false;
+      if (form.value != OptionValue::kNone) {
+        if (at + 1 < arg.size()) {
+          value = arg.substr(at + 1);
+        } else if (next < args.size()) {
+          value = args[next++];
+          separateWord = true;
+        } else {
+          return usageError("option " + dashed(form) + " needs a value");
+        }
+        at = arg.size();
+      }
+      if (Status taken = take(row, std::move(value), separateWord); !taken.ok()) return taken;
+      if (form.endsParsing) return line;
+    }
   }
-  for (int i = optind; i < argc; ++i) line.operands.emplace_back(argv[static_cast<std::size_t>(i)]);
+  for (; next < args.size(); ++next) line.operands.push_back(args[next]);
   return line;
 }
 

@@ -1,5 +1,5 @@
 // Command lines of the programs: each program's one table of options drives both the parsing
-// (the C library's getopt_long) and its --help text, so the two cannot disagree. Usage errors
+// and its --help text, so the two cannot disagree. Usage errors
 // are one line each.
 #pragma once
 #include <cstdint>

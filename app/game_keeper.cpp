@@ -2,6 +2,7 @@
 // closed, the rank told and the keep rule applied when a game ends.
 #include "app/game_keeper.h"
 
+#include "formats/file_system.h"
 #include "formats/recording.h"
 #include "formats/script.h"
 #include "platform/quoted.h"
@@ -9,7 +10,8 @@
 namespace ringhunt {
 
 KeptPlaces KeptPlaces::inside(const std::string& dataFolder) {
-  return {pathInside(dataFolder, "games"), pathInside(dataFolder, "games.cache")};
+  return {file_system::insideFolder(dataFolder, "games"),
+          file_system::insideFolder(dataFolder, "games.cache")};
 }
 
 namespace {
@@ -37,11 +39,11 @@ bool mendTorn(const std::string& path) {
 std::vector<std::string> closeAbandoned(const KeptFolder& folder, const std::string& games) {
   std::vector<std::string> closed;
   for (const std::string& name : folder.torn) {
-    if (mendTorn(pathInside(games, name))) closed.push_back(name);
+    if (mendTorn(file_system::insideFolder(games, name))) closed.push_back(name);
   }
   for (const auto& [name, file] : folder.files) {
     if (!file.ours || file.summary.closed) continue;
-    auto taken = HeldFile::takeOver(pathInside(games, name));
+    auto taken = HeldFile::takeOver(file_system::insideFolder(games, name));
     auto* held = std::get_if<HeldFile>(&taken);
     if (held == nullptr) continue;  // held by a run still going, or not ours to write
     if (held->write(recordingCutShort(file.summary.stopTick) + "\n").ok() && held->sync().ok()) {
@@ -80,7 +82,7 @@ Status GameKeeper::displayOpened() {
   // reused.
   for (int attempt = 1; attempt <= 100 && !file_ && failure_.ok(); ++attempt) {
     const std::string name = keptFileName(now, attempt);
-    const std::string path = pathInside(settings_.places.games, name);
+    const std::string path = file_system::insideFolder(settings_.places.games, name);
     auto created = HeldFile::create(path);
     if (auto* held = std::get_if<HeldFile>(&created)) {
       file_.emplace(std::move(*held));
@@ -155,8 +157,8 @@ void GameKeeper::gameEnded() {
     break;
   }
   for (const std::string& name : filesNotKept(*folder, settings_.keep, *name_)) {
-    const std::string path = pathInside(settings_.places.games, name);
-    if (!HeldFile::heldElsewhere(path)) removeKeptFile(path);
+    const std::string path = file_system::insideFolder(settings_.places.games, name);
+    if (!HeldFile::heldElsewhere(path)) file_system::removeFile(path);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "formats/file_system.h"
 #include "formats/output_file.h"
 #include "formats/script.h"
 #include "game/program.h"
@@ -251,7 +252,7 @@ std::variant<KeptFolder, Status> listKeptGames(const KeptListingOptions& options
   KeptFolder folder;
   for (const FolderEntry& entry : entries) {
     if (entry.name.starts_with('.')) continue;  // the system's and editors' own files
-    const std::string path = pathInside(options.folder, entry.name);
+    const std::string path = file_system::insideFolder(options.folder, entry.name);
     const auto skip = [&](const std::string& why) {
       folder.skipped.push_back(quotedPath(path) + ": " + why);
     };

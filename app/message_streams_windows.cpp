@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/windows_text.h"
+#include "formats/wide_text_windows.h"
 
 namespace ringhunt {
 namespace {

@@ -20,6 +20,7 @@
 #include "app/ringhunt_options.h"
 #include "app/session.h"
 #include "app/version.h"
+#include "formats/file_system.h"
 #include "formats/link.h"
 #include "formats/output_file.h"
 #include "formats/script.h"
@@ -112,7 +113,7 @@ int printScores(const RinghuntSettings& settings) {
     return reported(Status::message("no data folder to read kept games from (HOME is not set)", 1));
   const KeptPlaces places = KeptPlaces::inside(*data);
   KeptFolder folder;
-  if (isFolder(places.games)) {
+  if (file_system::lookUp(places.games).kind == file_system::FoundFile::Kind::kFolder) {
     auto listed = listKeptGames({places.games, places.cache, std::string(kVersion), {}});
     if (const auto* failure = std::get_if<Status>(&listed)) {
       return reported(Status::failed("read the games folder", places.games, failure->reason));
@@ -152,7 +153,7 @@ std::variant<Watched, Status> findWatched(const std::string& what) {
     if (!data) return Status::message("--watch " + what + ": no data folder (HOME is not set)", 1);
     const KeptPlaces places = KeptPlaces::inside(*data);
     std::optional<KeptFolder> folder;
-    if (isFolder(places.games)) {
+    if (file_system::lookUp(places.games).kind == file_system::FoundFile::Kind::kFolder) {
       auto listed = listKeptGames({places.games, places.cache, std::string(kVersion), {}});
       if (auto* found = std::get_if<KeptFolder>(&listed)) folder = std::move(*found);
     }
@@ -171,7 +172,7 @@ std::variant<Watched, Status> findWatched(const std::string& what) {
         }
       }
       if (latest == nullptr) return Status::message("--watch last: no game kept yet", 1);
-      path = pathInside(places.games, latestName);
+      path = file_system::insideFolder(places.games, latestName);
     }
   }
   auto read = readSmallRegularFile(path, kLargestKeptFile);

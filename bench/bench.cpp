@@ -32,7 +32,7 @@ namespace {
 class JumpingClockHost final : public Host {
  public:
   void programStarting(KeySink&) override {}
-  std::optional<std::string> openDisplay(const Screen&) override { return std::nullopt; }
+  Status openDisplay(const Screen&) override { return {}; }
   std::uint32_t tickOfDay() const override { return tick_++ % kTicksPerDay; }
   void collectKeyDowns(KeySink&) override {}
   void holdEmptyPoll(KeySink&) override {}

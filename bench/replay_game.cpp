@@ -1,13 +1,13 @@
 // The benchmarks' game: its script and the shape of its trace.
 #include "bench/replay_game.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #include "app/replay.h"
+#include "formats/file_system.h"
 
 namespace ringhunt {
 
@@ -24,26 +24,31 @@ std::string oneGameScript() {
 }
 
 TempScript::TempScript() {
-  char name[] = "/tmp/ringhunt-bench-XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) std::abort();
-  path = name;
+  const std::string beside =
+      (std::filesystem::temp_directory_path() / "ringhunt-bench.script").string();
+  const file_system::OpenedFile opened = file_system::createTemporaryBeside(beside, path);
+  if (opened.stream == nullptr) std::abort();
   const std::string text = oneGameScript();
-  if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
-  close(fd);
+  const bool written = std::fwrite(text.data(), 1, text.size(), opened.stream) == text.size();
+  if (std::fclose(opened.stream) != 0 || !written) std::abort();
 }
 
-TempScript::~TempScript() { unlink(path.c_str()); }
+TempScript::~TempScript() { file_system::removeFile(path); }
 
 GameShape traceShape(const std::string& script) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* trace = open_memstream(&text, &size);
+  std::FILE* trace = std::tmpfile();
+  if (trace == nullptr) std::abort();
   const int status = runReplay({"--trace", "-", script}, {stdin, trace, stderr});
+  std::string text;
+  std::rewind(trace);
+  char piece[65536];
+  for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, trace)) > 0;) {
+    text.append(piece, got);
+  }
   std::fclose(trace);
   GameShape shape;
   bool lost = false;
-  std::string_view rest(text, size);
+  std::string_view rest(text);
   std::string_view last;
   while (!rest.empty()) {
     const std::size_t feed = rest.find('\n');
@@ -55,7 +60,6 @@ GameShape traceShape(const std::string& script) {
     }
   }
   shape.lostThenEnded = status == 0 && lost && last.starts_with("end ");
-  std::free(text);
   return shape;
 }
 

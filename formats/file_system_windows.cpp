@@ -17,7 +17,7 @@
 #include <random>
 #include <utility>
 
-#include "formats/windows_text.h"
+#include "formats/wide_text_windows.h"
 
 namespace ringhunt {
 namespace file_system {

@@ -1,7 +1,8 @@
 // The folder of kept games as the system gives it: where it is, its entries as they stand
 // (links and devices named, never followed), a recording's file created and held under a
-// lock while its session writes it, files read only when they are regular and small enough,
-// and files removed. One source a system.
+// lock while its session writes it, and files read only when they are regular and small
+// enough. One source a system. Names are joined, folders told and files removed by the file
+// system's primitives (formats/file_system.h).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -28,12 +29,6 @@ struct DataEnvironment {
 // XDG rules say), else ~/.local/share/ringhunt on POSIX; %LOCALAPPDATA%\ringhunt on Windows.
 // Nullopt when the environment names none.
 std::optional<std::string> dataFolderOf(const DataEnvironment& environment);
-
-// `name` inside `folder`, with one separator between them however `folder` ends.
-std::string pathInside(const std::string& folder, std::string_view name);
-
-// True when `path` is a folder (a link to one included).
-bool isFolder(const std::string& path);
 
 // Makes `path` and the folders above it that are missing (new ones for this user only).
 // Every failure here carries only its reason, in the system's or this file's words.
@@ -87,8 +82,5 @@ class HeldFile {
   explicit HeldFile(std::unique_ptr<Handle> handle);
   std::unique_ptr<Handle> handle_;
 };
-
-// Removes the file at `path`.
-Status removeKeptFile(const std::string& path);
 
 }  // namespace ringhunt

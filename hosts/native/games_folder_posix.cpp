@@ -12,7 +12,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+
+#include "formats/file_system.h"
 
 namespace ringhunt {
 namespace {
@@ -23,7 +24,7 @@ std::optional<std::string> variable(const char* name) {
   return std::string(value);
 }
 
-std::string reason() { return std::strerror(errno); }
+std::string reason() { return file_system::reason(errno); }
 
 // A failure told by the system's or this file's words alone.
 Status failed(std::string why) { return Status::message(std::move(why), 1); }
@@ -36,22 +37,11 @@ DataEnvironment DataEnvironment::fromProcess() {
 
 std::optional<std::string> dataFolderOf(const DataEnvironment& environment) {
   if (environment.dataHome && environment.dataHome->starts_with('/')) {
-    return pathInside(*environment.dataHome, "ringhunt");
+    return file_system::insideFolder(*environment.dataHome, "ringhunt");
   }
   if (!environment.home || environment.home->empty()) return std::nullopt;
-  return pathInside(pathInside(*environment.home, ".local/share"), "ringhunt");
-}
-
-std::string pathInside(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-bool isFolder(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return file_system::insideFolder(file_system::insideFolder(*environment.home, ".local/share"),
+                                   "ringhunt");
 }
 
 Status makeFolders(const std::string& path) {
@@ -199,11 +189,6 @@ Status HeldFile::truncate(std::uint64_t size) {
 
 Status HeldFile::sync() {
   if (fdatasync(handle_->fd) == 0 || errno == EINVAL) return {};
-  return failed(reason());
-}
-
-Status removeKeptFile(const std::string& path) {
-  if (unlink(path.c_str()) == 0) return {};
   return failed(reason());
 }
 

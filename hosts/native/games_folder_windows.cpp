@@ -8,7 +8,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "formats/windows_text.h"
+#include "formats/file_system.h"
+#include "formats/wide_text_windows.h"
 
 namespace ringhunt {
 namespace {
@@ -63,19 +64,7 @@ DataEnvironment DataEnvironment::fromProcess() {
 
 std::optional<std::string> dataFolderOf(const DataEnvironment& environment) {
   if (!environment.localAppData || environment.localAppData->empty()) return std::nullopt;
-  return pathInside(*environment.localAppData, "ringhunt");
-}
-
-std::string pathInside(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  path += name;
-  return path;
-}
-
-bool isFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return file_system::insideFolder(*environment.localAppData, "ringhunt");
 }
 
 Status makeFolders(const std::string& path) {
@@ -97,7 +86,7 @@ Status makeFolders(const std::string& path) {
 
 std::variant<std::vector<FolderEntry>, Status> folderEntries(const std::string& folder) {
   WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW(wide(pathInside(folder, "*")).c_str(), &found);
+  HANDLE search = FindFirstFileW(wide(file_system::insideFolder(folder, "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return failed(reason());
   std::vector<FolderEntry> entries;
   do {
@@ -244,11 +233,6 @@ Status HeldFile::truncate(std::uint64_t size) {
 
 Status HeldFile::sync() {
   if (FlushFileBuffers(handle_->file) != 0) return {};
-  return failed(reason());
-}
-
-Status removeKeptFile(const std::string& path) {
-  if (DeleteFileW(wide(path).c_str()) != 0) return {};
   return failed(reason());
 }
 

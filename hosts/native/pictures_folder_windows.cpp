@@ -2,7 +2,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
-#include "formats/windows_text.h"
+#include "formats/wide_text_windows.h"
 #include "hosts/native/screenshot.h"
 
 namespace ringhunt {

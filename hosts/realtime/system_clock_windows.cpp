@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "hosts/realtime/waitable_timer_clock.h"
+#include "hosts/realtime/waitable_timer_clock_windows.h"
 
 namespace ringhunt {
 

@@ -1,7 +1,7 @@
 // The performance counter and the waitable timer. The timer is set to a relative wait: the
 // counter and the timer's own absolute time are different clocks, and only the counter's
 // moments are known to the caller.
-#include "hosts/realtime/waitable_timer_clock.h"
+#include "hosts/realtime/waitable_timer_clock_windows.h"
 
 #include <windows.h>
 
