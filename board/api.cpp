@@ -22,9 +22,28 @@ ApiResponse refusal(int status, const std::string& message) {
 }
 
 ApiResponse answer(int status, const json& body) {
-  // Names are the players' own text: kept as given, and \u-escaped where they are not ASCII,
-  // so that no byte of the answer is read as markup by anything that shows it raw.
-  return {status, "application/json", body.dump(-1, ' ', true)};
+  // Names are the players' own text: kept as given, and \u-escaped where they are not ASCII
+  // or are markup's own characters, so that nothing that shows the answer raw, or puts it
+  // in a page, reads a name as markup. Outside strings JSON has none of these characters.
+  const std::string dumped = body.dump(-1, ' ', true);
+  std::string escaped;
+  escaped.reserve(dumped.size());
+  for (char c : dumped) {
+    switch (c) {
+      case '<':
+        escaped += "\\u003c";
+        break;
+      case '>':
+        escaped += "\\u003e";
+        break;
+      case '&':
+        escaped += "\\u0026";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return {status, "application/json", escaped};
 }
 
 // "2026-12-25T11:30:00.123Z"
@@ -103,7 +122,9 @@ constexpr std::uint32_t kLargestBoardLimit = 100;
 
 }  // namespace
 
-bool isApiTarget(std::string_view target) { return target == "/api" || target.starts_with("/api/"); }
+bool isApiTarget(std::string_view target) {
+  return target == "/api" || target.starts_with("/api/");
+}
 
 StorePool::StorePool(std::vector<std::unique_ptr<Store>> stores) : idle_(std::move(stores)) {}
 
@@ -139,7 +160,8 @@ bool RateLimit::allow(const std::string& client, std::int64_t nowMillis) {
   }
   auto [it, isNew] = buckets_.try_emplace(client, Bucket{static_cast<double>(burst_), nowMillis});
   Bucket& bucket = it->second;
-  const auto elapsed = static_cast<double>(std::max<std::int64_t>(0, nowMillis - bucket.lastMillis));
+  const auto elapsed =
+      static_cast<double>(std::max<std::int64_t>(0, nowMillis - bucket.lastMillis));
   bucket.tokens = std::min<double>(burst_, bucket.tokens + elapsed * refillPerMilli);
   bucket.lastMillis = nowMillis;
   if (bucket.tokens < 1) return false;
@@ -294,7 +316,8 @@ ApiResponse Api::board(const ApiRequest& request, std::string_view query) {
 }
 
 ApiResponse Api::recording(std::string_view hash) {
-  if (!isHash(hash)) return refusal(404, "a game is named by its SHA-256, 64 lower-case hex digits");
+  if (!isHash(hash))
+    return refusal(404, "a game is named by its SHA-256, 64 lower-case hex digits");
   std::optional<std::string> text;
   {
     const StorePool::Lease store = stores_.borrow();

@@ -125,8 +125,8 @@ std::variant<std::string, std::string> defaultDatabase() {
   std::filesystem::create_directories(folder, error);
   if (error) {
     return std::variant<std::string, std::string>(
-        std::in_place_index<1>, "cannot make " + quotedPath(folder.string()) + ": " +
-                                    error.message());
+        std::in_place_index<1>,
+        "cannot make " + quotedPath(folder.string()) + ": " + error.message());
   }
   ::chmod(folder.c_str(), 0700);
   return std::variant<std::string, std::string>(std::in_place_index<0>,
@@ -148,8 +148,8 @@ int verifyAll(Store& store) {
     const Verdict verdict = verifyRecording(recording, limits);
     if (const auto* refused = std::get_if<Refusal>(&verdict)) {
       ++differing;
-      std::printf("%s %s: refused now: %s\n", entry.hash.c_str(), ringhunt::quoted(entry.name).c_str(),
-                  refused->message.c_str());
+      std::printf("%s %s: refused now: %s\n", entry.hash.c_str(),
+                  ringhunt::quoted(entry.name).c_str(), refused->message.c_str());
       return;
     }
     const Verified& now = std::get<Verified>(verdict);
@@ -194,9 +194,10 @@ int run(const std::vector<std::string>& args) {
     return fail(2, error->message + " (see ringhunt-board --help)");
   }
   if (options.help) {
-    std::printf("%s\n\nServes the score board: every game submitted is replayed before it is an "
-                "entry.\n\nOptions:\n%s",
-                usageText("ringhunt-board", forms, "").c_str(), optionsHelp(forms).c_str());
+    std::printf(
+        "%s\n\nServes the score board: every game submitted is replayed before it is an "
+        "entry.\n\nOptions:\n%s",
+        usageText("ringhunt-board", forms, "").c_str(), optionsHelp(forms).c_str());
     return 0;
   }
   if (options.version) {
@@ -237,7 +238,8 @@ int run(const std::vector<std::string>& args) {
   ServerSettings settings;
   if (options.listen) {
     const auto address = listenAddress(*options.listen);
-    if (!address) return fail(2, "--listen takes ADDR:PORT, not " + ringhunt::quoted(*options.listen));
+    if (!address)
+      return fail(2, "--listen takes ADDR:PORT, not " + ringhunt::quoted(*options.listen));
     settings.address = address->first;
     settings.port = address->second;
   }

@@ -125,8 +125,8 @@ class PostgresStore final : public Store {
   }
 
   std::optional<std::string> recording(const std::string& hash) override {
-    const Result rows = run("SELECT recording FROM entries WHERE hash = ?1",
-                            Parameters().text(hash));
+    const Result rows =
+        run("SELECT recording FROM entries WHERE hash = ?1", Parameters().text(hash));
     if (PQntuples(rows.get()) == 0) return std::nullopt;
     return bytesOf(rows.get(), 0, 0);
   }

@@ -4,7 +4,6 @@
 #include "board/server.h"
 
 #include <atomic>
-#include <utility>
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ringhunt::board {
@@ -86,14 +86,14 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void onRead(beast::error_code error, std::size_t) {
     if (error == http::error::body_limit) {
-      Response response = jsonError(http::status::payload_too_large, 11,
-                                    "the request is larger than 2 MiB");
+      Response response =
+          jsonError(http::status::payload_too_large, 11, "the request is larger than 2 MiB");
       response.keep_alive(false);
       return send(std::move(response));
     }
-    const bool unreadable = error && error.category() == http::make_error_code(http::error::bad_target).category() &&
-                            error != http::error::end_of_stream &&
-                            error != http::error::partial_message;
+    const bool unreadable =
+        error && error.category() == http::make_error_code(http::error::bad_target).category() &&
+        error != http::error::end_of_stream && error != http::error::partial_message;
     if (unreadable) {
       // Answered once, then the connection closes: what follows a request the parser cannot
       // read cannot be trusted to start another.
@@ -139,20 +139,20 @@ class Session : public std::enable_shared_from_this<Session> {
     const bool keepAlive = request.keep_alive();
     // The connection's timer would cut the replay short: it waits for the worker instead.
     stream_.expires_never();
-    asio::post(state_.workers, [self = shared_from_this(), call = std::move(call), version,
-                                keepAlive]() mutable {
-      ApiResponse answer = self->state_.api.handle(call);
-      --self->state_.waiting;
-      Response response{static_cast<http::status>(answer.status), version};
-      response.set(http::field::content_type, answer.contentType);
-      response.set(http::field::cache_control, "no-store");
-      response.body() = std::move(answer.body);
-      response.keep_alive(keepAlive);
-      asio::dispatch(self->stream_.get_executor(),
-                     [self, response = std::move(response)]() mutable {
-                       self->send(std::move(response));
-                     });
-    });
+    asio::post(state_.workers,
+               [self = shared_from_this(), call = std::move(call), version, keepAlive]() mutable {
+                 ApiResponse answer = self->state_.api.handle(call);
+                 --self->state_.waiting;
+                 Response response{static_cast<http::status>(answer.status), version};
+                 response.set(http::field::content_type, answer.contentType);
+                 response.set(http::field::cache_control, "no-store");
+                 response.body() = std::move(answer.body);
+                 response.keep_alive(keepAlive);
+                 asio::dispatch(self->stream_.get_executor(),
+                                [self, response = std::move(response)]() mutable {
+                                  self->send(std::move(response));
+                                });
+               });
   }
 
   Response siteResponse(const Request& request) const {
@@ -191,8 +191,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void send(Response response) {
     response.set(http::field::server, "ringhunt-board");
     response.set("X-Content-Type-Options", "nosniff");
-    if (response.body().size() > 0 || response.find(http::field::content_length) ==
-                                           response.end()) {
+    if (response.body().size() > 0 ||
+        response.find(http::field::content_length) == response.end()) {
       response.prepare_payload();
     }
     response_ = std::make_shared<Response>(std::move(response));
@@ -341,9 +341,10 @@ int serve(Api& api, const ServerSettings& settings,
     acceptor.close();
     io.stop();
   });
-  const std::string where = bound.address().is_v6()
-                                ? "[" + bound.address().to_string() + "]:" + std::to_string(bound.port())
-                                : bound.address().to_string() + ":" + std::to_string(bound.port());
+  const std::string where =
+      bound.address().is_v6()
+          ? "[" + bound.address().to_string() + "]:" + std::to_string(bound.port())
+          : bound.address().to_string() + ":" + std::to_string(bound.port());
   ready(where);
 
   // Two threads for the sockets: the work that takes time is the workers'.

@@ -24,10 +24,9 @@ class SqliteStore final : public Store {
  public:
   explicit SqliteStore(const std::string& path) {
     sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(path.c_str(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                           SQLITE_OPEN_NOMUTEX,
-                                       nullptr);
+    const int opened =
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     db_.reset(db);
     if (opened != SQLITE_OK) fail("cannot open the database " + path);
     // Several connections (workers, and other processes such as --verify) share the file;
@@ -132,10 +131,11 @@ class SqliteStore final : public Store {
   }
   static std::string columnText(Statement& statement, int column) {
     const auto* text = sqlite3_column_text(statement.get(), column);
-    return text == nullptr ? std::string()
-                           : std::string(reinterpret_cast<const char*>(text),
-                                         static_cast<std::size_t>(
-                                             sqlite3_column_bytes(statement.get(), column)));
+    return text == nullptr
+               ? std::string()
+               : std::string(
+                     reinterpret_cast<const char*>(text),
+                     static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), column)));
   }
   static std::string blobText(Statement& statement, int column) {
     const void* blob = sqlite3_column_blob(statement.get(), column);

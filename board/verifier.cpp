@@ -72,8 +72,8 @@ std::string_view majorOf(std::string_view version) { return version.substr(0, ve
 
 Verdict verifyRecording(std::string_view text, const VerifyLimits& limits) {
   if (text.size() > limits.maxBytes) {
-    return Refusal{413, "the recording is larger than " + std::to_string(limits.maxBytes >> 10) +
-                            " KiB"};
+    return Refusal{
+        413, "the recording is larger than " + std::to_string(limits.maxBytes >> 10) + " KiB"};
   }
   if (!text.starts_with(kRecordingHeaderStart)) {
     return Refusal{422, "not a recording: its first line is not \"" +
