@@ -3,6 +3,7 @@
 // replay, the database). A slow client costs a timer and a buffer, never a thread.
 #include "board/server.h"
 
+// Boost 1.74's Asio uses std::exchange without including <utility> itself.
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
