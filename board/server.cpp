@@ -4,6 +4,9 @@
 #include "board/server.h"
 
 // Boost 1.74's Asio uses std::exchange without including <utility> itself.
+// clang-format off
+#include <utility>
+// clang-format on
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
@@ -14,7 +17,6 @@
 #include <memory>
 #include <system_error>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace ringhunt::board {
