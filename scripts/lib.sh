@@ -1,11 +1,15 @@
 # Shared by the developer scripts: the Debian packages the project needs and the build step.
 
+# The second line: the score board's server (board/), Beast and Asio from Boost, JSON,
+# SQLite, libpq and OpenSSL's SHA-256.
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libdeflate-dev
-                libgif-dev)
+                libgif-dev
+                libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev)
 # clang-16: the sanitizer and fuzz build (with its libFuzzer, libclang-rt-16-dev);
 # llvm-16 brings its llvm-symbolizer, without which LeakSanitizer cannot match the
 # suppressions of tests/lsan.supp against system libraries.
-TEST_PACKAGES=(libgtest-dev libgmock-dev clang-16 libclang-rt-16-dev llvm-16
+# python3 and postgresql: the board's process tests (a throwaway PostgreSQL cluster).
+TEST_PACKAGES=(libgtest-dev libgmock-dev clang-16 libclang-rt-16-dev llvm-16 python3 postgresql
                xvfb xauth xdotool imagemagick openbox x11-utils
                desktop-file-utils appstream groff-base libxml2-utils dpkg-dev file lintian)
 # The browser page (emscripten brings Node.js and Python) and its test in Chromium; npm,

@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+# The board process on an SQLite file: kill -9 during a stream of submissions; a
+# well-behaved client's latency while hostile clients do their worst; --verify and --remove
+# on a fixture board built from the golden recordings.
+#   board_sqlite_test.py RINGHUNT_BOARD SOURCE_DIR
+import http.client
+import json
+import os
+import socket
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from board_lib import Board, check, kill9_during_submissions, percentile, recording  # noqa: E402
+
+binary, source = sys.argv[1], sys.argv[2]
+folder = tempfile.mkdtemp(prefix="board-sqlite-")
+
+
+def good_client_latencies(board, first_tick, count, seconds=0.0):
+    """At least `count` submissions, and for at least `seconds`."""
+    connection = board.connection()
+    samples = []
+    until = time.monotonic() + seconds
+    i = 0
+    while i < count or time.monotonic() < until:
+        i += 1
+        start = time.monotonic()
+        status, body = board.submit("good", recording(first_tick + i), connection=connection)
+        samples.append(time.monotonic() - start)
+        check(status == 201, f"the good client was refused: {status} {body}")
+    connection.close()
+    return samples
+
+
+def hostile_clients(board, stop):
+    """Each hostile kind in its own thread, from 127.0.0.2, until `stop` is set; returns the
+    threads and a list that collects what went wrong."""
+    problems = []
+    source = "127.0.0.2"
+
+    def raw(data=b"", wait=0.0):
+        s = socket.create_connection(("127.0.0.1", board.port), timeout=10,
+                                     source_address=(source, 0))
+        if data:
+            s.sendall(data)
+        time.sleep(wait)
+        return s
+
+    def oversized():
+        while not stop.is_set():
+            body = json.dumps({"name": "big", "recording": "#" * (3 << 20)})
+            try:
+                status, _ = board.request("POST", "/api/games", body, source)
+                if status != 413:
+                    problems.append(f"an oversized body got {status}")
+            except (OSError, http.client.HTTPException):
+                pass  # the server may close before it has read the whole body
+
+    def one_byte_a_second():
+        # Slower than any real client: cut off once the request time (3 s) is out.
+        s = raw()
+        start = time.monotonic()
+        request = b"POST /api/games HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n"
+        cut = False
+        try:
+            for byte in request * 10:
+                s.sendall(bytes([byte]))
+                time.sleep(0.25)
+                if time.monotonic() - start > 10:
+                    break
+        except OSError:
+            cut = True
+        finally:
+            s.close()
+        if not cut:
+            problems.append("a slow client was not cut off")
+
+    idle = []
+
+    def idle_connections():
+        for _ in range(2000):
+            try:
+                idle.append(raw())
+            except OSError as error:
+                problems.append(f"idle connection refused: {error}")
+                return
+        # Closed by the server once the request time is out.
+        time.sleep(4)
+        for s in idle[:20]:
+            s.settimeout(5)
+            try:
+                if s.recv(1) != b"":
+                    problems.append("an idle connection was sent something")
+            except socket.timeout:
+                problems.append("an idle connection was left open")
+            except OSError:
+                pass
+
+    def malformed():
+        for data in (b"GARBAGE\r\n\r\n", b"GET / HTTP/9.9\r\n\r\n",
+                     b"POST /api/games HTTP/1.1\r\nContent-Length: -5\r\n\r\n",
+                     b"GET /" + b"a" * 20000 + b" HTTP/1.1\r\n\r\n"):
+            s = raw(data)
+            try:
+                reply = s.recv(200)
+                if reply and not reply.startswith(b"HTTP/1.1 4"):
+                    problems.append(f"malformed request answered {reply[:20]!r}")
+            except OSError:
+                pass
+            s.close()
+        for body in ("{", "[]", '{"name": "x", "recording": 7}', '{"name": "x"}', "\x00" * 50):
+            status, _ = board.request("POST", "/api/games", body, source)
+            if status != 400:
+                problems.append(f"malformed JSON {body[:10]!r} got {status}")
+
+    def never_ending():
+        status, reply = board.submit("forever", "# ringhunt recording, start tick 3\n1 space\n",
+                                     source)
+        if status != 422:
+            problems.append(f"a recording that never ends got {status} {reply}")
+
+    def names_and_paths():
+        for name in ("'; DROP TABLE entries;--", "<script>x()</script", "\" OR 1=1 --"):
+            status, reply = board.submit(name, recording(900000 + len(name)), source)
+            if status != 201 or reply["name"] != name.strip():
+                problems.append(f"name {name!r}: {status} {reply}")
+        for path in ("/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/..%2f..%2fetc/passwd",
+                     "//etc/passwd", "/./../board.sqlite"):
+            s = raw(f"GET {path} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n".encode())
+            reply = b""
+            while chunk := s.recv(65536):
+                reply += chunk
+            s.close()
+            if b"root:" in reply or not reply.startswith(b"HTTP/1.1 404"):
+                problems.append(f"path {path} answered {reply[:40]!r}")
+
+    threads = [threading.Thread(target=f, daemon=True) for f in
+               (oversized, one_byte_a_second, idle_connections, malformed, never_ending,
+                names_and_paths)]
+    for thread in threads:
+        thread.start()
+    return threads, problems, idle
+
+
+def hostile_input():
+    site = os.path.join(folder, "site")
+    os.makedirs(site)
+    with open(os.path.join(site, "index.html"), "w") as page:
+        page.write("<p>board</p>")
+    board = Board(binary, os.path.join(folder, "hostile.sqlite"), "--site", site,
+                  "--request-timeout", "3000", "--rate", "100000")
+    try:
+        good_client_latencies(board, 10000, 10)  # warm up
+        quiet = percentile(good_client_latencies(board, 20000, 60), 0.99)
+        stop = threading.Event()
+        threads, problems, idle = hostile_clients(board, stop)
+        time.sleep(0.5)
+        busy = percentile(good_client_latencies(board, 30000, 60, seconds=6), 0.99)
+        stop.set()
+        for thread in threads:
+            thread.join(timeout=20)
+            check(not thread.is_alive(), "a hostile client hangs")
+        for s in idle:
+            s.close()
+        check(not problems, "; ".join(problems))
+        # The quiet figure has a floor of 10 ms: loopback's few milliseconds make a ratio
+        # that measures the machine's other work rather than the board's.
+        limit = 5 * max(quiet, 0.010)
+        print(f"good client p99: quiet {quiet * 1000:.1f} ms, under attack {busy * 1000:.1f} ms")
+        check(busy <= limit, f"p99 under attack {busy * 1000:.1f} ms > {limit * 1000:.1f} ms")
+        status, reply = board.request("GET", "/index.html")
+        check(status == 200, "the site is still served")
+    finally:
+        board.stop()
+
+
+def fixture_board():
+    """The golden recordings with their figures as stored when the fixture was made: --verify
+    replays them with this build and must find every one the same."""
+    db = os.path.join(folder, "fixture.sqlite")
+    subprocess.run([binary, "--db", db, "--verify"], check=True, capture_output=True, timeout=60)
+    connection = sqlite3.connect(db)
+    with open(os.path.join(source, "tests/board/fixture_board.txt")) as fixture:
+        rows = [line.split() for line in fixture if line.strip() and not line.startswith("#")]
+    import hashlib
+    for id_, (file, cut, score, ticks, start) in enumerate(rows, 1):
+        with open(os.path.join(source, file), "rb") as f:
+            text = f.read()
+        if cut != "-":
+            text += f"# cut short at tick {cut}\n".encode()
+        connection.execute(
+            "INSERT INTO entries VALUES (?, ?, ?, ?, ?, ?, NULL, ?, ?)",
+            (id_, hashlib.sha256(text).hexdigest(), file, int(score), int(ticks), int(start),
+             id_, text))
+    connection.commit()
+    verified = subprocess.run([binary, "--db", db, "--verify"], capture_output=True, text=True,
+                              timeout=120)
+    check(verified.returncode == 0, f"the fixture board differs:\n{verified.stdout}")
+    check(f"{len(rows)} games replayed, 0 differ" in verified.stdout, verified.stdout)
+    # A stored figure that the replay does not give is found and named.
+    connection.execute("UPDATE entries SET score = score + 1 WHERE id = 1")
+    connection.commit()
+    tampered = subprocess.run([binary, "--db", db, "--verify"], capture_output=True, text=True,
+                              timeout=120)
+    check(tampered.returncode == 1 and "1 differ" in tampered.stdout, tampered.stdout)
+    hash_ = connection.execute("SELECT hash FROM entries WHERE id = 1").fetchone()[0]
+    check(hash_ in tampered.stdout, tampered.stdout)
+    removed = subprocess.run([binary, "--db", db, "--remove", hash_], capture_output=True,
+                             timeout=60)
+    check(removed.returncode == 0, "--remove")
+    again = subprocess.run([binary, "--db", db, "--remove", hash_], capture_output=True,
+                           text=True, timeout=60)
+    check(again.returncode == 1 and "no entry" in again.stderr, again.stderr)
+    connection.close()
+
+
+try:
+    answered = kill9_during_submissions(binary, os.path.join(folder, "kill.sqlite"), 40000)
+    print(f"kill -9: all {answered} answered submissions kept")
+    hostile_input()
+    fixture_board()
+    print("PASS")
+finally:
+    subprocess.run(["rm", "-rf", folder])
