@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "app/ringhunt_options.h"
 #include "app/session.h"
 #include "app/version.h"
+#include "formats/daily_game.h"
 #include "formats/output_file.h"
 #include "formats/quoted.h"
 #include "formats/script.h"
@@ -140,6 +142,11 @@ int run(const std::vector<std::string>& args) {
   options.scale = settings.scale;
   options.stats = pacingLineWanted(std::getenv("RINGHUNT_STATS"));
   options.startTick = settings.startTick;
+  if (settings.daily) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    options.startTick = dailyStartTick(dayOfMillis(now.count()));
+  }
   options.arrowKeysSteer = settings.arrowKeysSteer;
 
   SessionExtras extras;

@@ -73,6 +73,13 @@ const std::array kRows{
         [](RinghuntSettings& s, std::string_view value) {
           return storeNumber<std::uint32_t>(s.startTick, "start-tick", value, 0, kLastStartTick);
         }},
+    Row{switchOption("daily",
+                     "play today's game: the start tick of the day (UTC), which every\n"
+                     "player of the day shares, so each game opens the same"),
+        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+          s.daily = true;
+          return std::nullopt;
+        }},
     Row{switchOption("force", "let --record and --trace replace existing files"),
         [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
           s.existingFiles = ExistingFile::kReplace;
@@ -111,6 +118,9 @@ std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
   if (!operands.empty()) return UsageError{"unexpected argument " + quoted(operands.front())};
   if (settings.startTick && !settings.playPath) {
     return UsageError{"--start-tick goes with --play FILE"};
+  }
+  if (settings.daily && settings.playPath) {
+    return UsageError{"--daily starts a new game, and --play FILE replays one"};
   }
   std::vector<OutputRequest> outputs;
   if (settings.recordPath) outputs.push_back({"--record", *settings.recordPath});

@@ -23,6 +23,8 @@ struct RinghuntSettings {
   int scale = 0;
   // The cursor keys steer as the keypad's 8, 2, 4 and 6 instead of giving their scan codes.
   bool arrowKeysSteer = false;
+  // Start at the day's start tick (UTC), the daily game's.
+  bool daily = false;
   // The rules clock's tick of day at start (with --play); by default the recording's.
   std::optional<std::uint32_t> startTick;
   // The session's files: a recording to write, a trace to write, a recording to play.

@@ -88,6 +88,7 @@ echo "kept" >"$work/old.txt"
 mkdir "$work/real"
 ln -s real "$work/link"
 for case in "2|goes with --play|--start-tick 5" \
+  "2|daily starts a new game|--daily --play $work/keys.rec" \
   "2|name one file|--record $work/a --trace $work/a" \
   "2|name one file|--record $work/real/o --trace $work/link/o --force" \
   "2|names the input|--play $work/keys.rec --trace $work/keys.rec" \
