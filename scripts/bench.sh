@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmarks: a Release build in build-bench, every benchmark of ringhunt-bench (extra
-# arguments go to it, e.g. --benchmark_filter=Sweep), then the figures against the targets.
+# arguments go to it, e.g. --benchmark_filter=Sweep), then the figures against the targets,
+# and the score board's under load (bench/board_load.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -53,3 +54,9 @@ awk '
       printf "  replayed game with its trace      %8.0f frames/s  target > 50000: %s\n",
              fps["BM_ReplayGame"], verdict(fps["BM_ReplayGame"] > 50000)
   }' "$json"
+
+# The score board's figures, on whole processes, where the board is built.
+if [ -x build-bench/ringhunt-board ]; then
+  echo
+  python3 bench/board_load.py build-bench/ringhunt-board
+fi
