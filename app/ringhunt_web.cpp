@@ -16,7 +16,8 @@
 
 // The page's side, in page_library.js.
 extern "C" {
-// The request waiting: 1 a new game, 2 a recording to play, whose bytes it also holds.
+// The request waiting: 1 a new game, 2 a recording to play, whose bytes it also holds, 3 a
+// new game at the start tick its bytes give in decimal.
 int ringhunt_page_request_kind();
 int ringhunt_page_request_size();
 // Copies the request's bytes to `bytes` (request_size of them) and forgets the request.
@@ -33,11 +34,13 @@ namespace ringhunt {
 namespace {
 
 constexpr int kRecordingRequest = 2;
+constexpr int kStartTickRequest = 3;
 
 // The game the page asked for and the program has not yet started.
 struct NextGame {
   bool wanted = false;
   std::optional<Script> recording;
+  std::optional<std::uint32_t> startTick;  // a new game's, when the page names one
 };
 
 // Takes the page's request into `next`; a recording that is no script is refused on the
@@ -55,8 +58,15 @@ bool takeRequest(NextGame& next) {
     }
     recording = std::move(std::get<Script>(parsed));
   }
+  std::optional<std::uint32_t> startTick;
+  if (kind == kStartTickRequest) {
+    const auto tick = parseDecimal(bytes, kLastStartTick);
+    if (!tick) return false;
+    startTick = static_cast<std::uint32_t>(*tick);
+  }
   next.wanted = true;
   next.recording = std::move(recording);
+  next.startTick = startTick;
   return true;
 }
 
@@ -79,14 +89,15 @@ int playOnPage() {
     if (ringhunt_page_tracing() != 0) {
       extras.traceLine = [](std::string_view line) { pageLine(1, line); };
     }
-    std::optional<std::uint32_t> startTick;
+    std::optional<std::uint32_t> startTick = next.startTick;
+    next.startTick.reset();
     if (next.recording) {
       startTick = next.recording->startTick.value_or(0);
       extras.playback.emplace(std::move(next.recording->events));
       next.recording.reset();
     }
     host.startAtTick(startTick);
-    ringhunt_page_game_starting(startTick ? 1 : 0);
+    ringhunt_page_game_starting(extras.playback ? 1 : 0);
     int status = 1;
     try {
       status = runSession(host, std::move(extras));

@@ -17,6 +17,7 @@ scripts/web.sh build || web_status=$?
 [ "$web_status" -eq 0 ] && { tests/web/end_to_end_test.sh build-web || web_status=$?; }
 [ "$web_status" -eq 0 ] && { tests/web/same_rules_test.sh build-web build || web_status=$?; }
 [ "$web_status" -eq 0 ] && { tests/web/same_game_test.sh build-web build || web_status=$?; }
+[ "$web_status" -eq 0 ] && { tests/web/board_page_test.sh build-web build || web_status=$?; }
 [ "$web_status" -eq 0 ] || [ "$web_status" -eq 77 ] || exit "$web_status"
 # The README's screenshots of the page against the ones the test just saved.
 [ "$web_status" -eq 77 ] || scripts/docs_pictures.sh --check --page build-web build

@@ -67,11 +67,13 @@ mergeInto(LibraryManager.library, {
 
   ringhunt_page_ticks: function(ticks) { ringhuntSession.ticks = ticks; },
 
-  // The page's requests (page_controls.js): a new game, or a recording's bytes to play.
+  // The page's requests (page_controls.js): a new game, a recording's bytes to play, or a
+  // new game at a start tick (the daily game), its bytes the tick in decimal.
   ringhunt_page_has_request: function() { return ringhuntSession.request ? 1 : 0; },
   ringhunt_page_request_kind: function() {
     var request = ringhuntSession.request;
-    return request ? (request.bytes ? 2 : 1) : 0;
+    if (!request) return 0;
+    return request.startTick !== undefined ? 3 : request.bytes ? 2 : 1;
   },
   ringhunt_page_request_size: function() {
     var request = ringhuntSession.request;

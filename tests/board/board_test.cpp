@@ -152,9 +152,10 @@ TEST(DailyGame, DaysAndTheirTicks) {
   for (const char* bad : {"2026-02-29", "2026-13-01", "2026-1-01", "20261225", "2026-12-2x", ""}) {
     EXPECT_FALSE(parseDay(bad)) << bad;
   }
-  // The page computes the same figure: these values are in its test too.
-  EXPECT_EQ(dailyStartTick(0), 12345u);
-  EXPECT_EQ(dailyStartTick(20812), (20812LL * 65537 + 12345) % 1573040);
+  // The page computes the same figures: tests/board/daily_page_test.js holds this table too.
+  const std::pair<DayNumber, std::uint32_t> kTable[] = {
+      {0, 12345}, {1, 77882}, {20812, 142709}, {20813, 208246}, {100000, 427705}, {-1, 1519848}};
+  for (const auto& [day, tick] : kTable) EXPECT_EQ(dailyStartTick(day), tick) << day;
   for (DayNumber day = 20000; day < 21000; ++day) {
     EXPECT_LT(dailyStartTick(day), 1573040u);
     EXPECT_NE(dailyStartTick(day), dailyStartTick(day + 1));
