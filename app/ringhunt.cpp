@@ -18,6 +18,7 @@
 #include "app/message_streams.h"
 #include "app/ringhunt_options.h"
 #include "app/session.h"
+#include "app/submit_game.h"
 #include "app/version.h"
 #include "formats/daily_game.h"
 #include "formats/output_file.h"
@@ -121,6 +122,38 @@ int reported(const Failure& failure) {
   return failure.status;
 }
 
+// The recording's bytes as they are (the board keeps them by their hash), read whole.
+std::variant<std::string, Failure> readGameBytes(const std::string& path) {
+  constexpr std::size_t kLargestRecording = std::size_t{1} << 20;
+  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    return Failure{1, "cannot read game " + quotedPath(path) + ": " + std::strerror(errno)};
+  }
+  std::string bytes;
+  char block[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, in)) > 0 && bytes.size() <= kLargestRecording) {
+    bytes.append(block, got);
+  }
+  const bool failed = std::ferror(in) != 0;
+  if (in != stdin) std::fclose(in);
+  if (failed) return Failure{1, "cannot read game " + quotedPath(path)};
+  if (bytes.size() > kLargestRecording) {
+    return Failure{1, "game " + quotedPath(path) + " is larger than a board takes (1 MiB)"};
+  }
+  return bytes;
+}
+
+int submitted(const RinghuntSettings& settings) {
+  auto bytes = readGameBytes(*settings.submitGame);
+  if (const auto* failure = std::get_if<Failure>(&bytes)) return reported(*failure);
+  const SubmitOutcome outcome =
+      submitGame(*settings.submitUrl, *settings.submitName, std::get<std::string>(bytes));
+  if (outcome.status != 0) return reported(Failure{outcome.status, outcome.message});
+  std::printf("%s\n", outcome.message.c_str());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int run(const std::vector<std::string>& args) {
   const auto parsed = parseRinghuntCommandLine(args);
   if (const UsageError* usage = std::get_if<UsageError>(&parsed)) {
@@ -136,6 +169,7 @@ int run(const std::vector<std::string>& args) {
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  if (settings.submitUrl) return submitted(settings);
   static_assert(kMaxScale <= kMaxWindowScale);
   WindowOptions options;
   options.fullscreen = settings.fullscreen;

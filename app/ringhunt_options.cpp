@@ -80,6 +80,19 @@ const std::array kRows{
           s.daily = true;
           return std::nullopt;
         }},
+    Row{valueOption("submit", OptionValue::kFile, "URL",
+                    "send the recording GAME to the score board at URL (http:// or\n"
+                    "https://) under --name NAME, and show its verdict; no game is played"),
+        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+          s.submitUrl = std::string(value);
+          return std::nullopt;
+        }},
+    Row{valueOption("name", OptionValue::kFile, "NAME",
+                    "with --submit, the name the board shows (1 to 24 characters)"),
+        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+          s.submitName = std::string(value);
+          return std::nullopt;
+        }},
     Row{switchOption("force", "let --record and --trace replace existing files"),
         [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
           s.existingFiles = ExistingFile::kReplace;
@@ -115,6 +128,16 @@ std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
   if (auto error = applyCommandLine(ringhuntOptionRows(), args, settings, operands)) {
     return std::move(*error);
   }
+  if (settings.submitUrl) {
+    if (operands.size() != 1) return UsageError{"--submit URL takes one GAME, a recording"};
+    if (!settings.submitName) return UsageError{"--submit needs --name NAME"};
+    if (settings.playPath || settings.recordPath || settings.tracePath || settings.daily) {
+      return UsageError{"--submit sends a game and plays none"};
+    }
+    settings.submitGame = operands.front();
+    return settings;
+  }
+  if (settings.submitName) return UsageError{"--name goes with --submit URL"};
   if (!operands.empty()) return UsageError{"unexpected argument " + quoted(operands.front())};
   if (settings.startTick && !settings.playPath) {
     return UsageError{"--start-tick goes with --play FILE"};

@@ -29,6 +29,8 @@ struct RinghuntSettings {
   std::optional<std::uint32_t> startTick;
   // The session's files: a recording to write, a trace to write, a recording to play.
   std::optional<std::string> recordPath, tracePath, playPath;
+  // --submit URL: send the game named by the one operand to the board at URL, under --name.
+  std::optional<std::string> submitUrl, submitName, submitGame;
   // Whether files the session writes may replace existing ones (--force).
   ExistingFile existingFiles = ExistingFile::kRefuse;
   bool help = false;

@@ -2,7 +2,8 @@
 # The board process on an SQLite file: kill -9 during a stream of submissions; a
 # well-behaved client's latency while hostile clients do their worst; --verify and --remove
 # on a fixture board built from the golden recordings.
-#   board_sqlite_test.py RINGHUNT_BOARD SOURCE_DIR
+# With RINGHUNT, also ringhunt --submit against the board.
+#   board_sqlite_test.py RINGHUNT_BOARD SOURCE_DIR [RINGHUNT]
 import http.client
 import json
 import os
@@ -18,6 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from board_lib import Board, check, kill9_during_submissions, percentile, recording  # noqa: E402
 
 binary, source = sys.argv[1], sys.argv[2]
+window_program = sys.argv[3] if len(sys.argv) > 3 else None
 folder = tempfile.mkdtemp(prefix="board-sqlite-")
 
 
@@ -219,7 +221,38 @@ def fixture_board():
     connection.close()
 
 
+def window_submits():
+    """ringhunt --submit: the verdict on standard output, a refusal or no board in one line
+    on standard error, and no window either way."""
+    board = Board(binary, os.path.join(folder, "submit.sqlite"))
+    game = os.path.join(source, "tests/data/midnight.script")
+    bad = os.path.join(folder, "bad.txt")
+    with open(bad, "w") as f:
+        f.write("1 space\n")
+    url = f"http://127.0.0.1:{board.port}/"
+    env = dict(os.environ, DISPLAY="", WAYLAND_DISPLAY="", SDL_VIDEODRIVER="offscreen")
+    try:
+        for args, status, stream, says in (
+                ([url, "--name", "win", game], 0, "stdout", "verified: 1 point in 1400 ticks"),
+                ([url, "--name", "win", game], 0, "stdout", "already on the board"),
+                ([url, "--name", "win", bad], 1, "stderr", "the board refused the game: not a"),
+                ([url, "--name", "w\x01", game], 1, "stderr", "a name is"),
+                (["http://127.0.0.1:1/", "--name", "win", game], 1, "stderr", "cannot submit"),
+                (["file:///etc/passwd", "--name", "win", game], 1, "stderr", "--submit takes")):
+            run = subprocess.run([window_program, "--submit", *args], capture_output=True,
+                                 text=True, timeout=60, env=env)
+            text = getattr(run, stream)
+            check(run.returncode == status and says in text and text.count("\n") == 1,
+                  f"ringhunt --submit {args}: {run.returncode} {run.stdout!r} {run.stderr!r}")
+        status, entry = board.request("GET", "/api/board")
+        check(entry["entries"][0]["name"] == "win", "the submitted game is on the board")
+    finally:
+        board.stop()
+
+
 try:
+    if window_program:
+        window_submits()
     answered = kill9_during_submissions(binary, os.path.join(folder, "kill.sqlite"), 40000)
     print(f"kill -9: all {answered} answered submissions kept")
     hostile_input()
