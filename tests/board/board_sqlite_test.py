@@ -181,6 +181,39 @@ def hostile_input():
         board.stop()
 
 
+def client_addresses():
+    """The rate limit counts by address: the connection's own, or with --trusted-proxy the last
+    address of X-Forwarded-For on the proxy's connections, never what a client claims."""
+    def submit_from(board, forwarded, tick):
+        connection = board.connection()
+        try:
+            connection.request("POST", "/api/games",
+                               json.dumps({"name": "r", "recording": recording(tick)}),
+                               {"Content-Type": "application/json",
+                                "X-Forwarded-For": forwarded})
+            response = connection.getresponse()
+            response.read()
+            return response.status
+        finally:
+            connection.close()
+
+    proxied = Board(binary, os.path.join(folder, "proxy.sqlite"), "--rate", "1",
+                    "--trusted-proxy", "127.0.0.1")
+    try:
+        # A burst of 10 from one client; its claims before the proxy's entry change nothing.
+        statuses = [submit_from(proxied, f"10.0.0.{i}, 192.0.2.1", 80000 + i) for i in range(11)]
+        check(statuses == [201] * 10 + [429], f"one client behind the proxy: {statuses}")
+        check(submit_from(proxied, "192.0.2.2", 80100) == 201, "another client behind the proxy")
+    finally:
+        proxied.stop()
+    direct = Board(binary, os.path.join(folder, "direct.sqlite"), "--rate", "1")
+    try:
+        statuses = [submit_from(direct, f"192.0.2.{i}", 81000 + i) for i in range(11)]
+        check(statuses == [201] * 10 + [429], f"X-Forwarded-For believed from anyone: {statuses}")
+    finally:
+        direct.stop()
+
+
 def fixture_board():
     """The golden recordings with their figures as stored when the fixture was made: --verify
     replays them with this build and must find every one the same."""
@@ -256,6 +289,7 @@ try:
     answered = kill9_during_submissions(binary, os.path.join(folder, "kill.sqlite"), 40000)
     print(f"kill -9: all {answered} answered submissions kept")
     hostile_input()
+    client_addresses()
     fixture_board()
     print("PASS")
 finally:
