@@ -13,6 +13,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <type_traits>
 
 #include "formats/quoted.h"
 #include "formats/script.h"
@@ -78,39 +79,55 @@ std::optional<Target> parseTarget(std::string_view url) {
 
 using Response = http::response<http::string_body>;
 
-// The request and its answer on a connected stream. Beast's time limits hold for its
-// asynchronous operations only, so the exchange is one coroutine on a context of its own.
+// The request and its answer, each step asynchronous: Beast's time limits hold for its
+// asynchronous operations only. `Stream` is a tcp_stream, or an ssl_stream over one, whose
+// handshake comes between the connection and the request.
 template <class Stream>
-asio::awaitable<Response> exchange(Stream& stream, http::request<http::string_body>& request) {
-  co_await http::async_write(stream, request, asio::use_awaitable);
-  beast::flat_buffer buffer;
-  http::response_parser<http::string_body> parser;
-  parser.body_limit(kLargestAnswer);
-  co_await http::async_read(stream, buffer, parser, asio::use_awaitable);
-  co_return parser.release();
-}
-
-asio::awaitable<Response> plainExchange(tcp::resolver::results_type addresses,
-                                        http::request<http::string_body>& request) {
-  beast::tcp_stream stream(co_await asio::this_coro::executor);
-  stream.expires_after(kTimeLimit);
-  co_await stream.async_connect(addresses, asio::use_awaitable);
-  co_return co_await exchange(stream, request);
-}
-
-asio::awaitable<Response> secureExchange(tcp::resolver::results_type addresses,
-                                         const std::string& host, ssl::context& context,
-                                         http::request<http::string_body>& request) {
-  beast::ssl_stream<beast::tcp_stream> stream(co_await asio::this_coro::executor, context);
-  if (!SSL_set_tlsext_host_name(stream.native_handle(), host.c_str())) {
-    throw boost::system::system_error(asio::error::invalid_argument);
+class Exchange {
+ public:
+  Exchange(Stream& stream, http::request<http::string_body>& request)
+      : stream_(stream), request_(request) {
+    parser_.body_limit(kLargestAnswer);
   }
-  stream.set_verify_callback(ssl::host_name_verification(host));
-  beast::get_lowest_layer(stream).expires_after(kTimeLimit);
-  co_await beast::get_lowest_layer(stream).async_connect(addresses, asio::use_awaitable);
-  co_await stream.async_handshake(ssl::stream_base::client, asio::use_awaitable);
-  co_return co_await exchange(stream, request);
-}
+
+  // Runs on `io` to the answer or the first failure, which it throws.
+  Response run(asio::io_context& io, const tcp::resolver::results_type& addresses) {
+    beast::get_lowest_layer(stream_).expires_after(kTimeLimit);
+    beast::get_lowest_layer(stream_).async_connect(
+        addresses, [this](beast::error_code error, const tcp::endpoint&) {
+          if (failed(error)) return;
+          if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+            send();
+          } else {
+            stream_.async_handshake(ssl::stream_base::client, [this](beast::error_code shaken) {
+              if (!failed(shaken)) send();
+            });
+          }
+        });
+    io.run();
+    if (error_) throw boost::system::system_error(error_);
+    return parser_.release();
+  }
+
+ private:
+  bool failed(beast::error_code error) {
+    error_ = error;
+    return static_cast<bool>(error);
+  }
+  void send() {
+    http::async_write(stream_, request_, [this](beast::error_code error, std::size_t) {
+      if (failed(error)) return;
+      http::async_read(stream_, buffer_, parser_,
+                       [this](beast::error_code read, std::size_t) { failed(read); });
+    });
+  }
+
+  Stream& stream_;
+  http::request<http::string_body>& request_;
+  beast::flat_buffer buffer_;
+  http::response_parser<http::string_body> parser_;
+  beast::error_code error_;
+};
 
 SubmitOutcome outcomeOf(const Response& response) {
   const auto body = nlohmann::json::parse(response.body(), nullptr, false);
@@ -153,25 +170,19 @@ SubmitOutcome submitGame(std::string_view url, const std::string& name, const st
     asio::io_context io;
     tcp::resolver resolver(io);
     const auto addresses = resolver.resolve(target->host, target->port);
+    if (!target->secure) {
+      beast::tcp_stream stream(io);
+      return outcomeOf(Exchange(stream, request).run(io, addresses));
+    }
     ssl::context context(ssl::context::tls_client);
-    if (target->secure) {
-      context.set_default_verify_paths();
-      context.set_verify_mode(ssl::verify_peer);
+    context.set_default_verify_paths();
+    context.set_verify_mode(ssl::verify_peer);
+    beast::ssl_stream<beast::tcp_stream> stream(io, context);
+    if (!SSL_set_tlsext_host_name(stream.native_handle(), target->host.c_str())) {
+      return {1, "cannot name " + quoted(std::string_view(target->host)) + " to its server"};
     }
-    std::optional<Response> response;
-    std::exception_ptr failure;
-    const auto done = [&](std::exception_ptr error, Response answer) {
-      failure = error;
-      if (!error) response = std::move(answer);
-    };
-    if (target->secure) {
-      asio::co_spawn(io, secureExchange(addresses, target->host, context, request), done);
-    } else {
-      asio::co_spawn(io, plainExchange(addresses, request), done);
-    }
-    io.run();
-    if (failure) std::rethrow_exception(failure);
-    return outcomeOf(*response);
+    stream.set_verify_callback(ssl::host_name_verification(target->host));
+    return outcomeOf(Exchange(stream, request).run(io, addresses));
   } catch (const boost::system::system_error& error) {
     return {1, "cannot submit to " + quoted(url) + ": " + error.code().message()};
   }

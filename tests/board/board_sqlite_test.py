@@ -279,8 +279,46 @@ def window_submits():
                   f"ringhunt --submit {args}: {run.returncode} {run.stdout!r} {run.stderr!r}")
         status, entry = board.request("GET", "/api/board")
         check(entry["entries"][0]["name"] == "win", "the submitted game is on the board")
+        untrusted_certificate(game, env)
     finally:
         board.stop()
+
+
+def untrusted_certificate(game, env):
+    """A TLS server whose certificate no authority signed is refused before anything is sent."""
+    import shutil
+    import ssl
+    if not shutil.which("openssl"):
+        print("skipping the TLS case: no openssl program")
+        return
+    key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                    "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1"], check=True,
+                   capture_output=True, timeout=60)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    listener = socket.create_server(("127.0.0.1", 0))
+    port = listener.getsockname()[1]
+    received = []
+
+    def serve_one():
+        listener.settimeout(30)
+        try:
+            connection, _ = listener.accept()
+            with context.wrap_socket(connection, server_side=True) as tls:
+                received.append(tls.recv(100))
+        except (OSError, ssl.SSLError):
+            pass
+        finally:
+            listener.close()
+
+    server = threading.Thread(target=serve_one, daemon=True)
+    server.start()
+    run = subprocess.run([window_program, "--submit", f"https://127.0.0.1:{port}/", "--name",
+                          "win", game], capture_output=True, text=True, timeout=60, env=env)
+    server.join(timeout=30)
+    check(run.returncode == 1 and "certificate verify failed" in run.stderr and not received,
+          f"an untrusted certificate: {run.returncode} {run.stderr!r} {received!r}")
 
 
 try:
