@@ -11,7 +11,7 @@ const {spawn} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {chromiumPath, until} = require('./page_server');
+const {chromiumPath, until, opening, gameOver} = require('./page_server');
 const {dailyStartTick} = require(path.join(__dirname, '..', '..', 'hosts', 'web', 'page_board.js'));
 
 const [build, modules, boardProgram] = process.argv.slice(2);
@@ -42,17 +42,6 @@ function startBoard() {
   });
 }
 
-const opening = (page) => page.evaluate(() => {
-  const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 8).data;
-  for (let i = 0; i < data.length; i += 4) {
-    if (data[i] === 85 && data[i + 1] === 85 && data[i + 2] === 255) return true;
-  }
-  return false;
-});
-const gameOver = (page) => page.evaluate(() => {
-  const message = document.getElementById('message');
-  return !message.hidden && message.textContent.includes('Game over.');
-});
 const button = (page, name) => page.getByRole('button', {name, exact: true});
 
 async function main() {

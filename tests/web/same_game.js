@@ -16,7 +16,7 @@ const zlib = require('zlib');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serve, chromiumPath, until} = require('./page_server');
+const {serve, chromiumPath, until, opening, gameOver} = require('./page_server');
 
 const [build, modules, replay] = process.argv.slice(2);
 const {chromium} = require(path.resolve(modules, 'playwright-core'));
@@ -73,20 +73,6 @@ async function saved(page, name) {
   await download.saveAs(file);
   return {name: download.suggestedFilename(), file, bytes: fs.readFileSync(file)};
 }
-
-const opening = (page) => page.evaluate(() => {
-  // The opening's title row is light blue (palette 9: 85, 85, 255).
-  const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 8).data;
-  for (let i = 0; i < data.length; i += 4) {
-    if (data[i] === 85 && data[i + 1] === 85 && data[i + 2] === 255) return true;
-  }
-  return false;
-});
-
-const gameOver = (page) => page.evaluate(() => {
-  const message = document.getElementById('message');
-  return !message.hidden && message.textContent.includes('Game over.');
-});
 
 function replayed(script) {
   return execFileSync(replay, [script], {maxBuffer: 64 << 20});
