@@ -7,11 +7,11 @@
 
 #include "app/replay.h"
 #include "formats/output_file.h"
+#include "formats/write_signals.h"
 
 int main(int argc, char** argv) {
   ringhunt::keepStandardDescriptorsOpen();
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  ringhunt::reportFailedWritesInsteadOfSignals();
   ringhunt::StopSignalWatch signals;
   const int status = ringhunt::runReplay(std::vector<std::string>(argv + 1, argv + argc),
                                          {stdin, stdout, stderr, &signals});

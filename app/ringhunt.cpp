@@ -24,6 +24,7 @@
 #include "formats/output_file.h"
 #include "formats/quoted.h"
 #include "formats/script.h"
+#include "formats/write_signals.h"
 #include "hosts/realtime/pacing_stats.h"
 #include "hosts/sdl/window_host.h"
 
@@ -231,6 +232,7 @@ int main(int argc, char** argv) {
   // console or a buffer for them, and only what is still missing after that is kept on NUL.
   const ringhunt::MessageStreams messages;
   ringhunt::keepStandardDescriptorsOpen();
+  ringhunt::reportFailedWritesInsteadOfSignals();
   try {
     return ringhunt::run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& error) {

@@ -43,17 +43,19 @@ void keepStandardDescriptorsOpen();
 // file it points to, followed to its end; a file that exists is compared by device and inode
 // (hard links included), one that does not by its folder's device and inode and its name.
 // "-" is the file standard output (for an input, standard input) is open on, so /dev/stdout or
-// the file's own name beside "-" is one file too; a standard stream on a terminal or another
-// device conflicts with nothing.
+// the file's own name beside "-" is one file too. A name is taken as the system will open it
+// (on Windows without the dots and spaces that end it). A terminal, the null device or another
+// device, named or as a standard stream, conflicts with nothing.
 std::optional<std::string> conflictingOutputs(std::span<const OutputRequest> outputs,
                                               std::span<const std::string> inputs);
 
 class OutputFile {
  public:
   // Opens `request.path` (created 0666 less the umask), or `standardOutput` for "-"; with
-  // kRefuse an existing file is refused. A symbolic link is followed, a dangling one
-  // included: the file it names is written and the link stays. An existing stream is not
-  // truncated yet (see begin). Returns the system's reason on failure.
+  // kRefuse an existing file is refused, and so is always one the user may not write (a whole
+  // file would otherwise replace it by a rename, which asks only the folder). A symbolic link
+  // is followed, a dangling one included: the file it names is written and the link stays. An
+  // existing stream is not truncated yet (see begin). Returns the system's reason on failure.
   static std::variant<OutputFile, std::string> open(const OutputRequest& request,
                                                     std::FILE* standardOutput,
                                                     ExistingFile ifExists = ExistingFile::kReplace);

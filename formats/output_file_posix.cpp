@@ -72,6 +72,8 @@ FileIdentity identify(const std::string& path) {
   // The kernel's own lookup first: the links of /dev/fd and /proc name a pipe or a socket by
   // no path that readlink gives.
   if (::stat(path.c_str(), &status) == 0 || ::stat(place.c_str(), &status) == 0) {
+    // /dev/null, a terminal: written side by side without harm, as "-" on one is.
+    if (S_ISCHR(status.st_mode)) return {};
     identity.kind = FileIdentity::Kind::kFile;
   } else if (!name.empty() && name != "." && name != ".." && ::stat(folder.c_str(), &status) == 0) {
     identity.kind = FileIdentity::Kind::kNameInFolder;
@@ -110,6 +112,12 @@ std::variant<OpenedOutput, std::string> openNamed(const OutputRequest& request, 
       exists && !S_ISREG(existing.st_mode) ? request.path : resolveLinks(request.path);
   if (exists && !overwrite) return std::string(std::strerror(EEXIST));
   if (exists && S_ISDIR(existing.st_mode)) return std::string(std::strerror(EISDIR));
+  // A rename needs only the folder's permission; a file its owner protected from writing (or
+  // that this user may not write) is not replaced behind its back, as a stream is not.
+  if (exists && S_ISREG(existing.st_mode) && request.kind == OutputKind::kWhole &&
+      ::faccessat(AT_FDCWD, place.c_str(), W_OK, AT_EACCESS) != 0) {
+    return reason();
+  }
 
   int fd = -1;
   std::string temporary;

@@ -20,12 +20,16 @@ inline std::string reason() { return std::strerror(errno); }
 // What two names are compared by: the file itself when it exists (its device or volume and its
 // inode or file index), else the folder it would be made in and its name there; when that
 // folder does not exist either (the name cannot be created), its spelling, which is also what
-// such a name is compared with. A standard stream on a terminal or another device is no file of
-// the player's and is compared with nothing. `name` and `spelling` are as the system compares
-// them, in whatever bytes it keeps them.
+// such a name is compared with. A device (a terminal, the null device), named or as a standard
+// stream, is no file of the player's and is compared with nothing. `name` and `spelling` are as
+// the system compares them, in whatever bytes it keeps them.
 struct FileIdentity {
   enum class Kind { kNone, kFile, kNameInFolder, kSpelling } kind = Kind::kNone;
   std::uint64_t device = 0;
+  // False when the system would not tell the device or volume (a standard handle under some
+  // systems): the index alone is compared then, which may take two files for one but never
+  // one file for two.
+  bool deviceKnown = true;
   std::array<std::uint8_t, 16> index{};
   std::string name;
   std::string spelling;  // absolute, normalised, as the system resolves it
@@ -34,8 +38,8 @@ struct FileIdentity {
     if (kind == Kind::kSpelling || other.kind == Kind::kSpelling) {
       return spelling == other.spelling;
     }
-    return kind == other.kind && device == other.device && index == other.index &&
-           name == other.name;
+    const bool sameDevice = device == other.device || !deviceKnown || !other.deviceKnown;
+    return kind == other.kind && sameDevice && index == other.index && name == other.name;
   }
 };
 

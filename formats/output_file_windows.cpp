@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The C library's numbers for the failures a move can meet, so that messages read as the
-// same failures read on other systems.
+// The C library's numbers for the failures a move or an open can meet, so that messages read
+// as the same failures read on other systems.
 int errnoOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -68,27 +68,54 @@ bool identifyHandle(HANDLE handle, FileIdentity& identity) {
   if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
     identity.device = id.VolumeSerialNumber;
     std::memcpy(identity.index.data(), id.FileId.Identifier, identity.index.size());
-    return true;
+  } else {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(handle, &information) == 0) return false;
+    identity.device = information.dwVolumeSerialNumber;
+    const ULONGLONG index =
+        (ULONGLONG{information.nFileIndexHigh} << 32) | ULONGLONG{information.nFileIndexLow};
+    std::memcpy(identity.index.data(), &index, sizeof index);
   }
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (GetFileInformationByHandle(handle, &information) == 0) return false;
-  identity.device = information.dwVolumeSerialNumber;
-  const ULONGLONG index =
-      (ULONGLONG{information.nFileIndexHigh} << 32) | ULONGLONG{information.nFileIndexLow};
-  std::memcpy(identity.index.data(), &index, sizeof index);
+  // Wine gives the handles it makes of its own process's descriptors (the standard streams
+  // redirected by a Unix shell) the right index but a volume of 0.
+  identity.deviceKnown = identity.device != 0;
   return true;
 }
 
-// The identity of the file or folder at `path`, when there is one on a disk.
-bool identifyExisting(const std::wstring& path, FileIdentity& identity) {
+enum class Existing { kNothing, kOnDisk, kDevice };
+
+// What is at `path`: a file or folder on a disk (its identity then in `identity`), a device or
+// a pipe, or nothing that opens.
+Existing identifyExisting(const std::wstring& path, FileIdentity& identity) {
   // No access asked for: only the file's identity is read, whoever else has it open.
   HANDLE handle =
       CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  const bool known = identifyHandle(handle, identity);
+  if (handle == INVALID_HANDLE_VALUE) return Existing::kNothing;
+  Existing found = Existing::kNothing;
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    found = Existing::kDevice;
+  } else if (identifyHandle(handle, identity)) {
+    found = Existing::kOnDisk;
+  }
   CloseHandle(handle);
-  return known;
+  return found;
+}
+
+// The name as Windows opens it: absolute, "." and ".." gone, and the dots and spaces that end
+// it dropped ("out.txt. " opens out.txt); a device's name (NUL, CON) as \\.\NUL.
+std::wstring fullPath(const std::wstring& path) {
+  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  while (size != 0) {
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length < size) {
+      full.resize(length);
+      return length == 0 ? path : full;
+    }
+    size = length;  // the current folder changed in between; try with the new length
+  }
+  return path;
 }
 
 // A new file beside `path`, made with _O_EXCL so it is ours alone.
@@ -122,18 +149,24 @@ bool showsAtOnce(int fd) {
 }  // namespace
 
 FileIdentity identify(const std::string& path) {
-  const fs::path place(wide(path));
-  std::error_code ignored;
+  // Every part of the identity from the name Windows will open, never the one typed.
+  const fs::path place(fullPath(wide(path)));
   FileIdentity identity;
   identity.kind = FileIdentity::Kind::kSpelling;
-  identity.spelling = comparedForm(fs::absolute(place, ignored).lexically_normal().wstring());
+  identity.spelling = comparedForm(place.wstring());
   const fs::path name = place.filename();
-  const fs::path folder = place.has_parent_path() ? place.parent_path() : fs::path(L".");
-  if (identifyExisting(place.wstring(), identity)) {
-    identity.kind = FileIdentity::Kind::kFile;
-  } else if (!name.empty() && name != L"." && name != L".." &&
-             GetFileAttributesW(place.c_str()) == INVALID_FILE_ATTRIBUTES &&
-             identifyExisting(folder.wstring(), identity)) {
+  const fs::path folder = place.parent_path();
+  switch (identifyExisting(place.wstring(), identity)) {
+    case Existing::kOnDisk:
+      identity.kind = FileIdentity::Kind::kFile;
+      return identity;
+    case Existing::kDevice:
+      return {};  // NUL, the console: written side by side without harm
+    case Existing::kNothing:
+      break;
+  }
+  if (!name.empty() && GetFileAttributesW(place.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      identifyExisting(folder.wstring(), identity) == Existing::kOnDisk) {
     identity.kind = FileIdentity::Kind::kNameInFolder;
     identity.name = comparedForm(name.wstring());
   }
@@ -156,6 +189,11 @@ std::variant<OpenedOutput, std::string> openNamed(const OutputRequest& request, 
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return std::string(std::strerror(EISDIR));
   }
+  // A read-only file is not replaced, by a stream or by a move (which asks only the folder).
+  // Told by its attribute: Wine, run as root, would open it for writing where Windows refuses.
+  if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return std::string(std::strerror(EACCES));
+  }
 
   constexpr int kWriting = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
   int fd = -1;
@@ -171,13 +209,27 @@ std::variant<OpenedOutput, std::string> openNamed(const OutputRequest& request, 
     }
     if (exists) fd = _wopen(name.c_str(), kWriting);
   } else if (exists) {
-    // A device or a pipe is written in place, where a move would fail or put a plain file.
-    fd = _wopen(name.c_str(), kWriting);
-    if (fd >= 0 && fileType(fd) == FILE_TYPE_DISK) {
-      _close(fd);
-      fd = -1;
-    } else if (fd < 0 && errno != EACCES) {
-      return reason();
+    // A device or a pipe is written in place, where a move would fail or put a plain file. A
+    // file this user may not write is not replaced either; one that another program holds
+    // open without sharing it may still be moved over, if that program allows it.
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_SHARING_VIOLATION) {
+        errno = errnoOf(error);
+        return reason();
+      }
+    } else if (GetFileType(handle) == FILE_TYPE_DISK) {
+      CloseHandle(handle);
+    } else {
+      fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+      if (fd < 0) {
+        const std::string why = reason();
+        CloseHandle(handle);
+        return why;
+      }
     }
   }
   std::string temporary;

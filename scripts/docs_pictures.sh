@@ -6,12 +6,15 @@
 # --check changes nothing and fails, naming the command that re-makes them, when a kept
 # picture differs from what the tools make now. The game's are held by every pixel (and every
 # GIF frame with its delay), the page's, which depend on the browser, by size and main
-# colours. BUILD holds ringhunt-replay and ringhunt-picture-check.
+# colours. The options come in any order. BUILD holds ringhunt-replay, and for --check
+# ringhunt-picture-check, which only a build with its tests has.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage="usage: scripts/docs_pictures.sh [--check] [--page WEB] [BUILD]"
 check=false
 web=
+build=
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=true ;;
@@ -20,16 +23,35 @@ while [ $# -gt 0 ]; do
       web=$2
       shift
       ;;
-    -*) echo "usage: scripts/docs_pictures.sh [--check] [--page WEB] [BUILD]" >&2; exit 2 ;;
-    *) break ;;
+    -h | --help) echo "$usage"; exit 0 ;;
+    -*) echo "docs_pictures.sh: unknown option $1; $usage" >&2; exit 2 ;;
+    *)
+      if [ -n "$build" ]; then
+        echo "docs_pictures.sh: one build folder only, not $1 too; $usage" >&2
+        exit 2
+      fi
+      build=$1
+      ;;
   esac
   shift
 done
-build=${1:-build}
+build=${build:-build}
 replay=$build/ringhunt-replay
 compare=$build/tests/docs/ringhunt-picture-check
-for tool in "$replay" "$compare"; do
-  [ -x "$tool" ] || { echo "docs_pictures.sh: no $tool (build first)" >&2; exit 1; }
+# Making the game's pictures takes the replay tool alone; checking takes the picture check,
+# which only a build with its tests has.
+needed=()
+[ -n "$web" ] || needed+=("$replay")
+! $check || needed+=("$compare")
+for tool in "${needed[@]}"; do
+  [ -x "$tool" ] && continue
+  if [ "$tool" = "$compare" ]; then
+    echo "docs_pictures.sh: no $tool (--check needs a build with its tests," \
+      "RINGHUNT_TESTS=ON)" >&2
+  else
+    echo "docs_pictures.sh: no $tool (build first)" >&2
+  fi
+  exit 1
 done
 
 work=$(mktemp -d)

@@ -5,23 +5,57 @@
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libdeflate-dev
                 libgif-dev
                 libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev)
+# GoogleTest: every build that configures the tests (the web and Windows tests compare with
+# the native build's replay tool and probes, so they configure it too).
+TEST_BUILD_PACKAGES=(libgtest-dev libgmock-dev)
+# The tools the native suite runs: the window tests under Xvfb, the installed tree's checks,
+# the board's process tests (python3, and postgresql for a throwaway cluster).
+TEST_PACKAGES=(python3 postgresql xvfb xauth xdotool imagemagick openbox x11-utils
+               desktop-file-utils appstream groff-base libxml2-utils dpkg-dev file lintian)
 # clang-16: the sanitizer and fuzz build (with its libFuzzer, libclang-rt-16-dev);
 # llvm-16 brings its llvm-symbolizer, without which LeakSanitizer cannot match the
 # suppressions of tests/lsan.supp against system libraries.
-# python3 and postgresql: the board's process tests (a throwaway PostgreSQL cluster).
-TEST_PACKAGES=(libgtest-dev libgmock-dev clang-16 libclang-rt-16-dev llvm-16 python3 postgresql
-               xvfb xauth xdotool imagemagick openbox x11-utils
-               desktop-file-utils appstream groff-base libxml2-utils dpkg-dev file lintian)
+SANITIZER_PACKAGES=(clang-16 libclang-rt-16-dev llvm-16)
 # The browser page (emscripten brings Node.js and Python) and its test in Chromium; npm,
 # for the test's driver, only where no npm came with Node.js.
 WEB_PACKAGES=(emscripten)
 WEB_TEST_PACKAGES=(chromium)
 BENCH_PACKAGES=(libbenchmark-dev valgrind time)
 # The Windows build (scripts/windows.sh): mingw-w64's posix-thread compilers, dpkg-source for
-# the libraries' Debian sources, zip; and its test under Wine.
+# the libraries' Debian sources, zip; and its test under Wine on Xvfb, screenshots included.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                   dpkg-dev zip)
-WINDOWS_TEST_PACKAGES=(wine64 wine unzip)
+WINDOWS_TEST_PACKAGES=(wine64 wine unzip xvfb xauth xdotool imagemagick)
+
+# The phases of scripts/test.sh, in the order a whole run takes them.
+TEST_PHASES=(native web windows sanitizers)
+
+# check_test_phases PHASE...: refuses, with the list, any name that is not a phase.
+check_test_phases() {
+  local phase known
+  for phase in "$@"; do
+    for known in "${TEST_PHASES[@]}"; do
+      [ "$phase" = "$known" ] && continue 2
+    done
+    echo "unknown test phase '$phase'; the phases are: ${TEST_PHASES[*]}" >&2
+    return 2
+  done
+}
+
+# install_test_phases PHASE...: installs what those phases need, and nothing more.
+install_test_phases() {
+  local packages=("${BUILD_PACKAGES[@]}" "${TEST_BUILD_PACKAGES[@]}") phase web=false
+  for phase in "$@"; do
+    case "$phase" in
+      native) packages+=("${TEST_PACKAGES[@]}") ;;
+      sanitizers) packages+=("${TEST_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}") ;;
+      web) packages+=("${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}") web=true ;;
+      windows) packages+=("${WINDOWS_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}") ;;
+    esac
+  done
+  install_packages "${packages[@]}"
+  if $web; then install_npm; fi
+}
 
 # Installs the Debian packages among "$@" that are missing; a no-op when all are there.
 install_packages() {

@@ -1,17 +1,38 @@
 #!/usr/bin/env bash
-# Every test: the suite on a normal build, the browser page in headless Chromium (and the
-# README's screenshots of it), then the suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of each fuzz target on the replay script.
+# The tests, in phases; with no argument every phase, in this order:
+#   native      the suite on a normal build (build/)
+#   web         the browser page in headless Chromium (and the README's screenshots of it),
+#               the replay tool built for node against the native one
+#   windows     the Windows build, and both its programs under Wine against the native build
+#   sanitizers  the suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+#               (build-asan/), and a short run of each fuzz target
+#   scripts/test.sh [PHASE...]
+# ./dev test [PHASE...] first installs what the phases named need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
-build build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+phases=("$@")
+[ ${#phases[@]} -gt 0 ] || phases=("${TEST_PHASES[@]}")
+check_test_phases "${phases[@]}" || exit 2
+
+# The native build, with its tests whatever an earlier configuration of build/ chose: the
+# web and Windows phases compare with its replay tool and run its probes.
+build_native() {
+  build build -DRINGHUNT_TESTS=ON
+}
+
+# A ctest that finds no test fails: a build without its tests is never a pass.
+phase_native() {
+build_native
+ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
+}
 
 # The browser page and its tests in Chromium (the page against the native replay tool too),
 # and the replay tool built for node against the native one; each is skipped (77) for a
 # missing tool.
+phase_web() {
+build_native
 web_status=0
 scripts/web.sh build || web_status=$?
 [ "$web_status" -eq 0 ] && { tests/web/end_to_end_test.sh build-web || web_status=$?; }
@@ -21,15 +42,20 @@ scripts/web.sh build || web_status=$?
 [ "$web_status" -eq 0 ] || [ "$web_status" -eq 77 ] || exit "$web_status"
 # The README's screenshots of the page against the ones the test just saved.
 [ "$web_status" -eq 77 ] || scripts/docs_pictures.sh --check --page build-web build
+}
 
 # The Windows build, and both its programs under Wine against this build; either is skipped
 # (77) for a missing tool.
+phase_windows() {
+build_native
 windows_status=0
 scripts/windows.sh || windows_status=$?
 [ "$windows_status" -eq 0 ] &&
   { timeout 900 tests/windows/wine_test.sh build-windows build || windows_status=$?; }
 [ "$windows_status" -eq 0 ] || [ "$windows_status" -eq 77 ] || exit "$windows_status"
+}
 
+phase_sanitizers() {
 # Any finding ends the process with a non-zero status, which fails its test or fuzz run.
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -49,7 +75,7 @@ for candidate in clang++-19 clang++-18 clang++-17 clang++-16 clang++; do
 done
 asan_options=(-DRINGHUNT_SANITIZE=address,undefined)
 if [ -n "$fuzz_clang" ]; then
-  asan_options+=(-DCMAKE_CXX_COMPILER="$fuzz_clang" -DRINGHUNT_FUZZ=ON)
+  asan_options+=(-DRINGHUNT_FUZZ=ON)
   # The symbolizer of the same release as the sanitizer runtime; an older one is refused.
   symbolizer=$(dirname "$(readlink -f "$fuzz_clang")")/llvm-symbolizer
   [ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=$symbolizer
@@ -57,16 +83,18 @@ else
   echo "skipping the fuzz run: no clang 16 or later with libFuzzer (Debian: clang-16" \
     "libclang-rt-16-dev); the sanitizer build uses the default compiler"
 fi
-# A build directory keeps its compiler; start afresh when the choice changed.
+# A build directory keeps its compiler; start afresh when the choice changed (CMake's own
+# choice is c++, or $CXX).
+wanted=${fuzz_clang:-$(command -v "${CXX:-c++}")}
+asan_options+=(-DCMAKE_CXX_COMPILER="$wanted")
 if [ -f build-asan/CMakeCache.txt ]; then
   cached=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build-asan/CMakeCache.txt)
-  wanted=${fuzz_clang:-$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/CMakeCache.txt)}
   [ "$cached" = "$wanted" ] || rm -rf build-asan
 fi
-build build-asan "${asan_options[@]}"
-ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+build build-asan -DRINGHUNT_TESTS=ON "${asan_options[@]}"
+ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$(nproc)"
 
-[ -n "$fuzz_clang" ] || exit 0
+[ -n "$fuzz_clang" ] || return 0
 # A minute for the targets side by side. Each grows its own corpus in the build
 # directory from the one in fuzz/corpus; an input running over 10 s counts as a hang.
 seconds=${RINGHUNT_FUZZ_SECONDS:-60}
@@ -98,4 +126,10 @@ for i in "${!targets[@]}"; do
     failed=1
   fi
 done
-exit "$failed"
+return "$failed"
+}
+
+for phase in "${phases[@]}"; do
+  echo "== test phase: $phase"
+  "phase_$phase"
+done

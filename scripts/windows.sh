@@ -12,7 +12,7 @@ source scripts/windows_deps.sh
 # A missing tool is a skip (77) naming its Debian package; ./dev windows installs them.
 missing=()
 for need in x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix dpkg-source:dpkg-dev \
-  zip:zip apt-get:apt; do
+  zip:zip apt-get:apt flock:util-linux; do
   command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -62,6 +62,39 @@ crlf LICENSE "$stage/LICENSE.txt"
 for licence in "$prefix"/licenses/*.txt; do
   crlf "$licence" "$stage/licenses/$(basename "$licence")"
 done
+# The compiler links its runtimes into both programs as well: mingw-w64's (the C runtime with
+# its gdtoa and printf family, and winpthreads) and GCC's (libstdc++, libgcc). Their licences
+# as Debian states them, from the package that holds the very file linked.
+debian_copyright() {
+  local file package
+  file=$(readlink -f "$("$WINDOWS_TRIPLET-g++-posix" -print-file-name="$1")")
+  package=$(dpkg-query -S "$file" | sed -n '1s/: .*//p')
+  if [ -z "$package" ] || [ ! -s "/usr/share/doc/$package/copyright" ]; then
+    echo "windows.sh: no Debian copyright file for $file" >&2
+    return 1
+  fi
+  echo "/usr/share/doc/$package/copyright"
+}
+mingw_copyright=$(debian_copyright libwinpthread.a)
+{
+  echo "mingw-w64's runtime, linked into both programs: its C runtime (crt2.o, libmingw32,"
+  echo "libmingwex with gdtoa and the printf family, libmsvcrt's additions) and winpthreads."
+  echo "Debian's copyright file of the package they come from follows whole."
+  echo
+  cat "$mingw_copyright"
+} >"$out/mingw-w64.txt"
+gcc_copyright=$(debian_copyright libstdc++.a)
+{
+  echo "GCC's runtime libraries, linked into both programs (libstdc++, libgcc, libgcc_eh):"
+  echo "GCC's licence and its runtime library exception, from Debian's copyright file of the"
+  echo "package they come from."
+  echo
+  sed -n '/^GCC is Copyright/,/requirements of the license of GCC\./p' "$gcc_copyright"
+} >"$out/gcc-runtime.txt"
+grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$out/gcc-runtime.txt" ||
+  { echo "windows.sh: no runtime library exception in $gcc_copyright" >&2; exit 1; }
+crlf "$out/mingw-w64.txt" "$stage/licenses/mingw-w64.txt"
+crlf "$out/gcc-runtime.txt" "$stage/licenses/gcc-runtime.txt"
 # The same bytes from the same sources: fixed times, no extra attributes, sorted names.
 find "$stage" -exec touch -d "$release_date 00:00:00 UTC" {} +
 rm -f "$out/$name.zip"

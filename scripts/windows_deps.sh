@@ -125,14 +125,33 @@ windows_build_libsdl2() {
   cp "$src/LICENSE.txt" "$prefix/licenses/SDL2.txt"
 }
 
+# windows_fetch_source WORK APT_DIR PACKAGE: the package's Debian source unpacked into
+# WORK/PACKAGE, its messages in WORK/PACKAGE.log.
+windows_fetch_source() {
+  local work=$1 apt_dir=$2 package=$3
+  # apt-get source checks each file against the signed Sources list, as it always does.
+  (cd "$work" && windows_apt "$apt_dir" source --download-only -qq "$package/bookworm" &&
+    dpkg-source -x "$(ls "$package"_*.dsc)" "$work/$package") >"$work/$package.log" 2>&1
+}
+
 # windows_deps CACHE_ROOT TOOLCHAIN: makes CACHE_ROOT/KEY (KEY from the sources' versions
 # and hashes, the compiler and this recipe) unless it is complete already, and prints it.
+# One build at a time in a cache: two checkouts sharing it would empty each other's work
+# folder and prefix, and apt's lists, midway. The lock is the kernel's, so a build that dies
+# leaves none behind.
 windows_deps() {
   # Run in a command substitution, where errexit is off unless set again: any failed step
   # must stop the build before the prefix is marked complete.
   set -e
   local cache_root=$1 toolchain=$2
   local apt_dir=$cache_root/apt
+  mkdir -p "$cache_root"
+  local lock
+  exec {lock}>>"$cache_root/lock"
+  if ! flock --nonblock "$lock"; then
+    echo "waiting for another build of the libraries in $cache_root to end" >&2
+    flock "$lock"
+  fi
   local descriptions=""
   if windows_apt_setup "$apt_dir" >&2; then
     descriptions=$(windows_source_descriptions "$apt_dir")
@@ -167,11 +186,8 @@ windows_deps() {
   mkdir -p "$work" "$prefix/include" "$prefix/lib/pkgconfig" "$prefix/licenses"
   echo "$descriptions" >"$prefix/sources.txt"
   for package in "${WINDOWS_SOURCE_PACKAGES[@]}"; do
-    # apt-get source checks each file against the signed Sources list, as it always does.
-    local log=$work/$package.log
-    if ! (cd "$work" && windows_apt "$apt_dir" source --download-only -qq "$package/bookworm" \
-      && dpkg-source -x "$(ls "$package"_*.dsc)" "$work/$package") >"$log" 2>&1; then
-      cat "$log" >&2
+    if ! windows_fetch_source "$work" "$apt_dir" "$package"; then
+      cat "$work/$package.log" >&2
       echo "cannot fetch or unpack the source of $package" >&2
       return 1
     fi

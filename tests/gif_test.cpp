@@ -3,7 +3,6 @@
 #include "formats/gif.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "folder_fixture.h"
 #include "formats/output_file.h"
 #include "formats/trace.h"
+#include "formats/write_signals.h"
 #include "game/program.h"
 #include "hosts/scripted/gif_capture.h"
 #include "hosts/scripted/scripted_host.h"
@@ -263,7 +263,7 @@ TEST_F(Gif, AWriteThatFailsIsReportedAndRemovesTheTemporaryFile) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
+    reportFailedWritesInsteadOfSignals();
     const rlimit limit{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
     const auto tryToFill = [&] {

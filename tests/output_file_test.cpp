@@ -57,6 +57,7 @@ TEST_F(OutputFileTest, ConflictsAreFoundByFileOrBySpelling) {
       {{{"--trace", other}, {"--screen", other}},
        "--trace and --screen name one file, '" + other + "'"},
       {{{"--trace", "-"}, {"--screen", "-"}}, "--trace and --screen both go to standard output"},
+      {{{"--trace", "/dev/null"}, {"--screen", "/dev/null"}, {"--gif", "/dev/null"}}, ""},
   };
   const std::vector<std::string> inputs = {script, "-"};
   for (const Case& c : cases) {

@@ -106,6 +106,33 @@ grep -q "^ringhunt-replay: --trace and --screen name one file, '/dev/stdout' " e
   fail "--trace /dev/stdout alone: $(cat err)"
 [ "$(tail -n 1 alone.out)" = "limit 5" ] || fail "--trace /dev/stdout: $(tail -n 1 alone.out)"
 
+# A device is written side by side with anything: two outputs on /dev/null, or /dev/null
+# reached through /dev/stdout beside its own name.
+"$replay" --max-ticks 5 --trace /dev/null --screen /dev/null --gif /dev/null "$idle_script" \
+  2>err || fail "three outputs on /dev/null: $(cat err)"
+"$replay" --max-ticks 5 --trace /dev/stdout --gif /dev/null "$idle_script" >/dev/null 2>err ||
+  fail "/dev/stdout and /dev/null, both the null device: $(cat err)"
+
+# A file the user may not write is not replaced by any output, though a picture's rename
+# needs only the folder. Root may write anything, so as root the tool runs as nobody.
+as_user=()
+[ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+chmod 755 "$work"
+mkdir protected && chmod 777 protected
+cp "$replay" protected/replay && cp "$idle_script" protected/idle.txt
+for output in --trace --screen --gif; do
+  rm -f protected/ro && echo old >protected/ro && chmod 444 protected/ro
+  (
+    cd protected && "${as_user[@]}" ./replay --max-ticks 5 "$output" ro idle.txt >/dev/null 2>err
+    echo $? >status
+  )
+  [ "$(cat protected/status)" -eq 1 ] || note_failure "$output on a read-only file: status $(cat protected/status)"
+  [ "$(cat protected/ro)" = old ] || note_failure "$output replaced a read-only file"
+  grep -qx "ringhunt-replay: cannot write ${output#--} 'ro': Permission denied" protected/err ||
+    note_failure "$output on a read-only file: $(cat protected/err)"
+  one_line protected/err "$output on a read-only file"
+done
+
 # Outputs named by the links of /dev/fd: a pipe behind /dev/stdout, a process substitution.
 "$replay" --max-ticks 5 --trace /dev/null --screen /dev/stdout "$idle_script" 2>err | cat >piped.png
 [ "$(head -c 4 piped.png | od -An -c | tr -d ' ')" = "211PNG" ] ||

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 
 #include "folder_fixture.h"
 #include "formats/quoted.h"
+#include "formats/write_signals.h"
 #include "support/screen_png.h"
 
 namespace ringhunt {
@@ -168,18 +168,44 @@ TEST_F(ScreenshotTest, APipeAsUserDirsIsNotWaitedOnAndALinkToAFileIsRead) {
   EXPECT_EQ(namedPicturesFolder({std::nullopt, path("config"), home}), "/linked");
 }
 
-TEST_F(ScreenshotTest, AMissingOrUnusableFolderFallsBackToTheCurrentOne) {
+TEST_F(ScreenshotTest, TheNextFolderIsTriedOnlyWhenNoFileCanBeMadeInOne) {
+  EXPECT_EQ(screenshotFolders({path("pics"), std::nullopt, std::nullopt}),
+            (std::vector<std::string>{path("pics"), "."}));
+  EXPECT_EQ(screenshotFolders({std::nullopt, std::nullopt, std::nullopt}),
+            std::vector<std::string>{"."});
+
   fs::create_directories(path("pics"));
+  fs::create_directories(path("fallback"));
   write(path("a-file"), "");
-  EXPECT_EQ(screenshotFolder({path("pics"), std::nullopt, std::nullopt}), path("pics"));
-  EXPECT_EQ(screenshotFolder({path("missing"), std::nullopt, std::nullopt}), ".");
-  EXPECT_EQ(screenshotFolder({path("a-file"), std::nullopt, std::nullopt}), ".");
-  EXPECT_EQ(screenshotFolder({std::nullopt, std::nullopt, std::nullopt}), ".");
-  if (geteuid() != 0) {  // root may write anywhere
-    fs::create_directories(path("locked"));
-    chmod(path("locked").c_str(), 0500);
-    EXPECT_EQ(screenshotFolder({path("locked"), std::nullopt, std::nullopt}), ".");
+  const std::string fallback = path("fallback/ringhunt-20260101-000000.png");
+  struct Case {
+    std::string first;
+    std::string saved;
+  };
+  std::vector<Case> cases = {
+      {path("pics"), path("pics/ringhunt-20260101-000000.png")},
+      {path("missing"), fallback},
+      {path("a-file"), fallback},
+  };
+  fs::create_directories(path("locked"));
+  chmod(path("locked").c_str(), 0500);
+  // Root makes files in a folder without write permission, and is let to.
+  cases.push_back(
+      {path("locked"), geteuid() == 0 ? path("locked/ringhunt-20260101-000000.png") : fallback});
+  for (const Case& c : cases) {
+    const std::vector<std::string> folders{c.first, path("fallback")};
+    const auto outcome = saveScreenshot(Screen{}, folders, moment(2026, 1, 1, 0, 0, 0));
+    ASSERT_TRUE(std::holds_alternative<SavedScreenshot>(outcome)) << describe(outcome);
+    EXPECT_EQ(std::get<SavedScreenshot>(outcome).path, c.saved) << c.first;
+    fs::remove(c.saved);
   }
+  chmod(path("locked").c_str(), 0700);
+
+  // Nowhere to go: the last folder's failure is the one told.
+  const std::vector<std::string> nowhere{path("missing"), path("a-file")};
+  EXPECT_EQ(describe(saveScreenshot(Screen{}, nowhere, moment(2026, 1, 1, 0, 0, 0))),
+            "ringhunt: cannot save screenshot '" + path("a-file/ringhunt-20260101-000000.png") +
+                "': " + std::strerror(ENOTDIR));
 }
 
 TEST(ScreenshotName, DateTimeAndSuffix) {
@@ -256,16 +282,16 @@ TEST_F(ScreenshotTest, AFailureNamesTheFileAndLeavesNothing) {
   EXPECT_EQ(describe(outcome), "ringhunt: cannot save screenshot '" +
                                    path("missing/ringhunt-20260101-000000.png") +
                                    "': " + std::strerror(ENOENT));
-  // A write cut short after the name was claimed: the half-written file is removed.
+  // A write cut short after the name was claimed: the half-written file is removed. The file
+  // size limit's signal is turned off as the programs turn it off.
+  reportFailedWritesInsteadOfSignals();
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = saved;
   small.rlim_cur = 1000;
   setrlimit(RLIMIT_FSIZE, &small);
   const auto cut = saveScreenshot(Screen{}, dir_.string(), moment(2026, 1, 1, 0, 0, 0));
   setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
   ASSERT_TRUE(std::holds_alternative<ScreenshotFailure>(cut));
   EXPECT_EQ(std::get<ScreenshotFailure>(cut).path, path("ringhunt-20260101-000000.png"));
   EXPECT_TRUE(fs::is_empty(dir_));

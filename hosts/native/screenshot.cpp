@@ -135,9 +135,11 @@ std::optional<std::string> namedPicturesFolder(const PicturesEnvironment& enviro
   return std::nullopt;
 }
 
-std::string screenshotFolder(const PicturesEnvironment& environment) {
-  const auto named = systemPicturesFolder(environment);
-  return named && writableFolder(*named) ? *named : ".";
+std::vector<std::string> screenshotFolders(const PicturesEnvironment& environment) {
+  std::vector<std::string> folders;
+  if (auto named = systemPicturesFolder(environment)) folders.push_back(std::move(*named));
+  folders.emplace_back(".");
+  return folders;
 }
 
 std::string screenshotName(const tm& local, int attempt) {
@@ -152,15 +154,31 @@ std::string screenshotName(const tm& local, int attempt) {
 std::variant<SavedScreenshot, ScreenshotFailure> saveScreenshot(const Screen& screen,
                                                                 const std::string& folder,
                                                                 const tm& local) {
+  return saveScreenshot(screen, std::span(&folder, 1), local);
+}
+
+std::variant<SavedScreenshot, ScreenshotFailure> saveScreenshot(
+    const Screen& screen, std::span<const std::string> folders, const tm& local) {
   std::string path;
   std::FILE* file = nullptr;
-  for (int attempt = 1; file == nullptr; ++attempt) {
-    if (attempt > kMaxAttempts) return ScreenshotFailure{folder, "every name is taken"};
-    const std::string name = screenshotName(local, attempt);
-    path = folder == "." ? name : insideFolder(folder, name);
-    file = createNewFile(path);
-    if (file == nullptr && errno != EEXIST) return ScreenshotFailure{path, std::strerror(errno)};
+  ScreenshotFailure unclaimed{".", "no folder to save in"};
+  for (const std::string& folder : folders) {
+    for (int attempt = 1; file == nullptr; ++attempt) {
+      if (attempt > kMaxAttempts) {
+        unclaimed = ScreenshotFailure{folder, "every name is taken"};
+        break;
+      }
+      const std::string name = screenshotName(local, attempt);
+      path = folder == "." ? name : insideFolder(folder, name);
+      file = createNewFile(path);
+      if (file == nullptr && errno != EEXIST) {
+        unclaimed = ScreenshotFailure{path, std::strerror(errno)};
+        break;
+      }
+    }
+    if (file != nullptr) break;
   }
+  if (file == nullptr) return unclaimed;
   std::optional<std::string> failure = writeScreenPng(screen, file, kScreenshotBlock);
   if (!failure && (std::fflush(file) != 0 || std::ferror(file))) failure = std::strerror(errno);
   if (std::fclose(file) != 0 && !failure) failure = std::strerror(errno);
@@ -228,7 +246,7 @@ void ScreenshotWriter::Queue::run() {
 ScreenshotWriter::ScreenshotWriter(PicturesEnvironment environment, Report report)
     : ScreenshotWriter(
           [environment = std::move(environment)](const Screen& screen, const tm& local) {
-            return describe(saveScreenshot(screen, screenshotFolder(environment), local));
+            return describe(saveScreenshot(screen, screenshotFolders(environment), local));
           },
           std::move(report), kScreenshotEndWait) {}
 

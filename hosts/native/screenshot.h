@@ -8,10 +8,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "formats/png.h"
 #include "platform/screen.h"
@@ -62,8 +64,9 @@ std::optional<std::string> picturesEntry(std::string_view userDirs, std::string_
 // pipe or a device there is never waited on.
 std::optional<std::string> namedPicturesFolder(const PicturesEnvironment& environment);
 
-// namedPicturesFolder when it is a folder this process may write to, else ".".
-std::string screenshotFolder(const PicturesEnvironment& environment);
+// The folders a screenshot is tried in, in order: the pictures folder the system names, then
+// the current one ("."), which is all there is when the system names none.
+std::vector<std::string> screenshotFolders(const PicturesEnvironment& environment);
 
 // ringhunt-YYYYMMDD-HHMMSS.png for `attempt` 1, with -2, -3 ... before .png after it.
 std::string screenshotName(const tm& local, int attempt);
@@ -82,6 +85,12 @@ struct ScreenshotFailure {
 std::variant<SavedScreenshot, ScreenshotFailure> saveScreenshot(const Screen& screen,
                                                                 const std::string& folder,
                                                                 const tm& local);
+// The same in the first of `folders` where the file can be made: whether a folder takes new
+// files is known only by making one (Windows' read-only mark on a folder, for one, does not
+// stop it). A failure once the file is made is not carried to the next folder; when no folder
+// takes the file, the last one's failure.
+std::variant<SavedScreenshot, ScreenshotFailure> saveScreenshot(
+    const Screen& screen, std::span<const std::string> folders, const tm& local);
 
 // One line for standard error on either outcome, the file's name in it quoted, cut when
 // longer than any path the system takes, and its control bytes shown as '?'.

@@ -1,6 +1,6 @@
 // The system as the screenshots meet it, one source a system: the folder the desktop keeps
-// pictures in, configuration read without ever waiting on a pipe or a device, whether a
-// folder may be written to, and a picture's file claimed under a name no file has yet.
+// pictures in, configuration read without ever waiting on a pipe or a device, and a
+// picture's file claimed under a name no file has yet.
 #pragma once
 #include <cstdio>
 #include <functional>
@@ -20,9 +20,6 @@ std::optional<std::string> systemPicturesFolder(const PicturesEnvironment& envir
 // such file or reading it failed; a pipe, a device or a folder there is not read at all.
 bool readRegularFile(const std::string& path,
                      const std::function<void(std::string_view bytes)>& consume);
-
-// An existing folder this process may make files in.
-bool writableFolder(const std::string& path);
 
 // `name` inside `folder`, with one slash between them however `folder` ends.
 std::string insideFolder(const std::string& folder, std::string_view name);

@@ -40,12 +40,6 @@ bool readRegularFile(const std::string& path,
   return readWhole;
 }
 
-bool writableFolder(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         access(path.c_str(), W_OK | X_OK) == 0;
-}
-
 std::string insideFolder(const std::string& folder, std::string_view name) {
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path += '/';

@@ -51,12 +51,6 @@ bool readRegularFile(const std::string& path,
   return readWhole;
 }
 
-bool writableFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         (attributes & FILE_ATTRIBUTE_READONLY) == 0;
-}
-
 std::string insideFolder(const std::string& folder, std::string_view name) {
   std::string path = folder;
   if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '\\';

@@ -5,8 +5,6 @@
 #include "hosts/sdl/window_host.h"
 
 #include <SDL.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -35,8 +33,6 @@ namespace {
 // may wake a millisecond after the time asked; a whole new picture takes about a
 // millisecond to scale and hand to the X server.
 constexpr WaitTiming kWindowWaitTiming{5 * kNsPerMs, 3 * kNsPerMs};
-
-std::int64_t cpuNs(clockid_t clock) { return readClockNs(clock).value_or(0); }
 
 // The window manager scales the icon to its own sizes; 64 pixels is a whole multiple of the
 // drawing's grid.
@@ -105,7 +101,7 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   // When the environment asks for them, the pacing figures' line on standard error.
   void writeFigures() const {
     if (options.stats) {
-      writePacingLine(figures, static_cast<double>(cpuNs(CLOCK_PROCESS_CPUTIME_ID)) / 1e9);
+      writePacingLine(figures, static_cast<double>(processCpuNs().value_or(0)) / 1e9);
     }
   }
 
@@ -157,10 +153,7 @@ void WindowHost::State::toggleFullscreen() {
 void WindowHost::State::screenshotWanted() {
   if (screen == nullptr) return;
   if (!screenshots) screenshots.emplace(PicturesEnvironment::fromProcess(), reportScreenshot);
-  const time_t now = time(nullptr);
-  tm local{};
-  if (localtime_r(&now, &local) == nullptr) local = tm{};
-  screenshots->save(*screen, local);
+  screenshots->save(*screen, localTimeNow().value_or(LocalTime{}).calendar);
 }
 
 void WindowHost::State::pointerMoved(int x, int y) {
@@ -175,9 +168,9 @@ void WindowHost::State::pointerMoved(int x, int y) {
 void WindowHost::State::present() {
   redrawWanted = false;
   if (window == nullptr || screen == nullptr) return;
-  const std::int64_t cpuStart = options.stats ? cpuNs(CLOCK_THREAD_CPUTIME_ID) : 0;
+  const std::int64_t cpuStart = options.stats ? threadCpuNs().value_or(0) : 0;
   if (presenter.present(*screen)) ++figures.pictures;
-  if (options.stats) figures.presentCpuNs += cpuNs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+  if (options.stats) figures.presentCpuNs += threadCpuNs().value_or(0) - cpuStart;
 }
 
 void WindowHost::State::endIfAsked() {
@@ -200,7 +193,7 @@ void WindowHost::State::connectionLost(void* self) {
   state.writeFigures();
   std::fflush(stdout);
   // Nothing of SDL's or Xlib's can be undone on a connection that is gone.
-  _exit(1);
+  exitWithoutCleanup(1);
 }
 
 void WindowHost::State::quitNow() {

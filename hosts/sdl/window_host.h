@@ -3,8 +3,6 @@
 // sleeps until the next tick or key-down, so the program idles instead of spinning.
 //
 // Limitations:
-// - POSIX clocks: the waits and the figures read clock_gettime's monotonic and CPU clocks
-//   and sleep with clock_nanosleep, so the host builds on POSIX systems only.
 // - The software surface: pictures are scaled on the CPU into the window's own surface
 //   (or a 32-bit canvas converted into it); SDL's renderer serves only where the window
 //   has no surface (30-bit displays), and nothing serves an 8-bit display.

@@ -1,18 +1,13 @@
 // Xlib's error handlers for the window's display, and the destruction of the window seen
-// in SDL's system events.
+// in SDL's system events. A build without X11 has x11_connection_none.cpp instead.
 #include "hosts/sdl/x11_connection.h"
 
 #include <SDL_syswm.h>
-
-#ifdef RINGHUNT_X11
 #include <X11/Xlib.h>
 
 #include <cstdio>
-#endif
 
 namespace ringhunt {
-
-#ifdef RINGHUNT_X11
 namespace {
 
 // SDL's own safety net hands protocol errors on to the handler that was installed before
@@ -59,13 +54,5 @@ bool X11Connection::windowDestroyed(const SDL_Event& event) const {
   const XEvent& x = message.msg.x11.event;
   return x.type == DestroyNotify && x.xdestroywindow.window == window_;
 }
-
-#else
-
-void X11Connection::takeOverErrors() {}
-void X11Connection::attach(SDL_Window*, ConnectionLost, void*) {}
-bool X11Connection::windowDestroyed(const SDL_Event&) const { return false; }
-
-#endif
 
 }  // namespace ringhunt

@@ -28,9 +28,10 @@ class X11Connection {
   bool windowDestroyed(const SDL_Event& event) const;
 
  private:
-  unsigned long window_ = 0;
-  ConnectionLost lost_ = nullptr;
-  void* context_ = nullptr;
+  // What x11_connection.cpp watches; x11_connection_none.cpp, watching nothing, reads none.
+  [[maybe_unused]] unsigned long window_ = 0;
+  [[maybe_unused]] ConnectionLost lost_ = nullptr;
+  [[maybe_unused]] void* context_ = nullptr;
 };
 
 }  // namespace ringhunt

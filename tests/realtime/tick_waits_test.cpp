@@ -1,9 +1,13 @@
 // The shared waits on a clock of the test's own, with a display that only counts what it is
 // asked: one tick a wait, a hold that ends on a key-down, the picture put after a boundary
-// too near to show it first, and a wait before the grid was laid; and the system's clock.
+// too near to show it first, and a wait before the grid was laid; and the system's clocks.
 #include "hosts/realtime/tick_waits.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "hosts/realtime/system_clock.h"
 #include "platform/host.h"
@@ -96,13 +100,53 @@ TEST_F(Waits, AWaitBeforeTheStartLaysTheGridThen) {
   EXPECT_EQ(figures.ticks, 2u);
 }
 
-TEST(SystemClock, AClockThatCannotBeReadIsNoReading) {
-  EXPECT_TRUE(readClockNs(CLOCK_MONOTONIC).has_value());
-  EXPECT_FALSE(readClockNs(static_cast<clockid_t>(0x7fff)).has_value());
+// The monotonic clock and its sleep, CPU time that busy work adds to (the thread's within the
+// process's, and no more of it than the time that passed), and the local time of day.
+TEST(SystemClock, ReadsTheSystemsClocks) {
   SystemClock clock;
   const std::int64_t before = clock.nowNs();
   clock.sleepUntil(before + kNsPerMs);
   EXPECT_GE(clock.nowNs(), before + kNsPerMs);
+
+  const std::optional<std::int64_t> processStart = processCpuNs();
+  const std::optional<std::int64_t> threadStart = threadCpuNs();
+  const std::int64_t wallStart = clock.nowNs();
+  ASSERT_TRUE(processStart && threadStart);
+  std::optional<std::int64_t> threadNow = threadStart;
+  volatile std::uint64_t work = 0;
+  while (threadNow && *threadNow < *threadStart + 5 * kNsPerMs &&
+         clock.nowNs() < wallStart + 5 * kNsPerSecond) {
+    for (int i = 0; i < 10'000; ++i) work = work + static_cast<std::uint64_t>(i);
+    threadNow = threadCpuNs();
+  }
+  const std::optional<std::int64_t> processNow = processCpuNs();
+  const std::int64_t wallNow = clock.nowNs();
+  ASSERT_TRUE(processNow && threadNow);
+  EXPECT_GE(*threadNow - *threadStart, 5 * kNsPerMs);
+  EXPECT_LE(*threadNow - *threadStart, wallNow - wallStart);
+  EXPECT_GE(*processNow - *processStart, *threadNow - *threadStart);
+
+  const std::optional<LocalTime> local = localTimeNow();
+  ASSERT_TRUE(local);
+  EXPECT_GE(local->nsIntoSecond, 0);
+  EXPECT_LT(local->nsIntoSecond, kNsPerSecond);
+  const double seconds = clock.secondsOfDay();
+  EXPECT_GE(seconds, 0.0);
+  EXPECT_LT(seconds, 86400.0);
+  // The same moment but for the time between the two readings, across midnight too.
+  const double ofCalendar =
+      local->calendar.tm_hour * 3600.0 + local->calendar.tm_min * 60.0 + local->calendar.tm_sec;
+  EXPECT_LT(std::fmod(seconds - ofCalendar + 86400.0, 86400.0), 2.0);
+}
+
+// The last-resort exit gives its status and runs nothing on the way out.
+TEST(SystemClockDeathTest, TheLastResortExitEndsAtOnceWithItsStatus) {
+  EXPECT_EXIT(
+      {
+        std::atexit([] { std::fputs("an exit handler ran\n", stderr); });
+        exitWithoutCleanup(3);
+      },
+      testing::ExitedWithCode(3), "^$");
 }
 
 }  // namespace

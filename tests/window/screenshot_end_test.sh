@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Print Screen against a hostile desktop, on an Xvfb of its own: user-dirs.dirs a named pipe
 # (the screenshot still saved, and Esc still ending the game at once) and a pictures folder
-# with a newline in its name (the screenshot's line still one line). The game is killed
+# with a newline in its name (the screenshot's line still one line), and a file size limit
+# that the screenshot and the trace reach (each reported once, no cut picture left, the game
+# going on and its recording ended where it was cut short). The game is killed
 # when it outlives its deadline, so a hang fails the test instead of holding it.
 # Skipped (status 77) when the X tools are missing.
 #   screenshot_end_test.sh RINGHUNT
@@ -64,5 +66,49 @@ ends_within 5
 saved=$(ls "$odd")
 [ "$(cat "$work/game.err")" = "ringhunt: screenshot saved to '$work/new?line/$saved'" ] ||
   fail "standard error: $(cat "$work/game.err")"
+
+step "a file size limit that the screenshot and the trace reach"
+limited=$work/limited
+mkdir -p "$limited"
+# 2 KiB (bash counts in KiB): less than a screenshot, and what the trace reaches in a few
+# seconds of play. The limit's signal is set to its default, as a player's shell leaves it,
+# whatever this test was started with.
+(
+  ulimit -f 2 &&
+    exec env --default-signal=INT,XFSZ XDG_PICTURES_DIR="$limited" "$ringhunt" --scale 2 \
+      --record "$work/limited.rec" --trace "$work/limited.trace" >"$work/game.out" \
+      2>"$work/game.err" </dev/null
+) &
+game=$!
+window=$(timeout 5 xdotool search --sync --onlyvisible --pid "$game" | head -1)
+[ -n "$window" ] || fail "no window appeared: $(cat "$work/game.err")"
+xdotool key 6 # ends the pause
+xdotool key Print
+# died_or_fail MESSAGE: fails with the game's exit status if it died, else with MESSAGE.
+died_or_fail() {
+  if ! kill -0 "$game" 2>/dev/null; then
+    wait "$game"
+    local status=$?
+    game=""
+    fail "the game died with status $status: $(cat "$work/game.err")"
+  fi
+  fail "$1: $(cat "$work/game.err")"
+}
+until_ok 5 grep -q "screenshot" "$work/game.err" || died_or_fail "no screenshot line"
+until_ok 20 grep -q "cannot write trace" "$work/game.err" ||
+  died_or_fail "the trace's failure was not reported"
+kill -TERM "$game"
+ends_within 5
+saved=$(ls "$limited")
+[ -z "$saved" ] || note_failure "the cut screenshot stayed: $saved"
+picture="$limited/ringhunt-[0-9-]*\.png"
+screenshot_line="^ringhunt: cannot save screenshot '$picture': File too large$"
+trace_line="^ringhunt: cannot write trace '$work/limited.trace': File too large$"
+if ! grep -q "$screenshot_line" "$work/game.err" || ! grep -q "$trace_line" "$work/game.err" ||
+  [ "$(wc -l <"$work/game.err")" -ne 2 ]; then
+  note_failure "not each failure once: $(cat "$work/game.err")"
+fi
+tail -1 "$work/limited.rec" | grep -q '^# cut short at tick [0-9]*$' ||
+  note_failure "the recording was not ended: $(tail -2 "$work/limited.rec")"
 
 finish "screenshot at the end"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The Windows build under Wine against the Linux build. ringhunt-replay.exe: the trace, the
+# The Windows build under Wine against the Linux build. The zip: each library and object the
+# programs' links took in has its licence there. ringhunt-replay.exe: the trace, the
 # screen PNG and the GIF byte for byte on the golden scripts and on a few hundred random
 # ones, the status and message of each bad script, a PNG on standard output, one file under
-# several spellings, old outputs kept and new ones removed when the run never begins, files
-# under a folder named with accents and CJK. ringhunt.exe in a window on Xvfb: the opening in its
-# colours, the pause ended by a key, the ring steered by main-row and keypad digits, Esc
-# with status 0, the fatal report with no display, Print Screen into the Pictures folder, and
-# a game recorded under Wine replaying in Linux's tool and back.
+# several spellings (trailing dots and spaces, the shell's redirections), devices beside each
+# other, read-only files kept, old outputs kept and new ones removed when the run never begins,
+# files under a folder named with accents and CJK. ringhunt.exe in a window on Xvfb: the opening
+# in its colours, the pause ended by a key, the ring steered by main-row and keypad digits, Esc
+# with status 0, the fatal report with no display, Print Screen into a read-only Pictures
+# folder, and a game recorded under Wine replaying in Linux's tool and back.
 # Skipped (77) when Wine or the X tools are missing.
 #   wine_test.sh WINDOWS_BUILD LINUX_BUILD [RANDOM_SCRIPTS]
 set -uo pipefail
@@ -42,9 +44,63 @@ mkdir -p "$work/unzipped"
 unzip -q "$zip" -d "$work/unzipped" || fail "cannot unpack $zip"
 unpacked=$work/unzipped/ringhunt-$version-windows-x86_64
 for file in ringhunt.exe ringhunt-replay.exe README.txt LICENSE.txt licenses/SDL2.txt \
-  licenses/zlib.txt licenses/libpng.txt licenses/libdeflate.txt licenses/giflib.txt; do
+  licenses/zlib.txt licenses/libpng.txt licenses/libdeflate.txt licenses/giflib.txt \
+  licenses/mingw-w64.txt licenses/gcc-runtime.txt; do
   [ -s "$unpacked/$file" ] || fail "the zip lacks $file"
 done
+# The DLLs a program may need: Windows' own.
+windows_dlls='kernel32.dll|user32.dll|gdi32.dll|winmm.dll|imm32.dll|ole32.dll|oleaut32.dll'
+windows_dlls+='|version.dll|shell32.dll|advapi32.dll|setupapi.dll|msvcrt.dll|api-ms-win-.*'
+windows_dlls+='|cfgmgr32.dll|hid.dll'
+# Every library and object each program's link took in (its link map) has its licence in the
+# zip, holding a line that shows it is that licence. Our own libraries are relative to the
+# build; a Windows DLL's import library brings nothing but the stubs that call the DLL.
+# licence_of FILE: the licence in the zip and a line of it, or "-" for none needed.
+licence_of() {
+  case "$1" in
+    /*) ;;
+    *) echo "LICENSE.txt MIT License"; return ;;
+  esac
+  case "$(basename "$1")" in
+    libSDL2.a | libSDL2main.a) echo "licenses/SDL2.txt Sam Lantinga" ;;
+    libz.a) echo "licenses/zlib.txt Jean-loup Gailly" ;;
+    libpng.a) echo "licenses/libpng.txt PNG Reference Library" ;;
+    libdeflate.a) echo "licenses/libdeflate.txt Eric Biggers" ;;
+    libgif.a) echo "licenses/giflib.txt Eric S. Raymond" ;;
+    crt2.o | libmingw32.a | libmingwex.a | libmsvcrt.a | libmoldname.a | libuuid.a | libm.a)
+      echo "licenses/mingw-w64.txt Lucent Technologies" ;;
+    libpthread.a | libwinpthread.a) echo "licenses/mingw-w64.txt winpthreads" ;;
+    libstdc++.a | libgcc.a | libgcc_eh.a | crtbegin.o | crtend.o)
+      echo "licenses/gcc-runtime.txt GCC RUNTIME LIBRARY EXCEPTION" ;;
+    *)
+      local dll
+      dll=$(basename "$1" .a)
+      dll=${dll#lib}.dll
+      if grep -qxiE "$windows_dlls" <<<"$dll"; then echo "-"; else echo "?"; fi
+      ;;
+  esac
+}
+for program in ringhunt ringhunt-replay; do
+  map=$windows_build/$program.map
+  [ -s "$map" ] || fail "no link map $map"
+  # Archive members pulled in (a line of their own, NAME.a(MEMBER)), and objects loaded whole.
+  { sed -n 's/^\([^ (]*\.a\)(.*/\1/p' "$map"; sed -n 's/^LOAD \(.*\.o\)$/\1/p' "$map"; } |
+    sort -u >"$work/linked.txt"
+  [ -s "$work/linked.txt" ] || fail "$map names nothing linked in"
+  while read -r linked; do
+    case "$linked" in /*) linked=$(readlink -m "$linked") ;; esac
+    read -r licence line <<<"$(licence_of "$linked")"
+    case "$licence" in
+      -) ;;
+      \?) note_failure "$program.exe links $linked, whose licence this test does not know" ;;
+      *)
+        grep -qF "$line" "$unpacked/$licence" 2>/dev/null ||
+          note_failure "$program.exe links $linked, but the zip's $licence lacks '$line'"
+        ;;
+    esac
+  done <"$work/linked.txt"
+done
+[ "$failures" -eq 0 ] || fail "a library linked in has no licence in the zip"
 for text in README.txt LICENSE.txt licenses/SDL2.txt; do
   [ "$(grep -c $'\r$' "$unpacked/$text")" -eq "$(wc -l <"$unpacked/$text")" ] ||
     fail "$text has lines without CRLF"
@@ -58,7 +114,7 @@ for program in ringhunt ringhunt-replay; do
   grep -q "activeCodePage" "$work/strings.txt" || fail "$program.exe has no UTF-8 code page"
   # Nothing but Windows' own DLLs.
   objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | grep -vxE \
-    'kernel32.dll|user32.dll|gdi32.dll|winmm.dll|imm32.dll|ole32.dll|oleaut32.dll|version.dll|shell32.dll|advapi32.dll|setupapi.dll|msvcrt.dll|api-ms-win-.*|cfgmgr32.dll|hid.dll' &&
+    "$windows_dlls" &&
     fail "$program.exe needs a DLL beyond Windows' own"
 done
 # (Read whole first: grep -q would stop reading and fail objdump's write.)
@@ -209,6 +265,61 @@ status=$?
   fail "two spellings of one file: status $status: $(cat "$work/err")"
 [ "$(cat "$work/Kept.txt")" = old ] || fail "the file named twice was written"
 
+step "names as Windows opens them: its dropped trailing dots and spaces, the shell's redirections"
+mkdir -p "$work/names"
+cp "$work/good.txt" "$work/names/s.txt"
+for spelled in "out.txt." "out.txt " "out.txt. ."; do
+  wine "$win_replay" --trace "$(winpath "$work/names/out.txt")" \
+    --screen "$(winpath "$work/names/$spelled")" "$(winpath "$work/names/s.txt")" 2>"$work/err"
+  status=$?
+  { [ "$status" = 2 ] && grep -q "name one file" "$work/err"; } ||
+    fail "--screen '$spelled' beside --trace out.txt: status $status: $(cat "$work/err")"
+  [ -e "$work/names/out.txt" ] && fail "'$spelled', refused, left out.txt behind"
+done
+wine "$win_replay" --gif "$(winpath "$work/names/s.txt ")" "$(winpath "$work/names/s.txt")" \
+  2>"$work/err"
+status=$?
+{ [ "$status" = 2 ] && grep -q "names the input" "$work/err"; } ||
+  fail "--gif 's.txt ' on the script: status $status: $(cat "$work/err")"
+# The game's outputs and --play's recording, refused before any display is looked for.
+DISPLAY= wine "$win_game" --record "$(winpath "$work/names/r.txt")" \
+  --trace "$(winpath "$work/names/r.txt.")" --force >/dev/null 2>"$work/err" </dev/null
+status=$?
+{ [ "$status" = 2 ] && grep -q "name one file" "$work/err"; } ||
+  fail "--record r.txt --trace r.txt.: status $status: $(cat "$work/err")"
+[ -e "$work/names/r.txt" ] && fail "--record r.txt --trace r.txt. left r.txt behind"
+DISPLAY= wine "$win_game" --play "$(winpath "$work/names/s.txt")" \
+  --trace "$(winpath "$work/names/s.txt. ")" --force >/dev/null 2>"$work/err" </dev/null
+status=$?
+{ [ "$status" = 2 ] && grep -q "names the input" "$work/err"; } ||
+  fail "--play s.txt --trace 's.txt. ': status $status: $(cat "$work/err")"
+# Redirected by this shell: Wine's handles of its own descriptors tell the file but no volume.
+(cd "$work/names" && wine "$win_replay" --trace s.txt - <s.txt 2>"$work/err")
+status=$?
+{ [ "$status" = 2 ] && grep -q "names the input on standard input" "$work/err"; } ||
+  fail "--trace s.txt - <s.txt: status $status: $(cat "$work/err")"
+cmp -s "$work/names/s.txt" "$work/good.txt" || fail "--trace s.txt - <s.txt wrote the script"
+(cd "$work/names" && wine "$win_replay" --screen o.png s.txt >o.png 2>"$work/err")
+status=$?
+{ [ "$status" = 2 ] && grep -q "name one file" "$work/err"; } ||
+  fail "--screen o.png >o.png: status $status: $(cat "$work/err")"
+[ -s "$work/names/o.png" ] && fail "--screen o.png >o.png wrote o.png"
+
+step "devices conflict with nothing; a read-only file is not replaced"
+wine "$win_replay" --trace NUL --gif nul --screen NUL "$(winpath "$work/good.txt")" 2>"$work/err" ||
+  fail "three outputs on NUL: $(cat "$work/err")"
+# Wine shows a file without write permission as read-only, as attrib +r makes it.
+for output in --trace --screen --gif; do
+  rm -f "$work/names/ro" && echo old >"$work/names/ro" && chmod 444 "$work/names/ro"
+  wine "$win_replay" "$output" "$(winpath "$work/names/ro")" "$(winpath "$work/good.txt")" \
+    >/dev/null 2>"$work/err"
+  status=$?
+  [ "$status" = 1 ] || fail "$output on a read-only file: status $status: $(cat "$work/err")"
+  [ "$(cat "$work/names/ro")" = old ] || fail "$output replaced a read-only file"
+  grep -qx "ringhunt-replay: cannot write ${output#--} '.*ro': Permission denied" "$work/err" ||
+    fail "$output on a read-only file: $(cat "$work/err")"
+done
+
 step "an output that cannot be opened leaves the others as they were"
 printf 'old' >"$work/old-trace.txt"
 for trace in old-trace.txt new-trace.txt; do
@@ -228,7 +339,7 @@ status=$?
   fail "two spellings of a new file: status $status: $(cat "$work/err")"
 [ -n "$(find "$work" -maxdepth 1 -iname 'fresh.txt')" ] && fail "the new file named twice was made"
 # Standard output on a file, and that file by its name (appended to, so that it stays). The
-# redirection is cmd's: a handle Wine makes of a Unix descriptor tells no volume.
+# redirection is cmd's, whose handles tell their volume (this shell's own are tried above).
 line="$(winpath "$win_replay") --screen - --trace $(winpath "$work/Kept.txt")"
 line+=" $(winpath "$work/good.txt") >> $(winpath "$work/KEPT.txt") 2> $(winpath "$work/err")"
 wine cmd /c "$line"
@@ -335,7 +446,10 @@ sleep 0.6
 shot keypad
 ring_moves left stopped keypad >/dev/null || fail "the ring did not move left on keypad 4"
 
-step "Print Screen and F12 save into the Pictures folder"
+step "Print Screen and F12 save into the Pictures folder, read-only as Windows marks it"
+# Wine shows a folder without write permission as read-only; root still makes files in it,
+# as anyone may in a read-only folder on Windows.
+[ "$(id -u)" -eq 0 ] && chmod a-w "$HOME/Pictures"
 xdotool key Print
 until_ok 10 sh -c "ls '$HOME'/Pictures/ringhunt-*.png >/dev/null 2>&1" ||
   fail "no screenshot in Pictures: $(ls -la "$HOME/Pictures") $(cat "$work/game.err")"
@@ -345,6 +459,9 @@ sleep 1.1 # the next second's name, so the count below is of files
 xdotool key F12
 until_ok 10 sh -c "[ \$(ls '$HOME'/Pictures/ringhunt-*.png | wc -l) -eq 2 ]" ||
   fail "F12 saved no screenshot: $(ls "$HOME/Pictures")"
+chmod u+w "$HOME/Pictures"
+[ -n "$(find "$work" -maxdepth 1 -name 'ringhunt-*.png')" ] &&
+  fail "a screenshot went to the current folder"
 
 step "Esc ends with status 0"
 xdotool key Escape
