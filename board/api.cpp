@@ -221,8 +221,11 @@ ApiResponse Api::handle(const ApiRequest& request) {
       return recording(path.substr(std::string_view("/api/games/").size()));
     }
     return refusal(404, "no such request");
-  } catch (const StoreError& error) {
+  } catch (const StoreError&) {
     return refusal(503, "the board's database is not available; try again later");
+  } catch (const std::exception&) {
+    // Whatever else went wrong stays with this request: the worker serves the next one.
+    return refusal(500, "the board could not answer this request");
   }
 }
 

@@ -159,16 +159,30 @@ class PostgresStore final : public Store {
     throw StoreError(what + ": " + reason);
   }
 
-  // The results come as text, the recording's bytes included (bytesOf).
+  // The results come as text, the recording's bytes included (bytesOf). A connection the
+  // server dropped (a restart, a failover) is made again and the statement tried once more:
+  // every statement here may run twice (the insert does nothing the second time).
   Result run(const std::string& sql, const Parameters& parameters) {
+    Result result = execute(sql, parameters);
+    if (!succeeded(result) && PQstatus(connection_.get()) != CONNECTION_OK) {
+      PQreset(connection_.get());
+      result = execute(sql, parameters);
+    }
+    if (!succeeded(result)) fail("PostgreSQL");
+    return result;
+  }
+
+  Result execute(const std::string& sql, const Parameters& parameters) {
     const auto pointers = parameters.pointers();
     const auto lengths = parameters.lengths();
-    Result result(PQexecParams(connection_.get(), postgresParameters(sql).c_str(),
+    return Result(PQexecParams(connection_.get(), postgresParameters(sql).c_str(),
                                parameters.count(), nullptr, pointers.data(), lengths.data(),
                                parameters.formats(), 0));
+  }
+
+  static bool succeeded(const Result& result) {
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail("PostgreSQL");
-    return result;
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
   }
 
   // A bytea column in text results: "\x" and two hexadecimal digits a byte.

@@ -56,6 +56,20 @@ def pg(program, *args, **kwargs):
                           capture_output=True, text=True, timeout=120, **kwargs)
 
 
+def step_restart(board):
+    """The database restarted under a running board: a submission may be refused while it is
+    down, and the board answers again once it is back."""
+    pg("pg_ctl", "-D", data, "-w", "-l", os.path.join(folder, "log"), "-m", "fast", "restart")
+    answered = []
+    for i in range(40):
+        status, _ = board.submit("after", recording(65000 + i))
+        answered.append(status)
+        if status == 201:
+            break
+        check(status == 503, f"a submission while the database restarted got {status}")
+    check(answered[-1] == 201, f"the board never recovered its database: {answered}")
+
+
 started = False
 boards = []
 try:
@@ -97,6 +111,7 @@ try:
     check(len(board_a["entries"]) == 60, f"{len(board_a['entries'])} entries, not 60")
     ranks = {entry["hash"]: entry["rank"] for entry in board_a["entries"]}
     check(sorted(ranks.values()) == list(range(1, 61)), "ranks 1 to 60, each once")
+    step_restart(a)
     for board in boards:
         board.stop()
     boards.clear()
