@@ -223,7 +223,7 @@ int run(const std::vector<std::string>& args) {
       stores.push_back(openStore(database));
     }
   } catch (const StoreError& error) {
-    return fail(1, shownDatabase(database) + ": " + error.what());
+    return fail(1, error.what());
   }
   try {
     if (options.verify) return verifyAll(*stores.front());

@@ -155,7 +155,14 @@ class PostgresStore final : public Store {
  private:
   [[noreturn]] void fail(const std::string& what) const {
     std::string reason = connection_ ? PQerrorMessage(connection_.get()) : "no memory";
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    // libpq's messages run over several lines; the board's are one.
+    for (char& c : reason) {
+      if (c == '\n' || c == '\t') c = ' ';
+    }
+    while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+    for (std::size_t at = reason.find("  "); at != std::string::npos; at = reason.find("  ")) {
+      reason.erase(at, 1);
+    }
     throw StoreError(what + ": " + reason);
   }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "board/store_sql.h"
+#include "formats/quoted.h"
 
 namespace ringhunt::board {
 namespace {
@@ -28,7 +29,7 @@ class SqliteStore final : public Store {
         sqlite3_open_v2(path.c_str(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     db_.reset(db);
-    if (opened != SQLITE_OK) fail("cannot open the database " + path);
+    if (opened != SQLITE_OK) fail("cannot open the database " + quotedPath(path));
     // Several connections (workers, and other processes such as --verify) share the file;
     // a writer waits for another rather than failing.
     sqlite3_busy_timeout(db_.get(), 10000);

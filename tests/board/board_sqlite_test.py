@@ -321,7 +321,22 @@ def untrusted_certificate(game, env):
           f"an untrusted certificate: {run.returncode} {run.stderr!r} {received!r}")
 
 
+def bad_command_lines():
+    """Each refused in one line on standard error, with the status of its kind."""
+    missing = os.path.join(folder, "no", "such", "folder", "b.sqlite")
+    for args, status in ((["--listen", "nonsense"], 2), (["--listen", "127.0.0.1:99999"], 2),
+                         (["--db", missing, "--verify"], 1),
+                         (["--db", "postgresql:///x?host=/nonexistent", "--verify"], 1),
+                         (["--verify", "--remove", "x"], 2), (["--site"], 2), (["extra"], 2)):
+        run = subprocess.run([binary, *args], capture_output=True, text=True, timeout=30,
+                             env=dict(os.environ, XDG_DATA_HOME=folder))
+        check(run.returncode == status and run.stderr.count("\n") == 1 and
+              run.stderr.startswith("ringhunt-board: "),
+              f"ringhunt-board {args}: {run.returncode} {run.stderr!r}")
+
+
 try:
+    bad_command_lines()
     if window_program:
         window_submits()
     answered = kill9_during_submissions(binary, os.path.join(folder, "kill.sqlite"), 40000)
