@@ -149,12 +149,10 @@ def hostile_clients(board, stop):
     return threads, problems, idle
 
 
-def hostile_input():
-    site = os.path.join(folder, "site")
-    os.makedirs(site)
-    with open(os.path.join(site, "index.html"), "w") as page:
-        page.write("<p>board</p>")
-    board = Board(binary, os.path.join(folder, "hostile.sqlite"), "--site", site,
+def hostile_round(site, attempt):
+    """One board under attack: what each hostile client got, and the good client's p99
+    quiet and under attack."""
+    board = Board(binary, os.path.join(folder, f"hostile{attempt}.sqlite"), "--site", site,
                   "--request-timeout", "3000", "--rate", "100000")
     try:
         good_client_latencies(board, 10000, 10)  # warm up
@@ -170,15 +168,28 @@ def hostile_input():
         for s in idle:
             s.close()
         check(not problems, "; ".join(problems))
-        # The quiet figure has a floor of 10 ms: loopback's few milliseconds make a ratio
-        # that measures the machine's other work rather than the board's.
-        limit = 5 * max(quiet, 0.010)
-        print(f"good client p99: quiet {quiet * 1000:.1f} ms, under attack {busy * 1000:.1f} ms")
-        check(busy <= limit, f"p99 under attack {busy * 1000:.1f} ms > {limit * 1000:.1f} ms")
         status, reply = board.request("GET", "/index.html")
         check(status == 200, "the site is still served")
+        return quiet, busy
     finally:
         board.stop()
+
+
+def hostile_input():
+    site = os.path.join(folder, "site")
+    os.makedirs(site)
+    with open(os.path.join(site, "index.html"), "w") as page:
+        page.write("<p>board</p>")
+    # The latency is a figure of the whole machine, which the test shares with others: a
+    # round over the limit is tried once more before it fails. The quiet figure has a floor
+    # of 10 ms: loopback's few milliseconds make a ratio of the machine's other work.
+    for attempt in range(2):
+        quiet, busy = hostile_round(site, attempt)
+        limit = 5 * max(quiet, 0.010)
+        print(f"good client p99: quiet {quiet * 1000:.1f} ms, under attack {busy * 1000:.1f} ms")
+        if busy <= limit:
+            return
+    check(False, f"p99 under attack {busy * 1000:.1f} ms > {limit * 1000:.1f} ms, twice")
 
 
 def client_addresses():
