@@ -18,6 +18,7 @@
 #include "app/command_line.h"
 #include "app/version.h"
 #include "formats/gif.h"
+#include "formats/link.h"
 #include "formats/output_file.h"
 #include "formats/png.h"
 #include "formats/quoted.h"
@@ -40,6 +41,8 @@ struct Options {
   std::optional<std::string> gifPath;
   std::optional<int> gifScale;
   std::string scriptPath;
+  // --link: the recording whose link is printed instead of a run.
+  std::optional<std::string> linkPath;
   bool help = false;
   bool version = false;
 };
@@ -100,6 +103,13 @@ const std::array kRows{
           o.gifScale = value[0] - '0';
           return std::optional<std::string>();
         }},
+    Row{valueOption("link", OptionValue::kFile, "FILE",
+                    "print the link fragment (#r=...) that holds the recording FILE, for\n"
+                    "the page or ringhunt --watch, and run nothing; - reads standard input"),
+        [](Options& o, std::string_view value) {
+          o.linkPath = std::string(value);
+          return std::optional<std::string>();
+        }},
     Row{finalOption("help", "this text", 'h'),
         [](Options& o, std::string_view) {
           o.help = true;
@@ -128,6 +138,14 @@ std::variant<Options, UsageError> parseArguments(const std::vector<std::string>&
     return std::move(*error);
   }
   if (options.help || options.version) return options;
+  if (options.linkPath) {
+    if (!operands.empty()) return UsageError{"--link FILE takes no SCRIPT"};
+    if (options.startTick || options.screenPath || options.gifPath ||
+        options.maxTicks != ScriptedHost::kDefaultMaxTicks || options.tracePath != "-") {
+      return UsageError{"--link FILE goes alone: it runs nothing"};
+    }
+    return options;
+  }
   if (operands.empty()) return UsageError{"a SCRIPT is required ('-' reads standard input)"};
   if (operands.size() > 1) return UsageError{"more than one SCRIPT (" + quoted(operands[1]) + ")"};
   if (options.gifScale && !options.gifPath) return UsageError{"--gif-scale needs --gif FILE"};
@@ -353,6 +371,53 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
                        options.screenScale, report);
 }
 
+// --link: the recording read whole (a bad script is refused as a run refuses it), its
+// fragment on one line.
+int printLink(const std::string& path, const ReplayStreams& streams, const Reporter& report) {
+  const std::string name = path == "-" ? "standard input" : path;
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> opened;
+  std::FILE* in = streams.in;
+  if (path != "-") {
+    opened.reset(std::fopen(path.c_str(), "rb"));
+    if (!opened) {
+      return report.fail(2,
+                         "cannot read recording " + quotedPath(name) + ": " + std::strerror(errno));
+    }
+    in = opened.get();
+  }
+  std::string recording;
+  std::array<char, 65536> piece{};
+  for (;;) {
+    const std::size_t got = std::fread(piece.data(), 1, piece.size(), in);
+    recording.append(piece.data(), got);
+    if (recording.size() > kLargestLinkedRecording) {
+      return report.fail(1, quotedPath(name) + " is too large for a link: share the file instead");
+    }
+    if (got < piece.size()) break;
+  }
+  if (std::ferror(in) != 0) {
+    return report.fail(2,
+                       "cannot read recording " + quotedPath(name) + ": " + std::strerror(errno));
+  }
+  if (const auto parsed = parseScript(recording);
+      const auto* bad = std::get_if<ScriptError>(&parsed)) {
+    return report.fail(2, printable(name) + ":" + std::to_string(bad->line) + ": " + bad->message);
+  }
+  auto link = recordingLink(recording);
+  if (const auto* error = std::get_if<LinkError>(&link)) {
+    return report.fail(1, printable(name) + ": " + error->message);
+  }
+  const std::string line = std::get<std::string>(link) + "\n";
+  if (std::fputs(line.c_str(), streams.out) < 0 || std::fflush(streams.out) != 0) {
+    return report.fail(
+        1, "cannot write the link to standard output: " + std::string(std::strerror(errno)));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams) {
@@ -373,6 +438,7 @@ int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams
     return std::fflush(streams.out) == 0 ? 0 : 1;
   }
   try {
+    if (options.linkPath) return printLink(*options.linkPath, streams, report);
     return run(options, streams, report);
   } catch (const std::bad_alloc&) {
     return report.fail(1, "out of memory reading the script");

@@ -9,24 +9,30 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
+#include "app/game_keeper.h"
+#include "app/kept_games.h"
 #include "app/message_streams.h"
 #include "app/ringhunt_options.h"
 #include "app/session.h"
 #include "app/submit_game.h"
 #include "app/version.h"
 #include "formats/daily_game.h"
+#include "formats/link.h"
 #include "formats/output_file.h"
 #include "formats/quoted.h"
 #include "formats/script.h"
 #include "formats/write_signals.h"
 #include "hosts/realtime/pacing_stats.h"
 #include "hosts/sdl/window_host.h"
+#include "hosts/viewer/viewer.h"
 
 namespace ringhunt {
 namespace {
@@ -123,36 +129,134 @@ int reported(const Failure& failure) {
   return failure.status;
 }
 
-// The recording's bytes as they are (the board keeps them by their hash), read whole.
-std::variant<std::string, Failure> readGameBytes(const std::string& path) {
-  constexpr std::size_t kLargestRecording = std::size_t{1} << 20;
-  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
-    return Failure{1, "cannot read game " + quotedPath(path) + ": " + std::strerror(errno)};
+// --scores: the table of kept games on standard output, a line on standard error for each
+// file that could not be read.
+int printScores(const RinghuntSettings& settings) {
+  const auto data = dataFolderOf(DataEnvironment::fromProcess());
+  if (!data) return reported({1, "no data folder to read kept games from (HOME is not set)"});
+  const KeptPlaces places = KeptPlaces::inside(*data);
+  KeptFolder folder;
+  if (isFolder(places.games)) {
+    auto listed = listKeptGames({places.games, places.cache, std::string(kVersion), {}});
+    if (const auto* failure = std::get_if<std::string>(&listed)) {
+      return reported(
+          {1, "cannot read the games folder " + quotedPath(places.games) + ": " + *failure});
+    }
+    folder = std::move(std::get<KeptFolder>(listed));
   }
-  std::string bytes;
-  char block[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, in)) > 0 && bytes.size() <= kLargestRecording) {
-    bytes.append(block, got);
+  for (const std::string& skipped : folder.skipped) {
+    std::fprintf(stderr, "ringhunt: skipped %s\n", skipped.c_str());
   }
-  const bool failed = std::ferror(in) != 0;
-  if (in != stdin) std::fclose(in);
-  if (failed) return Failure{1, "cannot read game " + quotedPath(path)};
-  if (bytes.size() > kLargestRecording) {
-    return Failure{1, "game " + quotedPath(path) + " is larger than a board takes (1 MiB)"};
+  if (folder.rows.empty()) {
+    std::fprintf(settings.json ? stderr : stdout, "No games kept yet in %s.\n",
+                 quotedPath(places.games).c_str());
+  } else {
+    std::fputs(keptTableText(folder, settings.json).c_str(), stdout);
   }
-  return bytes;
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// What --watch or --submit names: the recording's text (its bytes as they are, which a board
+// keeps by their hash), its name for messages and the tick to start at.
+struct Watched {
+  std::string text;
+  std::string name;
+  std::uint64_t startAt = 0;
+};
+
+std::variant<Watched, Failure> findWatched(const std::string& what, const std::string& option) {
+  if (what.find("#r=") != std::string::npos || what.starts_with("r=")) {
+    auto read = recordingOfLink(what);
+    if (const auto* error = std::get_if<LinkError>(&read))
+      return Failure{2, option + ": " + error->message};
+    return Watched{std::move(std::get<std::string>(read)), "the link", 0};
+  }
+  std::string path = what;
+  std::uint64_t startAt = 0;
+  if (what == "best" || what == "last") {
+    const auto data = dataFolderOf(DataEnvironment::fromProcess());
+    if (!data) return Failure{1, option + " " + what + ": no data folder (HOME is not set)"};
+    const KeptPlaces places = KeptPlaces::inside(*data);
+    std::optional<KeptFolder> folder;
+    if (isFolder(places.games)) {
+      auto listed = listKeptGames({places.games, places.cache, std::string(kVersion), {}});
+      if (auto* found = std::get_if<KeptFolder>(&listed)) folder = std::move(*found);
+    }
+    if (what == "best") {
+      if (!folder || folder->rows.empty()) return Failure{1, option + " best: no game kept yet"};
+      path = folder->rows.front().path;
+      startAt = folder->rows.front().played.firstTick;
+    } else {
+      const KeptFolder::File* latest = nullptr;
+      std::string latestName;
+      for (const auto& [name, file] : folder ? folder->files : KeptFolder{}.files) {
+        if (latest == nullptr || std::tie(file.start, name) > std::tie(latest->start, latestName)) {
+          latest = &file;
+          latestName = name;
+        }
+      }
+      if (latest == nullptr) return Failure{1, option + " last: no game kept yet"};
+      path = pathInside(places.games, latestName);
+    }
+  }
+  auto read = readSmallRegularFile(path, kLargestKeptFile);
+  if (read.index() == 1) {
+    return Failure{2, "cannot read recording " + quotedPath(path) + ": " + std::get<1>(read)};
+  }
+  return Watched{std::move(std::get<0>(read)), path, startAt};
+}
+
+// --watch: the viewer in the window, its status in the title.
+int watch(const RinghuntSettings& settings, const WindowOptions& options) {
+  auto found = findWatched(*settings.watch, "--watch");
+  if (const auto* failure = std::get_if<Failure>(&found)) return reported(*failure);
+  Watched& watched = std::get<Watched>(found);
+  auto parsed = parseScript(watched.text);
+  if (const auto* bad = std::get_if<ScriptError>(&parsed)) {
+    return reported(
+        {2, printable(watched.name) + ":" + std::to_string(bad->line) + ": " + bad->message});
+  }
+  Script& script = std::get<Script>(parsed);
+  const std::uint64_t proved = provedTick(watched.text, script);
+  Timeline timeline(std::move(script), proved);
+  WindowHost host(options);
+  const int status = runViewer(host, timeline, watched.startAt,
+                               [&host](std::string_view text) { host.setTitleNote(text); });
+  host.finish();
+  return status;
+}
+
+// --submit: the recording GAME names (a file, best or last) sent to the board, its verdict
+// on standard output.
 int submitted(const RinghuntSettings& settings) {
-  auto bytes = readGameBytes(*settings.submitGame);
-  if (const auto* failure = std::get_if<Failure>(&bytes)) return reported(*failure);
+  auto found = findWatched(*settings.submitGame, "--submit");
+  if (const auto* failure = std::get_if<Failure>(&found)) return reported(*failure);
   const SubmitOutcome outcome =
-      submitGame(*settings.submitUrl, *settings.submitName, std::get<std::string>(bytes));
+      submitGame(*settings.submitUrl, *settings.submitName, std::get<Watched>(found).text);
   if (outcome.status != 0) return reported(Failure{outcome.status, outcome.message});
   std::printf("%s\n", outcome.message.c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// The keeper of this session's games, or none (with one line on standard error when the
+// data folder cannot be had: the game goes on without it).
+std::unique_ptr<GameKeeper> startKeeper(const RinghuntSettings& settings,
+                                        GameKeeper::Settings keeperSettings) {
+  if (!settings.keepGames) return nullptr;
+  const auto data = dataFolderOf(DataEnvironment::fromProcess());
+  if (!data) {
+    std::fprintf(stderr, "ringhunt: games are not kept: no data folder (HOME is not set)\n");
+    return nullptr;
+  }
+  keeperSettings.places = KeptPlaces::inside(*data);
+  keeperSettings.keep = settings.keep;
+  keeperSettings.version = std::string(kVersion);
+  auto started = GameKeeper::start(std::move(keeperSettings));
+  if (const auto* failure = std::get_if<std::string>(&started)) {
+    std::fprintf(stderr, "ringhunt: %s; the game goes on without keeping it\n", failure->c_str());
+    return nullptr;
+  }
+  return std::move(std::get<std::unique_ptr<GameKeeper>>(started));
 }
 
 int run(const std::vector<std::string>& args) {
@@ -171,6 +275,7 @@ int run(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (settings.submitUrl) return submitted(settings);
+  if (settings.scores) return printScores(settings);
   static_assert(kMaxScale <= kMaxWindowScale);
   WindowOptions options;
   options.fullscreen = settings.fullscreen;
@@ -183,6 +288,7 @@ int run(const std::vector<std::string>& args) {
     options.startTick = dailyStartTick(dayOfMillis(now.count()));
   }
   options.arrowKeysSteer = settings.arrowKeysSteer;
+  if (settings.watch) return watch(settings, options);
 
   SessionExtras extras;
   if (settings.playPath) {
@@ -205,22 +311,51 @@ int run(const std::vector<std::string>& args) {
     return status;
   }
   if (const int status = open(settings.tracePath, "--trace", "trace", traceFile)) return status;
-  if (recordingFile) extras.recordingLine = [&](std::string_view l) { recordingFile->line(l); };
+  WindowHost host(options);
+  const Session* running = nullptr;
+  GameKeeper::Settings keeping;
+  keeping.ticks = [&running] { return running != nullptr ? running->ticksSinceStart() : 0; };
+  keeping.ranked = [&host](const std::string& rank, int score) {
+    const std::string points = std::to_string(score) + (score == 1 ? " point" : " points");
+    std::printf("%s: %s\n", points.c_str(), rank.c_str());
+    std::fflush(stdout);
+    host.setTitleNote(points + ", " + rank);
+  };
+  const std::unique_ptr<GameKeeper> keeper = startKeeper(settings, std::move(keeping));
+
+  if (recordingFile || keeper) {
+    extras.recordingLine = [&](std::string_view l) {
+      if (recordingFile) recordingFile->line(l);
+      if (keeper) keeper->line(l);
+    };
+  }
   if (traceFile) extras.traceLine = [&](std::string_view l) { traceFile->line(l); };
   extras.displayOpened = [&] {
     if (recordingFile) recordingFile->start();
     if (traceFile) traceFile->start();
+    if (keeper) {
+      if (auto failure = keeper->displayOpened()) {
+        std::fprintf(stderr, "ringhunt: %s; the game goes on without keeping it\n",
+                     failure->c_str());
+      }
+    }
   };
 
-  WindowHost host(options);
-  extras.observer = &host.frameFigures();
+  ObserverList observers;
+  observers.add(host.frameFigures());
+  if (keeper) observers.add(*keeper);
+  extras.observer = &observers;
   Session session(host, std::move(extras));
+  running = &session;
   // A lost X server ends the process inside Xlib; the session's files still get their end.
   host.onConnectionLost([&session] { session.cutShort(); });
   const int status = session.run();
   host.finish();
   if (recordingFile) recordingFile->finish();
   if (traceFile) traceFile->finish();
+  if (keeper && keeper->path() && keeper->failure()) {
+    std::fprintf(stderr, "ringhunt: %s\n", keeper->failure()->c_str());
+  }
   return status;
 }
 

@@ -32,6 +32,25 @@ constexpr std::string_view kRecordings =
     "the replay queues a tick's keys at once, so those past the 15th are lost there, where\n"
     "the game as played may have read some of them in between.\n";
 
+constexpr std::string_view kViewer =
+    "The viewer (--watch) shows the game's own picture; beside it, in the window's title,\n"
+    "the tick since the program's start, the time, the score and the speed. Its keys:\n"
+    "  Space               pause and go on\n"
+    "  . or Right          one tick on (and pause)\n"
+    "  + and -             faster and slower: 1/4x, 1/2x, 1x, 2x, 4x, 8x, 16x\n"
+    "  Page Down, Page Up  the next or previous kill or death\n"
+    "  Home, 0 to 9        the start, or 0% to 90% of the recording\n"
+    "  Esc                 end the viewer\n";
+
+constexpr std::string_view kKeptGames =
+    "Every session is kept, as --record writes it, in the games folder:\n"
+    "$XDG_DATA_HOME/ringhunt/games (by default ~/.local/share/ringhunt/games), on Windows\n"
+    "%LOCALAPPDATA%\\ringhunt\\games. When a game ends, the files that hold the 100 best\n"
+    "games and the latest 100 files stay (--keep N changes both numbers) and the other\n"
+    "files the program made there go. A file a crash left open is closed at the next start,\n"
+    "as cut short at the last tick it proves. The scores --scores shows come from replaying\n"
+    "each file, never from what a file says of itself.\n";
+
 constexpr std::string_view kEnvironment =
     "With RINGHUNT_STATS=1 in the environment, a line of pacing figures goes to standard\n"
     "error at the end.\n";
@@ -81,8 +100,9 @@ const std::array kRows{
           return std::nullopt;
         }},
     Row{valueOption("submit", OptionValue::kFile, "URL",
-                    "send the recording GAME to the score board at URL (http:// or\n"
-                    "https://) under --name NAME, and show its verdict; no game is played"),
+                    "send the game GAME (a recording FILE, best or last, as for --watch)\n"
+                    "to the score board at URL (http:// or https://) under --name NAME,\n"
+                    "and show its verdict; no game is played"),
         [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
           s.submitUrl = std::string(value);
           return std::nullopt;
@@ -103,6 +123,37 @@ const std::array kRows{
                      "without a keypad; the main-row digits work either way"),
         [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
           s.arrowKeysSteer = true;
+          return std::nullopt;
+        }},
+    Row{switchOption("no-keep",
+                     "keep nothing of this session in the games folder (for tests and kiosks)"),
+        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+          s.keepGames = false;
+          return std::nullopt;
+        }},
+    Row{valueOption("keep", OptionValue::kNumber, "N",
+                    "the games folder keeps the files of the best N games and the latest N\n"
+                    "files (1 to 100000, default 100); the others go when a game ends"),
+        [](RinghuntSettings& s, std::string_view value) {
+          return storeNumber<int>(s.keep, "keep", value, 1, kMaxKeep);
+        }},
+    Row{switchOption("scores",
+                     "print the kept games, best first: rank, score, date and time, length\n"
+                     "and file; plays nothing"),
+        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+          s.scores = true;
+          return std::nullopt;
+        }},
+    Row{valueOption("watch", OptionValue::kFile, "WHAT",
+                    "watch a recording with the viewer: a FILE, best (the best kept game),\n"
+                    "last (the latest kept file), or a link (#r=... or a whole address)"),
+        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+          s.watch = std::string(value);
+          return std::nullopt;
+        }},
+    Row{switchOption("json", "with --scores, one JSON object a line, one line a game"),
+        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+          s.json = true;
           return std::nullopt;
         }},
     Row{finalOption("help", "this text", 'h'),
@@ -129,9 +180,12 @@ std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
     return std::move(*error);
   }
   if (settings.submitUrl) {
-    if (operands.size() != 1) return UsageError{"--submit URL takes one GAME, a recording"};
+    if (operands.size() != 1) {
+      return UsageError{"--submit URL takes one GAME: a recording, best or last"};
+    }
     if (!settings.submitName) return UsageError{"--submit needs --name NAME"};
-    if (settings.playPath || settings.recordPath || settings.tracePath || settings.daily) {
+    if (settings.playPath || settings.recordPath || settings.tracePath || settings.daily ||
+        settings.scores || settings.watch) {
       return UsageError{"--submit sends a game and plays none"};
     }
     settings.submitGame = operands.front();
@@ -139,6 +193,14 @@ std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
   }
   if (settings.submitName) return UsageError{"--name goes with --submit URL"};
   if (!operands.empty()) return UsageError{"unexpected argument " + quoted(operands.front())};
+  if (settings.json && !settings.scores) return UsageError{"--json goes with --scores"};
+  if (settings.scores && (settings.playPath || settings.recordPath || settings.tracePath)) {
+    return UsageError{"--scores plays nothing: it takes no --play, --record or --trace"};
+  }
+  if (settings.watch &&
+      (settings.scores || settings.playPath || settings.recordPath || settings.tracePath)) {
+    return UsageError{"--watch only watches: it takes no --scores, --play, --record or --trace"};
+  }
   if (settings.startTick && !settings.playPath) {
     return UsageError{"--start-tick goes with --play FILE"};
   }
@@ -157,7 +219,8 @@ std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
 std::string ringhuntHelp() {
   const std::vector<OptionForm> forms = formsOf(ringhuntOptionRows());
   return usageText("ringhunt", forms, "") + "\n\n" + std::string(kIntroduction) + "\nOptions:\n" +
-         optionsHelp(forms) + "\n" + std::string(kRecordings) + "\n" + std::string(kEnvironment);
+         optionsHelp(forms) + "\n" + std::string(kRecordings) + "\n" + std::string(kKeptGames) +
+         "\n" + std::string(kViewer) + "\n" + std::string(kEnvironment);
 }
 
 }  // namespace ringhunt

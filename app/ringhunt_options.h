@@ -15,6 +15,8 @@ namespace ringhunt {
 
 // The largest --scale.
 inline constexpr int kMaxScale = 16;
+// The largest --keep.
+inline constexpr int kMaxKeep = 100000;
 
 // The program's own settings; each host maps those it has a use for.
 struct RinghuntSettings {
@@ -33,6 +35,15 @@ struct RinghuntSettings {
   std::optional<std::string> submitUrl, submitName, submitGame;
   // Whether files the session writes may replace existing ones (--force).
   ExistingFile existingFiles = ExistingFile::kRefuse;
+  // Every session is kept in the games folder unless --no-keep; --keep N sets how many of
+  // the best games and of the latest files stay.
+  bool keepGames = true;
+  int keep = 100;
+  // --scores prints the table of kept games (as JSON lines with --json) and plays nothing.
+  bool scores = false;
+  // --watch: a recording to watch with the viewer's controls, "best", "last" or a link.
+  std::optional<std::string> watch;
+  bool json = false;
   bool help = false;
   bool version = false;
 };

@@ -99,6 +99,10 @@ void Session::cutShort() {
   if (stack_->recorder) stack_->recorder->cutShort();
 }
 
+std::uint64_t Session::ticksSinceStart() const {
+  return stack_->recorder ? stack_->recorder->ticksSinceStart() : 0;
+}
+
 int runSession(Host& host, SessionExtras extras) { return Session(host, std::move(extras)).run(); }
 
 }  // namespace ringhunt

@@ -2,6 +2,7 @@
 // recording, the live trace and the recording, stacked over the host the player sees, and
 // the closing lines they get however the session ends.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,9 @@ class Session {
   // process from where it stands instead of returning (a lost X server). Nothing after
   // the session has closed.
   void cutShort();
+
+  // Ticks since the program started, as the recording counts them; 0 without a recording.
+  std::uint64_t ticksSinceStart() const;
 
  private:
   struct Stack;

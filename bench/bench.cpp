@@ -3,17 +3,24 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/kept_games.h"
 #include "app/replay.h"
 #include "formats/png.h"
+#include "formats/script.h"
 #include "game/frame.h"
 #include "game/hunters.h"
 #include "game/program.h"
+#include "hosts/native/games_folder.h"
+#include "hosts/viewer/timeline.h"
 #include "platform/layer.h"
 #include "platform/text.h"
 
@@ -227,6 +234,91 @@ void BM_ReplayGame(benchmark::State& bench) {
       static_cast<double>(shape.frames), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReplayGame)->Unit(benchmark::kMillisecond);
+
+// An hour of play (65,544 ticks): steering keys every 10 ticks and "y" every 50, so that
+// games follow one another all hour, as a player's long session would.
+std::string hourOfPlay() {
+  std::string text = "# ringhunt recording, start tick 1000\n1 6\n";
+  const char* keys[] = {"2", "4", "6", "8"};
+  std::uint32_t draw = 7;
+  for (int tick = 10; tick < 65544; tick += 10) {
+    draw = draw * 1103515245u + 12345u;
+    text += std::to_string(tick) + " " + keys[draw >> 16 & 3] + "\n";
+    if (tick % 50 == 0) text += std::to_string(tick) + " y\n";
+  }
+  return text;
+}
+
+// A seek in the viewer to any tick of an hour's recording: the picture from the nearest
+// copy before it. The ticks go back and forth over the whole hour, each one a new seek.
+void BM_ViewerSeek(benchmark::State& bench) {
+  const std::string text = hourOfPlay();
+  auto parsed = parseScript(text);
+  Script& script = std::get<Script>(parsed);
+  const std::uint64_t proved = provedTick(text, script);
+  Timeline timeline(std::move(script), proved);
+  std::uint64_t tick = 1;
+  double slowest = 0;
+  for (auto _ : bench) {
+    // A stride that is prime to the length visits ticks all over the hour in turn.
+    tick = (tick + 40009) % timeline.endTick();
+    const auto began = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(timeline.pictureAt(tick).pixels[0]);
+    slowest = std::max(
+        slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
+                     .count());
+  }
+  bench.counters["slowest_ms"] = slowest;
+  bench.counters["snapshots"] = static_cast<double>(timeline.snapshots());
+  bench.counters["ticks"] = static_cast<double>(timeline.endTick());
+}
+BENCHMARK(BM_ViewerSeek)->Unit(benchmark::kMillisecond);
+
+// Opening an hour's recording in the viewer: the first run through, taking its copies.
+void BM_ViewerOpen(benchmark::State& bench) {
+  const std::string text = hourOfPlay();
+  for (auto _ : bench) {
+    auto parsed = parseScript(text);
+    Script& script = std::get<Script>(parsed);
+    const std::uint64_t proved = provedTick(text, script);
+    Timeline timeline(std::move(script), proved);
+    benchmark::DoNotOptimize(timeline.endTick());
+  }
+}
+BENCHMARK(BM_ViewerOpen)->Unit(benchmark::kMillisecond);
+
+// The table of 1,000 kept games (500 files of two games each), its cache made: what
+// ringhunt --scores and the end of each game spend on the folder.
+void BM_KeptListing(benchmark::State& bench) {
+  char folderName[] = "/tmp/ringhunt-bench-XXXXXX";
+  if (mkdtemp(folderName) == nullptr) {
+    bench.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string folder = folderName;
+  const std::string games = folder + "/games";
+  makeFolders(games);
+  const std::string recording =
+      "# ringhunt recording, start tick 1572900\n5 mod\n6 6\n40 2\n80 4\n120 8\n"
+      "160 6\n200 2\n260 5\n1000 y\n1400 n\n";
+  const auto start = std::chrono::sys_days(std::chrono::year(2026) / 1 / 1);
+  for (int i = 0; i < 500; ++i) {
+    std::FILE* file =
+        std::fopen((games + "/" + keptFileName(start + std::chrono::minutes(i), 1)).c_str(), "wb");
+    std::fputs(recording.c_str(), file);
+    std::fclose(file);
+  }
+  const KeptListingOptions options{games, folder + "/games.cache", "bench", {}};
+  listKeptGames(options);  // makes the cache
+  std::size_t rows = 0;
+  for (auto _ : bench) {
+    auto listed = listKeptGames(options);
+    rows = std::get<KeptFolder>(listed).rows.size();
+  }
+  bench.counters["games"] = static_cast<double>(rows);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_KeptListing)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ringhunt

@@ -1,12 +1,10 @@
 // ringhunt-board: the command line, then one of serving, re-verifying every stored game, or
 // removing one entry.
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +18,7 @@
 #include "board/verifier.h"
 #include "formats/quoted.h"
 #include "formats/script.h"
+#include "hosts/native/games_folder.h"
 
 namespace ringhunt::board {
 namespace {
@@ -109,28 +108,16 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-// The data folder's board.sqlite, the folder made (for this user alone) when missing.
+// The data folder's board.sqlite (the folder the window keeps its games in), the folder
+// made (for this user alone) when missing.
 std::variant<std::string, std::string> defaultDatabase() {
-  std::filesystem::path folder;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
-    folder = data;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    folder = std::filesystem::path(home) / ".local" / "share";
-  } else {
-    return std::variant<std::string, std::string>(std::in_place_index<1>,
-                                                  "no data folder: set HOME or use --db FILE");
+  using Found = std::variant<std::string, std::string>;
+  const auto folder = dataFolderOf(DataEnvironment::fromProcess());
+  if (!folder) return Found(std::in_place_index<1>, "no data folder: set HOME or use --db FILE");
+  if (auto failure = makeFolders(*folder)) {
+    return Found(std::in_place_index<1>, "cannot make " + quotedPath(*folder) + ": " + *failure);
   }
-  folder /= "ringhunt";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) {
-    return std::variant<std::string, std::string>(
-        std::in_place_index<1>,
-        "cannot make " + quotedPath(folder.string()) + ": " + error.message());
-  }
-  ::chmod(folder.c_str(), 0700);
-  return std::variant<std::string, std::string>(std::in_place_index<0>,
-                                                (folder / "board.sqlite").string());
+  return Found(std::in_place_index<0>, pathInside(*folder, "board.sqlite"));
 }
 
 // A database name for messages: a URL's password is not repeated.

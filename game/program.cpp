@@ -41,16 +41,21 @@ constexpr std::array<OpeningLine, 17> kOpening{{
     {7, "   Esc ends the game"},
 }};
 
-FrameOutcome playGame(GameState& state, Layer& layer, GameObserver& observer) {
-  clearScreen(layer);
-  startGame(state, layer);
-  observer.gameStarted(state, layer.screen);
+// The frames of a game under way, to its end.
+FrameOutcome playFrames(GameState& state, Layer& layer, GameObserver& observer) {
   for (;;) {
     observer.frameStarting();
     const FrameOutcome outcome = runFrame(state, layer);
     observer.frameEnded(state, outcome, layer.screen);
     if (outcome != FrameOutcome::kContinue) return outcome;
   }
+}
+
+FrameOutcome playGame(GameState& state, Layer& layer, GameObserver& observer) {
+  clearScreen(layer);
+  startGame(state, layer);
+  observer.gameStarted(state, layer.screen);
+  return playFrames(state, layer, observer);
 }
 
 }  // namespace
@@ -66,6 +71,11 @@ void runProgram(Layer& layer, GameObserver& observer) {
   openScreen(layer);
   seedRandom(layer.random, clockSeconds(layer));
   showOpening(layer);
+  for (;;) endOfGame(state, playGame(state, layer, observer), layer);
+}
+
+void resumeProgram(Layer& layer, GameState& state, GameObserver& observer) {
+  endOfGame(state, playFrames(state, layer, observer), layer);
   for (;;) endOfGame(state, playGame(state, layer, observer), layer);
 }
 

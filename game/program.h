@@ -49,6 +49,11 @@ class ObserverList final : public GameObserver {
 // The same, with every game and frame shown to `observer`.
 [[noreturn]] void runProgram(Layer& layer, GameObserver& observer);
 
+// The program from between two frames of a game, as runProgram goes on from there: for a
+// run taken up again from a copy of the layer's records and the game's state made at that
+// point (a recording's viewer seeking). Leaves only through endProgram.
+[[noreturn]] void resumeProgram(Layer& layer, GameState& state, GameObserver& observer);
+
 // The program on a layer built over `host` in `layer`, to its end (runToEnd), every game and
 // frame shown to `observer`.
 inline ProgramEnd runProgramToEnd(Host& host, std::optional<Layer>& layer, GameObserver& observer) {

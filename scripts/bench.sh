@@ -27,6 +27,7 @@ awk '
   /"cpu_time":/ { cpu = field($0) + 0 }
   /"time_unit":/ { us[name] = micro(cpu, field($0)) }
   /"frames_per_s":/ { fps[name] = field($0) + 0 }
+  /"slowest_ms":/ { slowest[name] = field($0) + 0 }
   END {
     for (n = 6; n <= 101; n++) {
       key = "BM_HunterPass/" n
@@ -50,6 +51,14 @@ awk '
     if ("BM_ScreenshotEncoding" in us)
       printf "  screenshot, 1600 x 1200 PNG       %8.3f ms     off the tick path (a tick is 55 ms)\n",
              us["BM_ScreenshotEncoding"] / 1000
+    if ("BM_ViewerSeek" in us)
+      printf "  viewer seek, one-hour recording   %8.3f ms     slowest %.3f ms, target < 30 ms: %s\n",
+             us["BM_ViewerSeek"] / 1000, slowest["BM_ViewerSeek"], verdict(slowest["BM_ViewerSeek"] < 30)
+    if ("BM_ViewerOpen" in us)
+      printf "  viewer opening an hour's recording %7.1f ms\n", us["BM_ViewerOpen"] / 1000
+    if ("BM_KeptListing" in us)
+      printf "  kept games' table, 1000 games     %8.3f ms     target < 500 ms: %s\n",
+             us["BM_KeptListing"] / 1000, verdict(us["BM_KeptListing"] < 500000)
     if ("BM_ReplayGame" in fps)
       printf "  replayed game with its trace      %8.0f frames/s  target > 50000: %s\n",
              fps["BM_ReplayGame"], verdict(fps["BM_ReplayGame"] > 50000)

@@ -3,21 +3,27 @@
 # them, the page's as the web test saved them; made anew, or held against the kept ones.
 #   scripts/docs_pictures.sh [--check] [BUILD]           the game's pictures (BUILD: build)
 #   scripts/docs_pictures.sh [--check] --page WEB [BUILD] the page's, from WEB/screenshots/
+#   scripts/docs_pictures.sh [--check] --window [BUILD]  the table of kept games (ringhunt
+#                                                        --scores on the docs' scripts) and
+#                                                        the viewer, from BUILD/screenshots/
 # --check changes nothing and fails, naming the command that re-makes them, when a kept
 # picture differs from what the tools make now. The game's are held by every pixel (and every
 # GIF frame with its delay), the page's, which depend on the browser, by size and main
-# colours. The options come in any order. BUILD holds ringhunt-replay, and for --check
-# ringhunt-picture-check, which only a build with its tests has.
+# colours, and so are the table's and the viewer's, which depend on the fonts and the window
+# manager. The options come in any order. BUILD holds ringhunt-replay, for --check
+# ringhunt-picture-check, which only a build with its tests has, and for --window ringhunt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage="usage: scripts/docs_pictures.sh [--check] [--page WEB] [BUILD]"
+usage="usage: scripts/docs_pictures.sh [--check] [--page WEB | --window] [BUILD]"
 check=false
 web=
 build=
+window=false
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=true ;;
+    --window) window=true ;;
     --page)
       [ $# -ge 2 ] || { echo "docs_pictures.sh: --page needs the web build folder" >&2; exit 2; }
       web=$2
@@ -68,7 +74,27 @@ pictures=(
 )
 page_pictures=(page-desktop.png page-phone.png)
 
-if [ -n "$web" ]; then
+if $window; then
+  # The table as a player with the two docs' games kept sees it: ringhunt --scores, the
+  # home folder shown as ~, in UTC, drawn in a monospaced font.
+  remake="scripts/docs_pictures.sh --window $build (after ctest -R window_viewer in $build)"
+  [ -x "$build/ringhunt" ] || { echo "docs_pictures.sh: no $build/ringhunt (build first)" >&2; exit 1; }
+  [ -f "$build/screenshots/viewer.png" ] ||
+    { echo "docs_pictures.sh: no $build/screenshots/viewer.png; run ctest -R window_viewer in $build" >&2; exit 1; }
+  games=$work/home/.local/share/ringhunt/games
+  mkdir -p "$games"
+  # Each played to its end: "n" at the question after the death.
+  { cat docs/long_game.script; echo "2000 n"; } >"$games/20261224T183012Z.script"
+  { cat docs/short_game.script; echo "400 n"; } >"$games/20261225T091547Z.script"
+  HOME=$work/home TZ=UTC "$build/ringhunt" --scores >"$work/table.txt" ||
+    { echo "docs_pictures.sh: ringhunt --scores failed" >&2; exit 1; }
+  sed -i "s|$work/home|~|" "$work/table.txt"
+  convert -background '#000000' -fill '#aaaaaa' -font DejaVu-Sans-Mono -pointsize 16 \
+    -bordercolor "#000000" -border 16 "label:$(cat "$work/table.txt")" "$work/table.png"
+  cp "$build/screenshots/viewer.png" "$work/viewer.png"
+  kind=colours
+  made=(table.png viewer.png)
+elif [ -n "$web" ]; then
   remake="scripts/docs_pictures.sh --page $web $build (after tests/web/end_to_end_test.sh $web)"
   for name in "${page_pictures[@]}"; do
     [ -f "$web/screenshots/$name" ] ||

@@ -14,7 +14,7 @@ for tool in Xvfb xdotool; do
     exit 1
   }
 done
-[ -x "$ringhunt" ] || {
+[ -x "$ringhunt" --no-keep ] || {
   echo "no program at $ringhunt: build first (./dev test, or cmake --build build)" >&2
   exit 1
 }
@@ -31,7 +31,7 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break || sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
 
 # shellcheck disable=SC2086 # options are split on purpose
-RINGHUNT_STATS=1 "$ringhunt" --scale 3 ${RINGHUNT_OPTIONS:-} 2>"$work/stats" &
+RINGHUNT_STATS=1 "$ringhunt" --no-keep --scale 3 ${RINGHUNT_OPTIONS:-} 2>"$work/stats" &
 game=$!
 pids+=("$game")
 window=$(timeout 5 xdotool search --sync --onlyvisible --pid "$game" | head -1)

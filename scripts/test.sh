@@ -26,6 +26,12 @@ build_native() {
 phase_native() {
 build_native
 ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
+# The README's pictures of the table and the viewer, the latter as the viewer test saved it.
+if [ -f build/screenshots/viewer.png ]; then
+  scripts/docs_pictures.sh --check --window build
+else
+  echo "skipping the check of the viewer's picture: the viewer test did not run"
+fi
 }
 
 # The browser page and its tests in Chromium (the page against the native replay tool too),
@@ -98,7 +104,7 @@ ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$(nproc)"
 # A minute for the targets side by side. Each grows its own corpus in the build
 # directory from the one in fuzz/corpus; an input running over 10 s counts as a hang.
 seconds=${RINGHUNT_FUZZ_SECONDS:-60}
-targets=(script replay session user_dirs)
+targets=(script replay session user_dirs link kept_cache)
 # The board's, where the board is built.
 [ -x build-asan/fuzz/ringhunt-fuzz-board ] && targets+=(board)
 pids=()

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "folder_fixture.h"
+#include "formats/link.h"
 #include "support/captured_replay.h"
 #include "support/screen_png.h"
 
@@ -327,6 +328,41 @@ TEST_F(Replay, AStopSignalKeepsTheTraceWrittenSoFarWhole) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 147);
     EXPECT_TRUE(trace.ends_with(" 0 1 0 D 7d7cff57\n")) << trace.substr(trace.size() - 40);
     EXPECT_FALSE(fs::exists(path("p.png")));  // the screen is written only by a run that ends
+  }
+}
+
+}  // namespace
+}  // namespace ringhunt
+
+namespace ringhunt {
+namespace {
+
+TEST_F(Replay, LinkPrintsOneFragmentThatHoldsTheFileAndRunsNothing) {
+  const std::string recording = "# ringhunt recording, start tick 5\n0 6\n40 esc\n";
+  const ReplayRun fromFile = run({"--link", file("game.script", recording)});
+  const ReplayRun fromInput = run({"--link", "-"}, recording);
+  ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+  ASSERT_EQ(fromFile.lines().size(), 1u);
+  EXPECT_EQ(fromInput.out, fromFile.out);
+  auto read = recordingOfLink(fromFile.lines()[0]);
+  ASSERT_TRUE(std::holds_alternative<std::string>(read));
+  EXPECT_EQ(std::get<std::string>(read), recording);
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string_view says;
+  } refused[] = {
+      {{"--link", file("bad.script", "0 6\nnot a key\n")}, 2, "bad.script:2:"},
+      {{"--link", path("missing")}, 2, "cannot read recording"},
+      {{"--link", path("a"), path("b")}, 2, "takes no SCRIPT"},
+      {{"--link", path("a"), "--max-ticks", "5"}, 2, "goes alone"},
+  };
+  for (const auto& r : refused) {
+    const ReplayRun failed = run(r.args);
+    EXPECT_EQ(failed.status, r.status);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_NE(failed.err.find(r.says), std::string::npos) << failed.err;
   }
 }
 

@@ -18,7 +18,16 @@ ScriptedHost::ScriptedHost(ScriptEvents events, std::uint32_t startTick, std::ui
 ScriptedHost::ScriptedHost(KeySupply& keys, std::uint32_t startTick, std::uint64_t maxTicks)
     : keys_(keys), startTick_(startTick), maxTicks_(maxTicks) {}
 
+bool SharedScriptKeys::deliver(std::uint64_t tick, KeySink& keys) {
+  return deliverDue(events_, next_, tick, keys);
+}
+
+ScriptedHost::ScriptedHost(KeySupply& keys, std::uint32_t startTick, std::uint64_t maxTicks,
+                           Resumed at)
+    : keys_(keys), startTick_(startTick), maxTicks_(maxTicks), ticks_(at.ticks), resumed_(true) {}
+
 void ScriptedHost::programStarting(KeySink& keys) {
+  if (resumed_) return;
   if (maxTicks_ == 0) throw TickLimitReached{0};
   keys_.deliver(0, keys);
 }

@@ -40,6 +40,20 @@ class ScriptKeys final : public KeySupply {
   std::size_t next_ = 0;
 };
 
+// A script's key-downs from its `next`th event on, the events owned elsewhere: for runs
+// taken up part-way through one recording, many over the same events.
+class SharedScriptKeys final : public KeySupply {
+ public:
+  SharedScriptKeys(const ScriptEvents& events, std::size_t next) : events_(events), next_(next) {}
+  bool deliver(std::uint64_t tick, KeySink& keys) override;
+  // The first event not yet handed over.
+  std::size_t next() const { return next_; }
+
+ private:
+  const ScriptEvents& events_;
+  std::size_t next_;
+};
+
 class ScriptedHost : public Host {
  public:
   static constexpr std::uint64_t kDefaultMaxTicks = 1000000;
@@ -48,6 +62,13 @@ class ScriptedHost : public Host {
                std::uint64_t maxTicks = kDefaultMaxTicks);
   // Key-downs from `keys`, which outlives the host.
   ScriptedHost(KeySupply& keys, std::uint32_t startTick, std::uint64_t maxTicks = kDefaultMaxTicks);
+  // A run taken up at `ticks` since program start (below maxTicks): the clock stands there
+  // and programStarting hands over nothing, the keys of that tick and before being the
+  // resumed layer's already; `keys` goes on from the next event.
+  struct Resumed {
+    std::uint64_t ticks;
+  };
+  ScriptedHost(KeySupply& keys, std::uint32_t startTick, std::uint64_t maxTicks, Resumed at);
   ScriptedHost(const ScriptedHost&) = delete;
   ScriptedHost& operator=(const ScriptedHost&) = delete;
 
@@ -79,6 +100,7 @@ class ScriptedHost : public Host {
   std::uint32_t startTick_;
   std::uint64_t maxTicks_;
   std::uint64_t ticks_ = 0;
+  bool resumed_ = false;
   const Screen* screen_ = nullptr;
   std::function<void(std::uint64_t)> tickWatcher_;
 };

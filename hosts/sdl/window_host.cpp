@@ -108,6 +108,7 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   WindowOptions options;
   bool sdlStarted = false;
   SDL_Window* window = nullptr;
+  std::string title = "ringhunt";
   const Screen* screen = nullptr;
   Presenter presenter;
   EventPump pump{*this, monotonicNs,
@@ -248,7 +249,7 @@ std::optional<std::string> WindowHost::openDisplay(const Screen& screen) {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (s.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  s.window = SDL_CreateWindow("ringhunt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               320 * scale, 240 * scale, flags);
   if (s.window == nullptr) {
     std::string reason =
@@ -301,6 +302,12 @@ void WindowHost::reportFatal(std::string_view report) { reportFatalOnTerminal(re
 
 void WindowHost::onConnectionLost(std::function<void()> lastWords) {
   state_->lastWords = std::move(lastWords);
+}
+
+void WindowHost::setTitleNote(std::string_view note) {
+  State& s = *state_;
+  s.title = note.empty() ? "ringhunt" : "ringhunt: " + std::string(note);
+  if (s.window != nullptr) SDL_SetWindowTitle(s.window, s.title.c_str());
 }
 
 void WindowHost::finish() {

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "game/program.h"
 #include "platform/host.h"
@@ -55,6 +57,10 @@ class WindowHost final : public Host {
   // Counts the frames and their time for the pacing figures: shown the game's frames as
   // one of its observers, it is the host's only business with them.
   GameObserver& frameFigures();
+
+  // The window's title: "ringhunt", and `note` after it when not empty (what the session
+  // says beside the picture, such as a game's rank). Kept for a window not yet open.
+  void setTitleNote(std::string_view note);
 
   // The window closes if it is still open; with `stats` the figures are written.
   void finish();

@@ -25,6 +25,9 @@ class KeyRecorder final : public RelayHost {
   // returned come just before it, at that tick, which the replay never delivers.
   void cutShort();
 
+  // Ticks since program start, the count the recording's lines carry.
+  std::uint64_t ticksSinceStart() const { return ticks(); }
+
   void programStarting(KeySink& keys) override;
   void collectKeyDowns(KeySink& keys) override;
   void holdEmptyPoll(KeySink& keys) override;

@@ -274,7 +274,8 @@ def window_submits():
     with open(bad, "w") as f:
         f.write("1 space\n")
     url = f"http://127.0.0.1:{board.port}/"
-    env = dict(os.environ, DISPLAY="", WAYLAND_DISPLAY="", SDL_VIDEODRIVER="offscreen")
+    env = dict(os.environ, DISPLAY="", WAYLAND_DISPLAY="", SDL_VIDEODRIVER="offscreen",
+               XDG_DATA_HOME=os.path.join(folder, "data"))
     try:
         for args, status, stream, says in (
                 ([url, "--name", "win", game], 0, "stdout", "verified: 1 point in 1400 ticks"),
@@ -282,7 +283,8 @@ def window_submits():
                 ([url, "--name", "win", bad], 1, "stderr", "the board refused the game: not a"),
                 ([url, "--name", "w\x01", game], 1, "stderr", "a name is"),
                 (["http://127.0.0.1:1/", "--name", "win", game], 1, "stderr", "cannot submit"),
-                (["file:///etc/passwd", "--name", "win", game], 1, "stderr", "--submit takes")):
+                (["file:///etc/passwd", "--name", "win", game], 1, "stderr", "--submit takes"),
+                ([url, "--name", "win", "best"], 1, "stderr", "--submit best: no game kept yet")):
             run = subprocess.run([window_program, "--submit", *args], capture_output=True,
                                  text=True, timeout=60, env=env)
             text = getattr(run, stream)

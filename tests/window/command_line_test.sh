@@ -15,7 +15,7 @@ run() {
   local name=$1 want=$2
   shift 2
   env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u RINGHUNT_STATS \
-    timeout 10 "$ringhunt" "$@" </dev/null >"$work/out" 2>"$work/err"
+    timeout 10 "$ringhunt" --no-keep "$@" </dev/null >"$work/out" 2>"$work/err"
   local got=$?
   [ "$got" -eq "$want" ] || note_failure "$name: exit status $got, expected $want"
 }
@@ -29,13 +29,21 @@ grep -qx "ringhunt [0-9][0-9.]*" "$work/out" || note_failure "--version printed:
 
 for args in "--bogus" "-x" "extra" "--scale" "--scale 0" "--scale 17" "--scale 2x" \
   "--scale -1" "--scale 99999999999999999999" "--scale 18446744073709551617" \
-  "--scale 2 --scale 3" "--scale=0" "--fullscreen=1" "--fullscreen --fullscreen" "-- extra"; do
+  "--scale 2 --scale 3" "--scale=0" "--fullscreen=1" "--fullscreen --fullscreen" "-- extra" \
+  "--json" "--scores --play x" "--watch best --record x" "--watch best --scores" "--keep 0" \
+  "--keep 100001"; do
   # shellcheck disable=SC2086 # the arguments are split on purpose
   run "$args" 2 $args
   [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^ringhunt: .*ringhunt --help" "$work/err" ||
     note_failure "'$args' did not report in one line: $(cat "$work/err")"
   [ -s "$work/out" ] && note_failure "'$args' wrote to standard output"
 done
+run "--watch with a missing file" 2 --watch "$work/missing.script"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "cannot read recording" "$work/err" ||
+  note_failure "--watch of a missing file: $(cat "$work/err")"
+run "--watch with a bad link" 2 --watch "#r=not*base64"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "outside base64url" "$work/err" ||
+  note_failure "--watch of a bad link: $(cat "$work/err")"
 run "--scale 17" 2 --scale 17
 grep -q "from 1 to 16" "$work/err" || note_failure "the scale's range is not named: $(cat "$work/err")"
 
@@ -62,7 +70,7 @@ check_no_display "no display, --scale=N"
 no_window() {
   local name=$1 reason=$2 status
   env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u RINGHUNT_STATS "$3" \
-    timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
+    timeout 10 "$ringhunt" --no-keep </dev/null >"$work/out" 2>"$work/err"
   status=$?
   [ "$status" -eq 1 ] || note_failure "$name: exit status $status"
   check_no_display "$name"
@@ -76,7 +84,7 @@ for driver in dummy offscreen DUMMY dummy,offscreen; do
     "SDL_VIDEODRIVER=$driver"
 done
 # A driver that does not exist, named by the player.
-SDL_VIDEODRIVER=nothing-here timeout 10 "$ringhunt" </dev/null >"$work/out" 2>"$work/err"
+SDL_VIDEODRIVER=nothing-here timeout 10 "$ringhunt" --no-keep </dev/null >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 1 ] || note_failure "unknown video driver: exit status $status"
 check_no_display "unknown video driver"
@@ -135,7 +143,7 @@ long_name="$work/$(head -c 100000 /dev/zero | tr '\0' x)"
 for name in "$newline_name" "$long_name"; do
   for args in "--trace" "--play" "--record $work/old.txt --trace"; do
     # shellcheck disable=SC2086 # the arguments are split on purpose
-    env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$ringhunt" $args "$name" </dev/null \
+    env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$ringhunt" --no-keep $args "$name" </dev/null \
       >/dev/null 2>"$work/err"
     [ "$(wc -l <"$work/err")" -eq 1 ] && [ "$(wc -c <"$work/err")" -lt 4300 ] ||
       note_failure "$args with a hostile name: $(wc -lc <"$work/err") lines and bytes: $(head -c 300 "$work/err")"
@@ -150,7 +158,7 @@ name.rec"
 
 # With standard error closed, no file the session opens takes its number: the no-display
 # line must not land in the recording (which is then not written at all, as above).
-env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$ringhunt" --record "$work/closed.rec" \
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$ringhunt" --no-keep --record "$work/closed.rec" \
   </dev/null >/dev/null 2>&-
 [ -e "$work/closed.rec" ] && note_failure "with standard error closed: $(head -c 300 "$work/closed.rec")"
 

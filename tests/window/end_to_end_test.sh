@@ -37,7 +37,7 @@ window=""
 start_game() {
   # A script's background job starts with SIGINT ignored; a player's terminal gives it as
   # the default, which is what the program is to handle.
-  env --default-signal=INT "$ringhunt" "$@" >"$work/game.out" 2>"$work/game.err" </dev/null &
+  env --default-signal=INT "$ringhunt" --no-keep "$@" >"$work/game.out" 2>"$work/game.err" </dev/null &
   game=$!
   pids+=("$game")
   window=$(timeout 5 xdotool search --sync --onlyvisible --pid "$game" | head -1)

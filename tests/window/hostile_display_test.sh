@@ -38,7 +38,7 @@ stop_server() {
 # if none showed).
 start_game() {
   # shellcheck disable=SC2086 # the arguments are split on purpose
-  env --default-signal=INT "$@" "$ringhunt" --scale 2 ${game_args:-} >"$work/game.out" \
+  env --default-signal=INT "$@" "$ringhunt" --no-keep --scale 2 ${game_args:-} >"$work/game.out" \
     2>"${game_err:-$work/game.err}" </dev/null &
   game=$!
   pids+=("$game")

@@ -20,7 +20,7 @@ start_xvfb 1024x768
 
 game=""
 start_game() {
-  env --default-signal=INT "$ringhunt" --scale 1 "$@" >"$work/game.out" 2>"$work/game.err" \
+  env --default-signal=INT "$ringhunt" --no-keep --scale 1 "$@" >"$work/game.out" 2>"$work/game.err" \
     </dev/null &
   game=$!
   pids+=("$game")
@@ -93,7 +93,7 @@ diff "$work/cut.trace" "$work/cut.replay" >"$work/cut.diff" ||
   fail "the replay up to tick $cut differs: $(tail -4 "$work/cut.diff")"
 
 step "a recording that cannot be written is reported once and the game goes on"
-env --default-signal=INT "$ringhunt" --scale 1 --record /dev/full >"$work/game.out" \
+env --default-signal=INT "$ringhunt" --no-keep --scale 1 --record /dev/full >"$work/game.out" \
   2>"$work/game.err" </dev/null &
 game=$!
 pids+=("$game")
@@ -111,7 +111,7 @@ status=$?
 
 step "a trace on a closed standard output fails there, said as the replay tool says it"
 : >"$work/game.err"
-env --default-signal=INT "$ringhunt" --scale 1 --trace - >&- 2>"$work/game.err" </dev/null &
+env --default-signal=INT "$ringhunt" --no-keep --scale 1 --trace - >&- 2>"$work/game.err" </dev/null &
 game=$!
 pids+=("$game")
 until_ok 5 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" || fail "no window appeared"
@@ -122,7 +122,7 @@ ends_with_status 5 0 "^ringhunt: cannot write trace to standard output: Bad file
 step "with standard error closed, the screenshot and statistics lines stay out of the recording"
 mkdir "$work/pictures"
 : >"$work/game.err" # this game has no standard error of its own
-XDG_PICTURES_DIR=$work/pictures RINGHUNT_STATS=1 env --default-signal=INT "$ringhunt" --scale 1 \
+XDG_PICTURES_DIR=$work/pictures RINGHUNT_STATS=1 env --default-signal=INT "$ringhunt" --no-keep --scale 1 \
   --record "$work/closed.rec" >"$work/game.out" 2>&- </dev/null &
 game=$!
 pids+=("$game")

@@ -20,7 +20,7 @@ start_xvfb 1024x768
 
 # start_game ENV...: the game with that environment; sets game, and window once it shows.
 start_game() {
-  env --default-signal=INT "$@" "$ringhunt" --scale 2 >"$work/game.out" 2>"$work/game.err" \
+  env --default-signal=INT "$@" "$ringhunt" --no-keep --scale 2 >"$work/game.out" 2>"$work/game.err" \
     </dev/null &
   game=$!
   window=$(timeout 5 xdotool search --sync --onlyvisible --pid "$game" | head -1)
@@ -70,20 +70,18 @@ saved=$(ls "$odd")
 step "a file size limit that the screenshot and the trace reach"
 limited=$work/limited
 mkdir -p "$limited"
-# 2 KiB (bash counts in KiB): less than a screenshot, and what the trace reaches in a few
-# seconds of play. The limit's signal is set to its default, as a player's shell leaves it,
+# 2 KiB (bash counts in KiB): less than a screenshot of the opening text (a picture of play,
+# mostly black, is far smaller), and what the trace reaches in a few seconds of play. The limit's signal is set to its default, as a player's shell leaves it,
 # whatever this test was started with.
 (
   ulimit -f 2 &&
-    exec env --default-signal=INT,XFSZ XDG_PICTURES_DIR="$limited" "$ringhunt" --scale 2 \
+    exec env --default-signal=INT,XFSZ XDG_PICTURES_DIR="$limited" "$ringhunt" --no-keep --scale 2 \
       --record "$work/limited.rec" --trace "$work/limited.trace" >"$work/game.out" \
       2>"$work/game.err" </dev/null
 ) &
 game=$!
 window=$(timeout 5 xdotool search --sync --onlyvisible --pid "$game" | head -1)
 [ -n "$window" ] || fail "no window appeared: $(cat "$work/game.err")"
-xdotool key 6 # ends the pause
-xdotool key Print
 # died_or_fail MESSAGE: fails with the game's exit status if it died, else with MESSAGE.
 died_or_fail() {
   if ! kill -0 "$game" 2>/dev/null; then
@@ -94,7 +92,10 @@ died_or_fail() {
   fi
   fail "$1: $(cat "$work/game.err")"
 }
+# The picture is taken of the opening, before the key that ends its pause.
+xdotool key Print
 until_ok 5 grep -q "screenshot" "$work/game.err" || died_or_fail "no screenshot line"
+xdotool key 6
 until_ok 20 grep -q "cannot write trace" "$work/game.err" ||
   died_or_fail "the trace's failure was not reported"
 kill -TERM "$game"

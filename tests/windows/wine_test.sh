@@ -8,7 +8,8 @@
 # files under a folder named with accents and CJK. ringhunt.exe in a window on Xvfb: the opening
 # in its colours, the pause ended by a key, the ring steered by main-row and keypad digits, Esc
 # with status 0, the fatal report with no display, Print Screen into a read-only Pictures
-# folder, and a game recorded under Wine replaying in Linux's tool and back.
+# folder, a game recorded under Wine replaying in Linux's tool and back, and a session kept in
+# %LOCALAPPDATA%, listed by --scores as the Linux build lists it, watched with --watch.
 # Skipped (77) when Wine or the X tools are missing.
 #   wine_test.sh WINDOWS_BUILD LINUX_BUILD [RANDOM_SCRIPTS]
 set -uo pipefail
@@ -133,17 +134,17 @@ cd "$work" || exit 1
 
 step "the fatal report with no display"
 # (Before any display is known to this prefix's server.)
-DISPLAY= wine "$win_game" >"$work/nodisplay.out" 2>"$work/nodisplay.err" </dev/null
+DISPLAY= wine "$win_game" --no-keep >"$work/nodisplay.out" 2>"$work/nodisplay.err" </dev/null
 status=$?
 [ "$status" -ne 0 ] || fail "ringhunt.exe with no display ended with status 0"
 grep -q "no display" "$work/nodisplay.out" "$work/nodisplay.err" ||
   fail "no report of the missing display: $(cat "$work/nodisplay.out" "$work/nodisplay.err")"
 # A game that never starts keeps an old recording with --force, and leaves no new one.
 printf 'old' >"$work/old-record.txt"
-DISPLAY= wine "$win_game" --force --record "$(winpath "$work/old-record.txt")" \
+DISPLAY= wine "$win_game" --no-keep --force --record "$(winpath "$work/old-record.txt")" \
   >/dev/null 2>&1 </dev/null
 [ "$(cat "$work/old-record.txt")" = old ] || fail "--force emptied a recording of a game not begun"
-DISPLAY= wine "$win_game" --record "$(winpath "$work/new-record.txt")" >/dev/null 2>&1 </dev/null
+DISPLAY= wine "$win_game" --no-keep --record "$(winpath "$work/new-record.txt")" >/dev/null 2>&1 </dev/null
 [ -e "$work/new-record.txt" ] && fail "a game not begun left its new recording behind"
 
 
@@ -353,7 +354,7 @@ wine "$win_replay" --screen "$(winpath "$work/Kept.txt")" --trace NUL \
   "$(winpath "$data/timeout.script")" || fail "the screen over an old file"
 cmp -s "$work/Kept.txt" "$work/linux.png" || fail "the old file was not replaced by the screen"
 [ -z "$(find "$work" -maxdepth 1 -name '*.tmp')" ] || fail "a temporary was left behind"
-wine "$win_game" --record "$(winpath "$work/Kept.txt")" >"$work/out" 2>"$work/err" </dev/null
+wine "$win_game" --no-keep --record "$(winpath "$work/Kept.txt")" >"$work/out" 2>"$work/err" </dev/null
 status=$?
 { [ "$status" = 2 ] && grep -q "the file exists (--force replaces it)" "$work/err"; } ||
   fail "--record over a file: status $status: $(cat "$work/err")"
@@ -407,7 +408,7 @@ wineserver -p
 game=""
 window=""
 start_game() {
-  wine "$win_game" --scale 2 "$@" >"$work/game.out" 2>"$work/game.err" </dev/null &
+  wine "$win_game" --no-keep --scale 2 "$@" >"$work/game.out" 2>"$work/game.err" </dev/null &
   game=$!
   pids+=("$game")
   until_ok 20 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" ||
@@ -483,7 +484,7 @@ cmp -s "$folder/live.trace" "$work/replayed.trace" ||
 # play_back RECORDING TRACE: ringhunt.exe --play of RECORDING gives TRACE, with the pacing
 # figures' line on standard error as on Linux.
 play_back() {
-  RINGHUNT_STATS=1 wine "$win_game" --scale 1 --play "$(winpath "$1")" \
+  RINGHUNT_STATS=1 wine "$win_game" --no-keep --scale 1 --play "$(winpath "$1")" \
     --force --trace "$(winpath "$work/played.trace")" >"$work/game.out" 2>"$work/game.err" </dev/null &
   game=$!
   pids+=("$game")
@@ -499,7 +500,7 @@ step "the recording played by ringhunt.exe --play gives the trace again"
 play_back "$folder/partie.rec" "$folder/live.trace"
 
 step "a game recorded by the Linux ringhunt, played by ringhunt.exe --play"
-"$linux_build/ringhunt" --scale 1 --record "$work/linux.rec" --trace "$work/linux.trace" \
+"$linux_build/ringhunt" --no-keep --scale 1 --record "$work/linux.rec" --trace "$work/linux.trace" \
   >"$work/linux.out" 2>"$work/linux.err" </dev/null &
 game=$!
 pids+=("$game")
@@ -517,6 +518,57 @@ for ((i = 0; i < 100; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1;
 kill -0 "$game" 2>/dev/null && fail "the Linux game is still running after Esc"
 wait "$game" || fail "the Linux game: status $?: $(cat "$work/linux.err")"
 play_back "$work/linux.rec" "$work/linux.trace"
+
+step "ringhunt.exe keeps the session in %LOCALAPPDATA%, lists it with --scores and watches it"
+local_app_data=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')")
+games=$local_app_data/ringhunt/games
+wine "$win_game" --scale 2 --record "$(winpath "$work/kept.rec")" >"$work/game.out" \
+  2>"$work/game.err" </dev/null &
+game=$!
+pids+=("$game")
+until_ok 20 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" ||
+  fail "no window appeared: $(cat "$work/game.err")"
+window=$(xdotool search --onlyvisible --pid "$game" | head -1)
+until_ok 10 opening_shown || fail "the opening text did not appear"
+# With no window manager, a window opened after others have gone gets no focus by itself.
+xdotool windowfocus --sync "$window"
+xdotool key shift
+until_ok 5 sh -c "import -window $window $work/play.png && ! $probe $work/play.png colours 1 | grep -qw 9" ||
+  fail "the opening stayed after Shift"
+xdotool key 8
+sleep 1
+xdotool key Escape
+for ((i = 0; i < 100; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "the kept game is still running after Esc"
+wait "$game" || fail "the kept game: status $?: $(cat "$work/game.err")"
+kept=$(find "$games" -name '*Z.script' | head -1)
+[ -n "$kept" ] || fail "nothing kept in $games"
+cmp -s "$kept" "$work/kept.rec" || fail "the kept file differs from --record's"
+wine "$win_game" --scores --json >"$work/scores.json" 2>"$work/scores.err" ||
+  fail "--scores under Wine: $(cat "$work/scores.err")"
+# The Linux build reads the same folder as its XDG data folder: the same games, the same
+# figures.
+XDG_DATA_HOME=$local_app_data "$linux_build/ringhunt" --scores --json >"$work/linux-scores.json" ||
+  fail "--scores of the Linux build on the Wine folder"
+figures() { tr -d '\r' <"$1" | sed 's/"when":"[^"]*",//; s/"file":"[^"]*",//'; }
+[ "$(wc -l <"$work/scores.json")" -eq 1 ] && [ "$(figures "$work/scores.json")" = "$(figures "$work/linux-scores.json")" ] ||
+  fail "the tables differ: $(cat "$work/scores.json") / $(cat "$work/linux-scores.json")"
+wine "$win_game" --scale 1 --watch last >"$work/game.out" 2>"$work/game.err" </dev/null &
+game=$!
+pids+=("$game")
+until_ok 20 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" ||
+  fail "no viewer window appeared: $(cat "$work/game.err")"
+window=$(xdotool search --onlyvisible --pid "$game" | head -1)
+until_ok 10 sh -c "xdotool getwindowname $window | grep -q '^ringhunt: tick [0-9]*  '" ||
+  fail "the viewer's title: $(xdotool getwindowname "$window")"
+xdotool windowfocus --sync "$window"
+xdotool key space
+until_ok 10 sh -c "xdotool getwindowname $window | grep -q 'paused'" ||
+  fail "the viewer did not pause: $(xdotool getwindowname "$window")"
+xdotool key Escape
+for ((i = 0; i < 100; i++)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "the viewer is still running after Esc"
+wait "$game" || fail "the viewer: status $?: $(cat "$work/game.err")"
 
 step "closing the window ends it as Esc, with status 0"
 start_game

@@ -1,0 +1,137 @@
+// The link's two directions: libdeflate's raw deflate at its strongest level, and base64url
+// written without padding and read strictly, so that one recording has exactly one link.
+#include "formats/link.h"
+
+#include <libdeflate.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace ringhunt {
+namespace {
+
+constexpr std::string_view kBase64Url =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr int kStrongest = 12;
+
+struct CompressorFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+struct DecompressorFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+std::string base64Url(const std::string& bytes) {
+  std::string text;
+  text.reserve((bytes.size() * 4 + 2) / 3);
+  std::size_t at = 0;
+  const auto byte = [&bytes](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  for (; at + 3 <= bytes.size(); at += 3) {
+    const std::uint32_t group =
+        static_cast<std::uint32_t>(byte(at) << 16 | byte(at + 1) << 8 | byte(at + 2));
+    for (int shift = 18; shift >= 0; shift -= 6) text += kBase64Url[group >> shift & 63];
+  }
+  const std::size_t left = bytes.size() - at;
+  if (left == 0) return text;
+  std::uint32_t group = static_cast<std::uint32_t>(byte(at) << 16);
+  if (left == 2) group |= static_cast<std::uint32_t>(byte(at + 1) << 8);
+  text += kBase64Url[group >> 18 & 63];
+  text += kBase64Url[group >> 12 & 63];
+  if (left == 2) text += kBase64Url[group >> 6 & 63];
+  return text;
+}
+
+constexpr std::array<std::int8_t, 256> kBase64UrlValues = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (std::size_t i = 0; i < kBase64Url.size(); ++i) {
+    values[static_cast<std::uint8_t>(kBase64Url[i])] = static_cast<std::int8_t>(i);
+  }
+  return values;
+}();
+
+// The bytes of unpadded base64url text; nothing when a character is outside the alphabet, the
+// length cannot end a group, or the last character carries bits that no byte holds.
+std::variant<std::string, LinkError> fromBase64Url(std::string_view text) {
+  if (text.size() % 4 == 1) return LinkError{"the link is cut off (its length ends no group)"};
+  std::string bytes;
+  bytes.reserve(text.size() / 4 * 3 + 2);
+  std::uint32_t group = 0;
+  int bits = 0;
+  for (const char c : text) {
+    const std::int8_t value = kBase64UrlValues[static_cast<std::uint8_t>(c)];
+    if (value < 0) return LinkError{"the link has a character outside base64url"};
+    group = group << 6 | static_cast<std::uint32_t>(value);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes += static_cast<char>(group >> bits & 0xff);
+    }
+  }
+  if ((group & ((1u << bits) - 1)) != 0) return LinkError{"the link's last character is wrong"};
+  return bytes;
+}
+
+}  // namespace
+
+std::variant<std::string, LinkError> recordingLink(std::string_view recording) {
+  const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
+      libdeflate_alloc_compressor(kStrongest));
+  if (!compressor) throw std::bad_alloc();
+  std::string deflated(libdeflate_deflate_compress_bound(compressor.get(), recording.size()), '\0');
+  const std::size_t size = libdeflate_deflate_compress(
+      compressor.get(), recording.data(), recording.size(), deflated.data(), deflated.size());
+  deflated.resize(size);
+  std::string link = std::string(kLinkFragmentStart) + base64Url(deflated);
+  if (link.size() > kLongestLinkFragment) {
+    return LinkError{"the recording needs a link of " + std::to_string(link.size()) +
+                     " characters, more than a link carries (" +
+                     std::to_string(kLongestLinkFragment) + "): share the file instead"};
+  }
+  return link;
+}
+
+std::variant<std::string, LinkError> recordingOfLink(std::string_view link) {
+  if (const std::size_t hash = link.find('#'); hash != std::string_view::npos) {
+    link.remove_prefix(hash + 1);
+  }
+  const std::string_view start = kLinkFragmentStart.substr(1);
+  if (!link.starts_with(start)) return LinkError{"the link holds no recording (no #r=)"};
+  link.remove_prefix(start.size());
+  if (link.size() + kLinkFragmentStart.size() > kLongestLinkFragment) {
+    return LinkError{"the link is longer than a link may be (" +
+                     std::to_string(kLongestLinkFragment) + " characters)"};
+  }
+  auto decoded = fromBase64Url(link);
+  if (auto* error = std::get_if<LinkError>(&decoded)) return std::move(*error);
+  const std::string& deflated = std::get<std::string>(decoded);
+
+  const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
+      libdeflate_alloc_decompressor());
+  if (!decompressor) throw std::bad_alloc();
+  // Most recordings are small: a first try in a small buffer, then one at the limit.
+  for (const std::size_t room : {std::size_t{256} << 10, kLargestLinkedRecording}) {
+    std::string recording(room, '\0');
+    std::size_t used = 0;
+    std::size_t size = 0;
+    const libdeflate_result result =
+        libdeflate_deflate_decompress_ex(decompressor.get(), deflated.data(), deflated.size(),
+                                         recording.data(), recording.size(), &used, &size);
+    if (result == LIBDEFLATE_SUCCESS && used != deflated.size()) {
+      return LinkError{"the link has bytes after its recording"};
+    }
+    if (result == LIBDEFLATE_SUCCESS) {
+      recording.resize(size);
+      return recording;
+    }
+    if (result != LIBDEFLATE_INSUFFICIENT_SPACE) {
+      return LinkError{"the link's recording does not inflate (it is damaged)"};
+    }
+  }
+  return LinkError{"the link's recording is larger than " +
+                   std::to_string(kLargestLinkedRecording >> 20) + " MB"};
+}
+
+}  // namespace ringhunt

@@ -1,0 +1,36 @@
+// A link that holds a whole recording: "#r=" and the recording's bytes deflated (raw
+// deflate, no header) and written in base64url without padding, so that the page opened at
+// that fragment plays the game and no server ever sees it. One writer and one reader, for
+// the page and both programs.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace ringhunt {
+
+// What comes before the encoded recording in a link's fragment.
+inline constexpr std::string_view kLinkFragmentStart = "#r=";
+// The longest fragment a link may carry, "#r=" included: what address bars, chat programs
+// and mail keep whole.
+inline constexpr std::size_t kLongestLinkFragment = 32768;
+// The largest recording a link's reader gives back; a fragment that inflates past it is
+// refused rather than filling memory.
+inline constexpr std::size_t kLargestLinkedRecording = 8u << 20;
+
+struct LinkError {
+  std::string message;  // one line, e.g. "the link holds no recording (no #r=)"
+};
+
+// The fragment "#r=..." for `recording`, or why there is none (it is longer than
+// kLongestLinkFragment: the file has to be shared instead).
+std::variant<std::string, LinkError> recordingLink(std::string_view recording);
+
+// The recording in `link`: a whole address whose fragment starts "#r=", the fragment alone,
+// or the fragment without its "#". Refused with one line: no fragment, a fragment too long,
+// characters outside base64url, bytes that do not inflate, or a recording over
+// kLargestLinkedRecording. The bytes are not checked as a script here.
+std::variant<std::string, LinkError> recordingOfLink(std::string_view link);
+
+}  // namespace ringhunt

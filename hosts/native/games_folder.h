@@ -1,0 +1,95 @@
+// The folder of kept games as the system gives it: where it is, its entries as they stand
+// (links and devices named, never followed), a recording's file created and held under a
+// lock while its session writes it, files read only when they are regular and small enough,
+// and files removed. One source a system.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace ringhunt {
+
+// The environment's say on the data folder; an unset variable is nullopt.
+struct DataEnvironment {
+  std::optional<std::string> dataHome;      // XDG_DATA_HOME
+  std::optional<std::string> home;          // HOME
+  std::optional<std::string> localAppData;  // LOCALAPPDATA
+
+  static DataEnvironment fromProcess();
+};
+
+// The program's data folder: $XDG_DATA_HOME/ringhunt (an absolute XDG_DATA_HOME only, as the
+// XDG rules say), else ~/.local/share/ringhunt on POSIX; %LOCALAPPDATA%\ringhunt on Windows.
+// Nullopt when the environment names none.
+std::optional<std::string> dataFolderOf(const DataEnvironment& environment);
+
+// `name` inside `folder`, with one separator between them however `folder` ends.
+std::string pathInside(const std::string& folder, std::string_view name);
+
+// True when `path` is a folder (a link to one included).
+bool isFolder(const std::string& path);
+
+// Makes `path` and the folders above it that are missing (new ones for this user only); the
+// system's reason when it cannot.
+std::optional<std::string> makeFolders(const std::string& path);
+
+struct FolderEntry {
+  std::string name;
+  bool regular = false;  // a regular file itself, not a link to one
+  std::uint64_t size = 0;
+  // Which file it is and when it last changed: the cache's test of "the same file".
+  std::uint64_t identity = 0;
+  std::int64_t modified = 0;         // nanoseconds since 1970 (or the system's own count)
+  std::int64_t modifiedSeconds = 0;  // seconds since 1970
+};
+
+// The entries of `folder` but "." and "..", as they stand, in no order; the reason when the
+// folder cannot be read.
+std::variant<std::vector<FolderEntry>, std::string> folderEntries(const std::string& folder);
+
+// The bytes of the regular file at `path`, up to `limit` bytes; a link, a pipe, a device or
+// a folder is never opened for reading, a larger file is not read. The reason otherwise.
+std::variant<std::string, std::string> readSmallRegularFile(const std::string& path,
+                                                            std::uint64_t limit);
+
+// A recording's file while its session writes it: created new (never an existing name or a
+// planted link), or an abandoned one taken over, and held under a lock that tells other
+// runs of the program it is in use. The lock goes with the object.
+class HeldFile {
+ public:
+  // Creates `path`; the reason when it cannot, with `nameTaken` set when a file of that name
+  // exists already.
+  static std::variant<HeldFile, std::string> create(const std::string& path, bool& nameTaken);
+  // Opens the existing regular file at `path` to add to its end when no other run holds it;
+  // `inUse` tells a file held elsewhere from one that cannot be opened.
+  static std::variant<HeldFile, std::string> takeOver(const std::string& path, bool& inUse);
+  // True when another run of the program holds the file at `path` now.
+  static bool heldElsewhere(const std::string& path);
+
+  HeldFile(HeldFile&&) noexcept;
+  HeldFile& operator=(HeldFile&&) noexcept;
+  ~HeldFile();
+
+  // Adds `bytes` at the end; false with the reason in error() on failure.
+  bool write(std::string_view bytes);
+  // Cuts the file to its first `size` bytes (what follows is written after them).
+  bool truncate(std::uint64_t size);
+  // Asks the system to put what was written on the disk, so a power cut keeps it.
+  bool sync();
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Handle;
+  explicit HeldFile(std::unique_ptr<Handle> handle);
+  std::unique_ptr<Handle> handle_;
+  std::string error_;
+};
+
+// Removes the file at `path`; the reason when it cannot.
+std::optional<std::string> removeKeptFile(const std::string& path);
+
+}  // namespace ringhunt

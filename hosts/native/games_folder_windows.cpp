@@ -1,0 +1,248 @@
+// The kept games' folder on Windows: %LOCALAPPDATA%, names in UTF-8 through the wide calls,
+// reparse points (links) seen and never followed, only disk files read, and a recording held
+// by a lock on a byte far past its end, so that readers still read all of it.
+#include "hosts/native/games_folder.h"
+
+#include <windows.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "formats/windows_text.h"
+
+namespace ringhunt {
+namespace {
+
+std::optional<std::string> variable(const wchar_t* name) {
+  const wchar_t* value = _wgetenv(name);
+  if (value == nullptr) return std::nullopt;
+  return narrow(value);
+}
+
+std::string reason(DWORD code = GetLastError()) {
+  wchar_t* text = nullptr;
+  FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = text != nullptr ? narrow(text) : "error " + std::to_string(code);
+  LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == '.' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+// The lock that marks a file in use: one byte far past any recording's end.
+constexpr DWORD kLockOffsetHigh = 0x40000000;
+
+bool lockHeld(HANDLE file, bool exclusive) {
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  return LockFileEx(file, (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                    1, 0, &at) != 0;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::int64_t fileTimeNanoseconds(FILETIME time) {
+  const std::int64_t ticks = static_cast<std::int64_t>(
+      static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+  // 100 ns since 1601 to ns since 1970.
+  return (ticks - 116444736000000000LL) * 100;
+}
+
+}  // namespace
+
+DataEnvironment DataEnvironment::fromProcess() {
+  return {std::nullopt, std::nullopt, variable(L"LOCALAPPDATA")};
+}
+
+std::optional<std::string> dataFolderOf(const DataEnvironment& environment) {
+  if (!environment.localAppData || environment.localAppData->empty()) return std::nullopt;
+  return pathInside(*environment.localAppData, "ringhunt");
+}
+
+std::string pathInside(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  path += name;
+  return path;
+}
+
+bool isFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::optional<std::string> makeFolders(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+    return std::string("it is not a folder");
+  }
+  const std::size_t separator = path.find_last_of("\\/");
+  if (separator != std::string::npos && separator > 0 && path[separator - 1] != ':') {
+    if (auto failure = makeFolders(path.substr(0, separator))) return failure;
+  }
+  if (CreateDirectoryW(wide(path).c_str(), nullptr) == 0 &&
+      GetLastError() != ERROR_ALREADY_EXISTS) {
+    return reason();
+  }
+  return std::nullopt;
+}
+
+std::variant<std::vector<FolderEntry>, std::string> folderEntries(const std::string& folder) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(wide(pathInside(folder, "*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return reason();
+  std::vector<FolderEntry> entries;
+  do {
+    const std::string name = narrow(found.cFileName);
+    if (name == "." || name == "..") continue;
+    FolderEntry entry;
+    entry.name = name;
+    entry.regular =
+        (found.dwFileAttributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+    entry.size = static_cast<std::uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+    entry.modified = fileTimeNanoseconds(found.ftLastWriteTime);
+    entry.modifiedSeconds = entry.modified / 1000000000;
+    // The write time and the creation time stand for the file's identity, which Windows
+    // only gives an open file.
+    entry.identity = static_cast<std::uint64_t>(fileTimeNanoseconds(found.ftCreationTime));
+    entries.push_back(std::move(entry));
+  } while (FindNextFileW(search, &found) != 0);
+  FindClose(search);
+  return entries;
+}
+
+std::variant<std::string, std::string> readSmallRegularFile(const std::string& path,
+                                                            std::uint64_t limit) {
+  using Result = std::variant<std::string, std::string>;
+  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Result(std::in_place_index<1>, reason());
+  std::string failure;
+  std::string bytes;
+  BY_HANDLE_FILE_INFORMATION info{};
+  LARGE_INTEGER size{};
+  if (GetFileType(file) != FILE_TYPE_DISK || GetFileInformationByHandle(file, &info) == 0 ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    failure = "not a regular file";
+  } else if (GetFileSizeEx(file, &size) == 0 || static_cast<std::uint64_t>(size.QuadPart) > limit) {
+    failure = "larger than a recording may be (" + std::to_string(limit >> 20) + " MB)";
+  } else {
+    std::array<char, 64 * 1024> buffer{};
+    for (;;) {
+      DWORD got = 0;
+      if (ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) == 0) {
+        failure = reason();
+        break;
+      }
+      if (got == 0) break;
+      bytes.append(buffer.data(), got);
+      if (bytes.size() > limit) {
+        failure = "larger than a recording may be";
+        break;
+      }
+    }
+  }
+  CloseHandle(file);
+  if (!failure.empty()) return Result(std::in_place_index<1>, std::move(failure));
+  return Result(std::in_place_index<0>, std::move(bytes));
+}
+
+struct HeldFile::Handle {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  ~Handle() {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+};
+
+HeldFile::HeldFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+HeldFile::HeldFile(HeldFile&&) noexcept = default;
+HeldFile& HeldFile::operator=(HeldFile&&) noexcept = default;
+HeldFile::~HeldFile() = default;
+
+std::variant<HeldFile, std::string> HeldFile::create(const std::string& path, bool& nameTaken) {
+  auto handle = std::make_unique<Handle>();
+  handle->file = CreateFileW(wide(path).c_str(), FILE_APPEND_DATA, kShareAll, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD error = GetLastError();
+  nameTaken = handle->file == INVALID_HANDLE_VALUE &&
+              (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+  if (handle->file == INVALID_HANDLE_VALUE) return reason(error);
+  if (!lockHeld(handle->file, true)) {
+    const std::string why = reason();
+    handle.reset();
+    DeleteFileW(wide(path).c_str());
+    return why;
+  }
+  return HeldFile(std::move(handle));
+}
+
+std::variant<HeldFile, std::string> HeldFile::takeOver(const std::string& path, bool& inUse) {
+  inUse = false;
+  auto handle = std::make_unique<Handle>();
+  handle->file =
+      CreateFileW(wide(path).c_str(), FILE_APPEND_DATA | FILE_WRITE_DATA, kShareAll, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle->file == INVALID_HANDLE_VALUE) return reason();
+  if (GetFileType(handle->file) != FILE_TYPE_DISK) return std::string("not a regular file");
+  // Written where the file ends: this handle may also cut the file (truncate), so it writes
+  // at its pointer rather than always at the end.
+  if (SetFilePointerEx(handle->file, LARGE_INTEGER{}, nullptr, FILE_END) == 0) return reason();
+  if (!lockHeld(handle->file, true)) {
+    inUse = GetLastError() == ERROR_LOCK_VIOLATION;
+    return reason();
+  }
+  return HeldFile(std::move(handle));
+}
+
+bool HeldFile::heldElsewhere(const std::string& path) {
+  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool held = !lockHeld(file, false) && GetLastError() == ERROR_LOCK_VIOLATION;
+  CloseHandle(file);
+  return held;
+}
+
+bool HeldFile::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD wrote = 0;
+    const DWORD size = static_cast<DWORD>(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
+    if (WriteFile(handle_->file, bytes.data(), size, &wrote, nullptr) == 0 || wrote == 0) {
+      error_ = reason();
+      return false;
+    }
+    bytes.remove_prefix(wrote);
+  }
+  return true;
+}
+
+bool HeldFile::truncate(std::uint64_t size) {
+  // The file pointer stays at the new end, where the next writes go.
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(size);
+  if (SetFilePointerEx(handle_->file, at, nullptr, FILE_BEGIN) != 0 &&
+      SetEndOfFile(handle_->file) != 0) {
+    return true;
+  }
+  error_ = reason();
+  return false;
+}
+
+bool HeldFile::sync() {
+  if (FlushFileBuffers(handle_->file) != 0) return true;
+  error_ = reason();
+  return false;
+}
+
+std::optional<std::string> removeKeptFile(const std::string& path) {
+  if (DeleteFileW(wide(path).c_str()) != 0) return std::nullopt;
+  return reason();
+}
+
+}  // namespace ringhunt
