@@ -3,11 +3,10 @@
 // table and the keep rule.
 #include "app/kept_games.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include "formats/script.h"
 #include "game/program.h"
 #include "hosts/native/games_folder.h"
+#include "hosts/realtime/system_clock.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/clock.h"
 #include "platform/layer.h"
@@ -439,9 +439,8 @@ std::string gameLength(std::uint64_t ticks) {
 }
 
 std::string localTimeText(std::chrono::sys_seconds when) {
-  const time_t seconds = static_cast<time_t>(when.time_since_epoch().count());
-  tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) local = tm{};
+  const std::tm local =
+      localCalendar(static_cast<std::int64_t>(when.time_since_epoch().count())).value_or(std::tm{});
   // The offset is the local fields read as UTC less the moment itself: strftime's %z is not
   // an offset on every system.
   const std::chrono::year_month_day date{

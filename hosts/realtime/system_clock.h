@@ -24,6 +24,9 @@ struct LocalTime {
 };
 // Now in local time, or none when the system cannot tell it.
 std::optional<LocalTime> localTimeNow();
+// The local date and time of a moment given in seconds since 1970 UTC, or none when the
+// system cannot tell it.
+std::optional<std::tm> localCalendar(std::int64_t secondsSinceEpoch);
 // Seconds since local midnight, or 0 when the time of day cannot be read.
 double localSecondsOfDay();
 

@@ -42,6 +42,13 @@ std::optional<LocalTime> localTimeNow() {
   return now;
 }
 
+std::optional<std::tm> localCalendar(std::int64_t secondsSinceEpoch) {
+  const time_t seconds = static_cast<time_t>(secondsSinceEpoch);
+  std::tm calendar{};
+  if (localtime_r(&seconds, &calendar) == nullptr) return std::nullopt;
+  return calendar;
+}
+
 std::optional<std::int64_t> processCpuNs() { return readClockNs(CLOCK_PROCESS_CPUTIME_ID); }
 
 std::optional<std::int64_t> threadCpuNs() { return readClockNs(CLOCK_THREAD_CPUTIME_ID); }

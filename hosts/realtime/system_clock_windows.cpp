@@ -47,6 +47,13 @@ std::optional<LocalTime> localTimeNow() {
   return local;
 }
 
+std::optional<std::tm> localCalendar(std::int64_t secondsSinceEpoch) {
+  const std::time_t seconds = static_cast<std::time_t>(secondsSinceEpoch);
+  std::tm calendar{};
+  if (localtime_s(&calendar, &seconds) != 0) return std::nullopt;
+  return calendar;
+}
+
 std::optional<std::int64_t> processCpuNs() {
   FILETIME created{}, exited{}, kernel{}, user{};
   if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user) == 0) {

@@ -115,13 +115,22 @@ var ringhuntPage = (function() {
 // Until the program runs, a failure is the page's files failing to arrive or to start: one
 // line that says so, rather than "Loading…" for ever. Only the first is told, as one failure
 // brings others after it (a failed fetch of the wasm aborts twice).
-var ringhuntLoad = {running: false, failed: false};
-function ringhuntCannotLoad(what) {
-  if (ringhuntLoad.running || ringhuntLoad.failed) return;
+var ringhuntLoad = {
+  running: false, failed: false,
+  // The service worker the page was loaded from (none on a first visit), and whether a new
+  // one took over since, so that the page loads again.
+  worker: 'serviceWorker' in navigator && window.isSecureContext && navigator.serviceWorker.controller,
+  reloading: false,
+  workerChanged: function() {
+    return !!ringhuntLoad.worker && navigator.serviceWorker.controller !== ringhuntLoad.worker;
+  },
+};
+function ringhuntCannotLoad(what, remedy) {
+  if (ringhuntLoad.running || ringhuntLoad.failed || ringhuntLoad.reloading) return;
   ringhuntLoad.failed = true;
   ringhuntPage.close();
   ringhuntPage.message('The game could not be loaded: ' + String(what).replace(/\s+/g, ' ') +
-                       '. Reload to try again.', true);
+                       '. ' + (remedy || 'Reload to try again.'), true);
 }
 
 var Module = {
@@ -136,6 +145,26 @@ var Module = {
     ringhuntPage.close();
     ringhuntPage.message('The game stopped: ' + what + '\nReload to try again.', true);
   },
+  // The program's WebAssembly is fetched here rather than by ringhunt.js, whose fetch leaves
+  // a failure on the network (a reset connection, no network) unseen.
+  instantiateWasm: function(imports, receive) {
+    fetch('ringhunt.wasm', {credentials: 'same-origin'}).then(function(response) {
+      if (!response.ok) throw new Error('the server answered ' + response.status);
+      return response.arrayBuffer();
+    }).then(function(bytes) {
+      return WebAssembly.instantiate(bytes, imports);
+    }).then(function(result) {
+      if (ringhuntLoad.workerChanged()) {
+        ringhuntLoad.reloading = true;
+        window.location.reload();
+      } else if (!ringhuntLoad.reloading) {
+        receive(result.instance, result.module);
+      }
+    }, function(error) {
+      ringhuntCannotLoad('ringhunt.wasm did not load (' + (error && error.message || error) + ')');
+    });
+    return {};
+  },
 };
 
 // The program is loaded from here, once Module is there for it, so that a failure to fetch
@@ -146,8 +175,28 @@ window.addEventListener('error', function(event) {
   }
 });
 (function() {
-  var program = document.createElement('script');
-  program.src = 'ringhunt.js';
-  program.addEventListener('error', function() { ringhuntCannotLoad('ringhunt.js did not load'); });
-  document.body.appendChild(program);
+  function loadProgram() {
+    var program = document.createElement('script');
+    program.src = 'ringhunt.js';
+    program.addEventListener('error', function() { ringhuntCannotLoad('ringhunt.js did not load'); });
+    document.body.appendChild(program);
+  }
+
+  // A browser does not let a page opened from a file fetch the program's WebAssembly.
+  if (window.location.protocol === 'file:') {
+    ringhuntCannotLoad('a page opened from a file cannot fetch ringhunt.wasm',
+                       'Serve its folder over HTTP (any static web server) and open it there.');
+    return;
+  }
+
+  // The service worker serves one build; should a new one take over while the page loads,
+  // before the program runs, the page loads again, so that it runs the files of one build.
+  if (ringhuntLoad.worker) {
+    navigator.serviceWorker.addEventListener('controllerchange', function() {
+      if (ringhuntLoad.running || ringhuntLoad.failed || ringhuntLoad.reloading) return;
+      ringhuntLoad.reloading = true;
+      window.location.reload();
+    });
+  }
+  loadProgram();
 })();

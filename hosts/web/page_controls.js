@@ -14,17 +14,20 @@ var ringhuntSession = (function() {
   var saveTrace = element('save-trace');
   var recordingFile = element('recording-file');
   var kCutShort = '# cut short at tick ';
+  var kPlayTimeoutMs = 10000;
+  var kWakeForRequest = 2;  // page_library.js's reasons to end a wait
 
   var session = {
     tracing: params.has('trace'),
     request: null,      // {} a new game, {bytes, name} a recording to play
     ticks: 0,           // since the running game started
-    wakeProgram: null,  // set by the program's first wait
+    wakeProgram: null,  // set by the program's first wait; takes the reason
     recording: [],
     trace: [],
     running: false,
     requestName: '',
     palette: null,      // the game's 16 colours, [red, green, blue] each
+    firstGameFallback: false,  // a fresh game is due if ?play's recording is refused
   };
 
   function say(text) {
@@ -36,7 +39,7 @@ var ringhuntSession = (function() {
   function ask(request) {
     say('');
     session.request = request;
-    if (session.wakeProgram) session.wakeProgram();
+    if (session.wakeProgram) session.wakeProgram(kWakeForRequest);
   }
 
   // Local time as the window names its files: YYYYMMDD-HHMMSS.
@@ -67,11 +70,15 @@ var ringhuntSession = (function() {
     session.requestName = request && request.name || '';
     return request;
   };
-  // The one line the replay tool would print for this file.
+  // The one line the replay tool would print for this file. A ?play recording refused before
+  // any game ran leaves the page a fresh game in its place.
   session.refuse = function(line, message) {
     say('ringhunt: ' + session.requestName + ':' + line + ': ' + message);
+    if (session.firstGameFallback) session.request = {};
+    session.firstGameFallback = false;
   };
   session.gameStarting = function() {
+    session.firstGameFallback = false;
     session.recording = [];
     session.trace = [];
     session.running = true;
@@ -154,32 +161,45 @@ var ringhuntSession = (function() {
     });
   }
 
-  // The first game: a fresh one, or the recording ?play names, from this site only.
+  // The first game: a fresh one, or the recording ?play names, from this site only. Should
+  // that fail in any way (refused, not found, no answer within kPlayTimeoutMs, no script),
+  // the page says so and the fresh game starts all the same.
   var play = params.get('play');
   if (play === null) {
     ask({});
   } else {
-    var url = null;
-    try {
-      url = new URL(play, window.location.href);
-    } catch (e) {
-      // refused below
-    }
     var refused = function(why) {
       ask({});
       say('ringhunt: cannot read recording ' + play + ': ' + why);
     };
-    if (!url || url.origin !== window.location.origin) {
+    var url = null;
+    try {
+      url = play === '' ? null : new URL(play, window.location.href);
+    } catch (e) {
+      // refused below
+    }
+    if (play === '') {
+      refused('?play names no recording');
+    } else if (!url || url.origin !== window.location.origin) {
       refused('?play takes a recording from this site only');
     } else {
-      fetch(url.href, {credentials: 'same-origin'}).then(function(response) {
+      var aborter = new AbortController();
+      var timer = setTimeout(function() { aborter.abort(); }, kPlayTimeoutMs);
+      fetch(url.href, {credentials: 'same-origin', signal: aborter.signal}).then(function(response) {
         if (new URL(response.url).origin !== window.location.origin) {
           throw new Error('?play takes a recording from this site only');
         }
         if (!response.ok) throw new Error('the server answered ' + response.status);
         return response.arrayBuffer();
-      }).then(function(buffer) { openBytes(play, buffer); },
-              function(error) { refused(error.message); });
+      }).then(function(buffer) {
+        clearTimeout(timer);
+        session.firstGameFallback = true;
+        openBytes(play, buffer);
+      }, function(error) {
+        clearTimeout(timer);
+        refused(aborter.signal.aborted ? 'the server did not answer in ' + kPlayTimeoutMs / 1000 +
+                                         ' s' : error.message);
+      });
     }
   }
   return session;

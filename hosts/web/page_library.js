@@ -1,7 +1,8 @@
 // The web host's calls into the page, linked into the program's JavaScript. They hand
 // over to the page's own object (page.js) and keep the one wait the program can be in.
 mergeInto(LibraryManager.library, {
-  $ringhuntWait: {current: null},
+  // The one wait the program can be in, and the channel its timer ends it through.
+  $ringhuntWait: {current: null, channel: null},
 
   ringhunt_page_seconds_of_day: function() {
     var now = new Date();
@@ -11,26 +12,43 @@ mergeInto(LibraryManager.library, {
 
   // The program sleeps here (Asyncify) and the browser runs: events, drawing, other tabs.
   // The timer is rounded up so a wait ends at or after its deadline, not just before it.
+  // `wakers` says what else may end it: 1 a key for the game, 2 a request of the page's
+  // controls; 0 nothing but its timer. (The pads wake nothing: they are read as the program
+  // reads its events.)
+  //
+  // The timer ends the wait through a message rather than in its own callback: each wait's
+  // timer would otherwise be set from the last one's, and a browser stretches a timer set
+  // that deep in a chain of them to 4 ms at least, making the tick after a short wait late.
   ringhunt_page_wait__deps: ['$ringhuntWait', 'ringhunt_page_wake'],
-  ringhunt_page_wait: function(ms) {
-    // The page's controls wake the program for a request as a key-down would.
+  ringhunt_page_wait: function(ms, wakers) {
+    // The page's controls wake the program through here.
     ringhuntSession.wakeProgram = _ringhunt_page_wake;
+    if (!ringhuntWait.channel) {
+      ringhuntWait.channel = new MessageChannel();
+      ringhuntWait.channel.port1.onmessage = function() {
+        var wait = ringhuntWait.current;
+        if (!wait || !wait.due) return;  // woken meanwhile
+        ringhuntWait.current = null;
+        wait.wakeUp();
+      };
+    }
     return Asyncify.handleSleep(function(wakeUp) {
-      var wait = {wakeUp: wakeUp, timer: 0};
+      var wait = {wakeUp: wakeUp, timer: 0, wakers: wakers, due: false};
       ringhuntWait.current = wait;
       wait.timer = setTimeout(function() {
         if (ringhuntWait.current !== wait) return;
-        ringhuntWait.current = null;
-        wakeUp();
+        wait.due = true;
+        ringhuntWait.channel.port2.postMessage(null);
       }, Math.ceil(ms));
     });
   },
 
-  // Called from a key event while the program sleeps; it wakes once that event is done.
+  // Called from an event while the program sleeps, for `reason` (1 a key, 2 a request): the
+  // wait ends once that event is done, if it is one that reason may end.
   ringhunt_page_wake__deps: ['$ringhuntWait'],
-  ringhunt_page_wake: function() {
+  ringhunt_page_wake: function(reason) {
     var wait = ringhuntWait.current;
-    if (!wait) return;
+    if (!wait || !(wait.wakers & reason)) return;
     ringhuntWait.current = null;
     clearTimeout(wait.timer);
     queueMicrotask(function() { wait.wakeUp(); });
@@ -93,6 +111,7 @@ mergeInto(LibraryManager.library, {
     }
     ringhuntSession.showsPalette(palette);
   },
+  ringhunt_page_pads_plugged: function() { return ringhuntPads.reading() ? 1 : 0; },
   ringhunt_page_pad_events: function(events, capacity) {
     return ringhuntPads.take(function(i, value) { HEAP32[(events >> 2) + i] = value; }, capacity);
   },

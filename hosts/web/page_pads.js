@@ -1,7 +1,9 @@
 // Game controllers through the Gamepad API, which has no events for buttons: while a pad
-// is plugged in, the pads are read once a frame and what changed waits here for the
-// program (buttons going down, the left stick's axes, a pad gone), which turns it into
-// key-downs with the window's pad table. With no pad plugged in nothing runs.
+// is plugged in, the pads are read each time the program reads its events (its waits look
+// at them every few frames' time, and through the death sweep), and what changed goes to
+// the program (buttons going down, the left stick's axes, a pad gone), which turns it into
+// key-downs with the window's pad table. Nothing runs of its own accord: no pad wakes the
+// program, and with no pad plugged in the pads are not read at all.
 'use strict';
 
 var ringhuntPads = (function() {
@@ -12,7 +14,7 @@ var ringhuntPads = (function() {
   var kButtonDown = 0, kAxis = 1, kGone = 2;
   var known = {};  // by the pad's index: its buttons held and its left stick
   var events = [];  // four numbers each: pad, kind, code, value
-  var reading = false;
+  var reading = false;  // from a pad's plugging in until no pad is left
 
   function plugged() {
     try {
@@ -24,7 +26,7 @@ var ringhuntPads = (function() {
   }
 
   function read() {
-    var pads = plugged(), seen = {}, changed = false;
+    var pads = plugged(), seen = {};
     pads.forEach(function(pad) {
       var last = known[pad.index] || (known[pad.index] = {held: [], axes: [0, 0]});
       seen[pad.index] = true;
@@ -32,7 +34,6 @@ var ringhuntPads = (function() {
         var down = typeof button === 'object' ? button.pressed : button > 0.5;
         if (down && !last.held[i]) {
           events.push(pad.index, kButtonDown, i in kButtons ? kButtons[i] : kOther, 0);
-          changed = true;
         }
         last.held[i] = down;
       });
@@ -41,7 +42,6 @@ var ringhuntPads = (function() {
         if (value === last.axes[axis]) continue;
         last.axes[axis] = value;
         events.push(pad.index, kAxis, axis, value);
-        changed = true;
       }
     });
     Object.keys(known).forEach(function(index) {
@@ -49,24 +49,18 @@ var ringhuntPads = (function() {
       delete known[index];
       events.push(Number(index), kGone, 0, 0);
     });
-    if (changed && ringhuntSession.wakeProgram) ringhuntSession.wakeProgram();
     return pads.length > 0;
   }
 
-  function frame() {
-    reading = read();
-    if (reading) window.requestAnimationFrame(frame);
-  }
-  window.addEventListener('gamepadconnected', function() {
-    if (!reading) {
-      reading = true;
-      window.requestAnimationFrame(frame);
-    }
-  });
+  window.addEventListener('gamepadconnected', function() { reading = true; });
 
   return {
-    // Moves up to `capacity` events (four numbers each) into `into`; returns how many numbers.
+    // Whether a pad is plugged in, so that the program reads the pads often enough.
+    reading: function() { return reading; },
+    // Reads the pads, then moves up to `capacity` events (four numbers each) into `into`;
+    // returns how many numbers.
     take: function(into, capacity) {
+      if (reading) reading = read();
       var count = Math.min(events.length, capacity - capacity % 4);
       for (var i = 0; i < count; ++i) into(i, events[i]);
       events.splice(0, count);

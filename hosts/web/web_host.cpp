@@ -29,9 +29,10 @@
 // The page's side, in page_library.js.
 extern "C" {
 double ringhunt_page_seconds_of_day();
-// Yields to the browser for `ms` milliseconds or until ringhunt_page_wake.
-void ringhunt_page_wait(double ms);
-void ringhunt_page_wake();
+// Yields to the browser for `ms` milliseconds, or until ringhunt_page_wake for one of the
+// reasons in `wakers` (kWakeForInput, kWakeForRequest).
+void ringhunt_page_wait(double ms, int wakers);
+void ringhunt_page_wake(int reason);
 // The page's place for the picture in device pixels, width * 65536 + height.
 double ringhunt_page_stage_size();
 // `screen`: 320 x 200 pixels of four bytes, red, green, blue, alpha; `picture`: the scaled
@@ -52,6 +53,8 @@ void ringhunt_page_palette(const std::uint8_t* rgba);
 // (0 a button went down, 1 an axis moved, 2 the pad is gone), the button or axis, the axis's
 // value. Returns how many numbers it wrote, at most `capacity`.
 int ringhunt_page_pad_events(int* events, int capacity);
+// Whether a pad is plugged in (and the pads are read).
+int ringhunt_page_pads_plugged();
 // Whether the page has a request waiting (Play again, a recording to play).
 int ringhunt_page_has_request();
 }
@@ -61,6 +64,17 @@ namespace {
 
 // The figures reach the page about once a second.
 constexpr std::uint64_t kTicksPerFigures = 18;
+
+// While a pad is plugged in, an event wait reads the pads at least this often: the Gamepad
+// API has no events, and a button pressed and let go between two reads is lost. Each read
+// wakes the program: every 16 ms cost the browser 3.5 % of a core, every 27 ms (about
+// twice a tick) about 1 %.
+constexpr std::int64_t kPadReadNs = 27 * kNsPerMs;
+
+// What may end a wait before its time, as page_library.js takes them.
+constexpr int kWakeForNothing = 0;
+constexpr int kWakeForInput = 1;  // a key-down (the pads are read, they wake nothing)
+constexpr int kWakeForRequest = 2;
 
 std::int64_t pageNowNs() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
 
@@ -81,12 +95,14 @@ constexpr std::array<std::uint32_t, 16> rgbaPalette() {
 struct WebHost::State final : WaitClock, WaitingWindow {
   static EM_BOOL onKeyDown(int eventType, const EmscriptenKeyboardEvent* event, void* state);
 
-  // WaitClock: performance.now(), and yielding to the browser meanwhile.
+  // WaitClock: performance.now(), and yielding to the browser meanwhile. Only the timer
+  // ends this sleep (the death sweep's pictures keep their pace whatever the player does);
+  // a request the page made meanwhile is taken once it ends.
   std::int64_t nowNs() override { return pageNowNs(); }
   void sleepUntil(std::int64_t deadlineNs) override {
-    const std::int64_t left = deadlineNs - nowNs();
-    if (left <= 0) return;
-    ringhunt_page_wait(static_cast<double>(left) / 1e6);
+    for (std::int64_t left = deadlineNs - nowNs(); left > 0; left = deadlineNs - nowNs()) {
+      ringhunt_page_wait(static_cast<double>(left) / 1e6, kWakeForNothing);
+    }
     considerRequest();
   }
   double secondsOfDay() override { return ringhunt_page_seconds_of_day(); }
@@ -96,12 +112,19 @@ struct WebHost::State final : WaitClock, WaitingWindow {
   void present() override;
   void presentIfWanted() override {}
   bool pumpEvents(KeySink& keys) override { return deliver(keys); }
+  // Only what reaches the game as a key ends it early: a request the page's handler turns
+  // down lets it wait on. The pads wake nothing; they are read with the events, every
+  // kPadReadNs while one is plugged in.
   bool waitForEvent(int timeoutMs, KeySink& keys) override {
-    wakeOnKeyDown = true;
-    ringhunt_page_wait(timeoutMs);
-    wakeOnKeyDown = false;
-    considerRequest();
-    return deliver(keys);
+    const std::int64_t deadlineNs = nowNs() + std::int64_t{timeoutMs} * kNsPerMs;
+    for (;;) {
+      std::int64_t sliceNs = deadlineNs - nowNs();
+      if (ringhunt_page_pads_plugged() != 0) sliceNs = std::min(sliceNs, kPadReadNs);
+      ringhunt_page_wait(static_cast<double>(sliceNs) / 1e6, kWakeForInput | kWakeForRequest);
+      considerRequest();
+      if (deliver(keys)) return true;
+      if (nowNs() >= deadlineNs) return false;
+    }
   }
 
   bool deliver(KeySink& keys);
@@ -122,7 +145,6 @@ struct WebHost::State final : WaitClock, WaitingWindow {
   std::vector<std::uint32_t> picturePixels;
   std::vector<int> spans;
   std::deque<KeyDown> arrived;
-  bool wakeOnKeyDown = false;
   bool listening = false;
   bool fatalShown = false;
   std::int64_t sweepStartNs = 0;
@@ -145,7 +167,7 @@ EM_BOOL WebHost::State::onKeyDown(int /*eventType*/, const EmscriptenKeyboardEve
   switch (mapping.kind) {
     case BrowserKeyMapping::Kind::kKeyDown:
       s.arrived.push_back(mapping.key);
-      if (s.wakeOnKeyDown) ringhunt_page_wake();
+      ringhunt_page_wake(kWakeForInput);
       break;
     case BrowserKeyMapping::Kind::kToggleFullscreen:
       // Only here, inside the key's own event, may the page ask for fullscreen.
@@ -320,8 +342,10 @@ void WebHost::sweepRowDone(int y) {
   if (y == 0) s.sweepStartNs = pageNowNs();
   if (!sweepPictureAfterRow(y)) return;
   s.present();
-  // Key-downs of the sweep stay for the next poll.
+  // Key-downs of the sweep stay for the next poll; the pads are read meanwhile, so that a
+  // button pressed and let go during the sweep is one of them.
   s.sleepUntil(sweepPictureEndsNs(s.sweepStartNs, y));
+  s.takePadEvents();
   // The ticks the sweep's second passes over are the pacing the rules ask for, no stall.
   s.waits.hostPaced(s.sweepStartNs, pageNowNs());
 }
@@ -343,7 +367,7 @@ void WebHost::onPageRequest(std::function<bool()> consider) {
 
 void WebHost::awaitPageRequest() {
   // The page wakes the wait when it makes a request; the timer is only a long stop.
-  while (ringhunt_page_has_request() == 0) ringhunt_page_wait(1e9);
+  while (ringhunt_page_has_request() == 0) ringhunt_page_wait(1e9, kWakeForRequest);
 }
 
 void WebHost::startAtTick(std::optional<std::uint32_t> tickOfDay) {

@@ -3,7 +3,7 @@
 // and with the keypad under Num Lock (keypad keys without it are cursor keys and steer
 // nothing), the keys kept from the page, the picture's shape, and the end on Esc; on a touch
 // screen the pad; a fatal error's report on the page; and a line on the page for each of its
-// files failing to load.
+// files failing to load, also for the page opened from a file.
 //   node end_to_end.js BUILD MODULES [--measure SECONDS] [--screenshot FILE]
 // BUILD is the web build folder (its site/ and fatal/ pages), MODULES the folder that holds
 // playwright-core. --measure plays for SECONDS and prints the page's pacing figures and the
@@ -16,7 +16,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serve, chromiumPath, until} = require('./page_server');
+const {serve, chromiumPath, until, playMeasured} = require('./page_server');
 
 const [build, modules, ...options] = process.argv.slice(2);
 const option = (name) => {
@@ -112,21 +112,6 @@ async function keypadDigit(session, digit) {
                  isKeypad: true};
   await session.send('Input.dispatchKeyEvent', {type: 'keyDown', text: digit, ...event});
   await session.send('Input.dispatchKeyEvent', {type: 'keyUp', ...event});
-}
-
-// CPU seconds of every process of this browser (its user data folder is on each command line).
-function browserCpuSeconds(profile) {
-  let ticks = 0;
-  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes(profile)) continue;
-      const fields = fs.readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1].split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
-    } catch (e) {
-      // gone meanwhile
-    }
-  }
-  return ticks / 100;  // USER_HZ
 }
 
 // The picture is 4:3, centred in the stage and as large as it fits, in device pixels one for
@@ -233,25 +218,15 @@ async function play(page, session) {
 
 async function measure(page, profile, seconds) {
   step(`playing for ${seconds} s`);
-  const keys = ['4', '8', '6', '2'];
-  const cpuStart = browserCpuSeconds(profile);
-  const start = Date.now();
-  for (let i = 0; Date.now() - start < seconds * 1000; ++i) {
-    // A turn now and then, and "y" for the prompt after a game (the game ignores it).
-    await page.keyboard.press(i % 2 ? 'y' : keys[(i >> 1) % keys.length]);
-    await sleep(700);
-  }
-  const wall = (Date.now() - start) / 1000;
-  const cpu = browserCpuSeconds(profile) - cpuStart;
-  const figures = await page.evaluate(() => ringhuntPage.figures);
+  const {wall, cpu, figures} = await playMeasured(page, profile, seconds);
   console.log(`figures: ${JSON.stringify(figures)}`);
   console.log(`browser CPU: ${cpu.toFixed(2)} s in ${wall.toFixed(1)} s, ` +
               `${(100 * cpu / wall).toFixed(1)}% of one core`);
 }
 
 // Runs `use(page, session, profile)` on a page of its own browser, at `folder` of the build.
-// `failing`, when given, is a file of the page that the server answers with a failure
-// (playwright's route): then the errors the page logs for it are expected, not a fault.
+// `failing`, when given, names a file of the page that the server answers with a failure
+// (playwright's route), or none: then the errors the page logs are expected, not a fault.
 async function withPage(folder, contextOptions, use, failing) {
   const executable = chromiumPath();
   const server = await serve(path.join(build, folder));
@@ -270,7 +245,7 @@ async function withPage(folder, contextOptions, use, failing) {
     const page = context.pages()[0] || await context.newPage();
     page.on('pageerror', (error) => errors.push(String(error)));
     page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-    if (failing) await page.route(`**/${failing.file}`, failing.answer);
+    if (failing && failing.file) await page.route(`**/${failing.file}`, failing.answer);
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await use(page, await context.newCDPSession(page), profile);
     if (errors.length && !failing) fail('errors on the page: ' + errors.join('; '));
@@ -357,10 +332,14 @@ async function main() {
     const body = await whole.body();
     await route.fulfill({response: whole, body: body.subarray(0, body.length >> 1)});
   };
+  const reset = (route) => route.abort('connectionreset');
+  const how = new Map([[notFound, 'not found'], [cutShort, 'cut short'],
+                       [reset, 'its connection reset']]);
   for (const [file, answer] of [['page.js', notFound], ['ringhunt.js', notFound],
-    ['ringhunt.js', cutShort], ['ringhunt.wasm', notFound], ['ringhunt.wasm', cutShort]]) {
+    ['ringhunt.js', cutShort], ['ringhunt.wasm', notFound], ['ringhunt.wasm', cutShort],
+    ['ringhunt.wasm', reset]]) {
     await withPage('site', {viewport: {width: 640, height: 480}}, async (page) => {
-      step(`${file} ${answer === notFound ? 'not found' : 'cut short'}: the page says so`);
+      step(`${file} ${how.get(answer)}: the page says so`);
       await pageSays(page, 'The game could not be loaded: ' + file, true);
       const text = await page.evaluate(() => document.getElementById('message').textContent);
       if (text.includes('\n') || !text.endsWith('Reload to try again.')) {
@@ -368,6 +347,16 @@ async function main() {
       }
     }, {file, answer});
   }
+
+  await withPage('site', {viewport: {width: 640, height: 480}}, async (page) => {
+    step('opened from a file the page says to serve it over HTTP');
+    await page.goto('file://' + path.resolve(build, 'site', 'index.html'));
+    await pageSays(page, 'The game could not be loaded: ', true);
+    const text = await page.evaluate(() => document.getElementById('message').textContent);
+    if (text.includes('\n') || !/over HTTP/.test(text)) {
+      fail(`not one line that says to serve the page over HTTP: ${JSON.stringify(text)}`);
+    }
+  }, {});  // a page from a file meets refusals of its own (the manifest, the worker)
 
   await withPage('fatal', {viewport: {width: 640, height: 480}}, async (page) => {
     step('a fatal error shows its report on the page');

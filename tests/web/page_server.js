@@ -1,5 +1,6 @@
 // What the page tests share: a build's site served on 127.0.0.1, as a web server would give
-// it to a browser, the Chromium they drive, and waiting on what a page shows.
+// it to a browser, the Chromium they drive, waiting on what a page shows, a stand-in pad and
+// the browser's CPU time.
 'use strict';
 
 const fs = require('fs');
@@ -12,12 +13,19 @@ const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
 
 // The files under `root`, and under each path of `mounts` ({'/fixtures/': folder}) that
 // folder's files, each with its type; nothing else. Resolves to the server, listening on a
-// port of its own.
+// port of its own. A test may change what it serves as it goes: `server.root` is the folder
+// served at `/`, the paths in `server.resetting` get their connection reset, and while
+// `server.down` every request does, as if the server were gone.
 function serve(root, mounts = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (server.down || server.resetting.has(name)) {
+      request.socket.destroy();
+      return;
+    }
     const mount = Object.keys(mounts).find((prefix) => name.startsWith(prefix));
-    const [base, rest] = mount ? [mounts[mount], name.slice(mount.length - 1)] : [root, name];
+    const [base, rest] = mount ? [mounts[mount], name.slice(mount.length - 1)]
+                               : [server.root, name];
     const file = path.resolve(base, '.' + (rest.endsWith('/') ? rest + 'index.html' : rest));
     if (!file.startsWith(path.resolve(base) + path.sep) || !fs.existsSync(file)) {
       response.writeHead(404).end();
@@ -27,6 +35,9 @@ function serve(root, mounts = {}) {
     response.writeHead(200, {'Content-Type': type, 'Cache-Control': 'no-store'});
     fs.createReadStream(file).pipe(response);
   });
+  server.root = root;
+  server.resetting = new Set();
+  server.down = false;
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
@@ -57,6 +68,61 @@ async function until(seconds, check, what) {
   }
 }
 
+// In place of the browser's pads, run in the page (addInitScript): one standard pad,
+// unplugged until the test plugs it in (window.testPad).
+function padStandIn() {
+  const pad = {
+    id: 'stand-in pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+    buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0})),
+    axes: [0, 0, 0, 0],
+  };
+  window.testPad = {
+    plug: () => {
+      window.testPad.plugged = true;
+      window.dispatchEvent(new Event('gamepadconnected'));
+    },
+    button: (i, down) => {
+      pad.buttons[i] = {pressed: down, touched: down, value: down ? 1 : 0};
+    },
+    axis: (i, value) => {
+      pad.axes[i] = value;
+    },
+    plugged: false,
+  };
+  navigator.getGamepads = () => [window.testPad.plugged ? pad : null, null, null, null];
+}
+
+// CPU seconds of every process of this browser (its user data folder is on each command line).
+function browserCpuSeconds(profile) {
+  let ticks = 0;
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes(profile)) continue;
+      const fields = fs.readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1].split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  return ticks / 100;  // USER_HZ
+}
+
+// Plays on `page` for `seconds`: a turn now and then, and "y" for the prompt after a game
+// (the game ignores it). Returns the wall and CPU seconds of this browser (its user data
+// folder `profile`) meanwhile, and the page's figures at the end.
+async function playMeasured(page, profile, seconds) {
+  const keys = ['4', '8', '6', '2'];
+  const cpuStart = browserCpuSeconds(profile);
+  const start = Date.now();
+  for (let i = 0; Date.now() - start < seconds * 1000; ++i) {
+    await page.keyboard.press(i % 2 ? 'y' : keys[(i >> 1) % keys.length]);
+    await new Promise((resolve) => setTimeout(resolve, 700));
+  }
+  return {wall: (Date.now() - start) / 1000, cpu: browserCpuSeconds(profile) - cpuStart,
+          figures: await page.evaluate(() => ringhuntPage.figures)};
+}
+
+
 // Whether the page shows the opening text: its title row is light blue (palette 9: 85, 85,
 // 255).
 const opening = (page) => page.evaluate(() => {
@@ -73,4 +139,5 @@ const gameOver = (page) => page.evaluate(() => {
   return !message.hidden && message.textContent.includes('Game over.');
 });
 
-module.exports = {serve, chromiumPath, until, opening, gameOver};
+module.exports = {serve, chromiumPath, until, padStandIn, browserCpuSeconds, playMeasured,
+                  opening, gameOver};

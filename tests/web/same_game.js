@@ -4,8 +4,11 @@
 // the replay tool's trace; a bad recording is refused in one line while the game goes on;
 // Play again starts another game; leaving mid-game cuts the recording short; the Screenshot
 // button saves the picture as it stands as an indexed PNG of 1600 x 1200 in the palette; a
-// pad plugged in mid-game (the test's own stand-in for navigator.getGamepads) steers; the
-// manifest and the service worker are accepted, and with the server gone a reload plays.
+// pad plugged in mid-game (the test's own stand-in for navigator.getGamepads) steers, and one
+// that jitters leaves the death sweep its second; a ?play that yields no recording (empty,
+// no script, no answer) is said and a fresh game starts; the manifest and the service
+// worker are accepted, with the server gone a reload plays, and a new build is taken only
+// once all of it arrived whole.
 //   node same_game.js BUILD MODULES REPLAY
 // BUILD is the web build folder (its site/), MODULES the folder that holds playwright-core,
 // REPLAY the native ringhunt-replay.
@@ -16,7 +19,7 @@ const zlib = require('zlib');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serve, chromiumPath, until, opening, gameOver} = require('./page_server');
+const {serve, chromiumPath, until, padStandIn, opening, gameOver} = require('./page_server');
 
 const [build, modules, replay] = process.argv.slice(2);
 const {chromium} = require(path.resolve(modules, 'playwright-core'));
@@ -205,6 +208,32 @@ async function refusedRecording(origin, browser) {
   await other.close();
 }
 
+async function playWithoutRecording(origin, browser) {
+  // Each ?play that yields no recording: the page says why in one line, then plays a fresh
+  // game that takes keys, as it does after a recording that is not found.
+  const cases = [
+    ['', 'names no recording'],
+    ['fixtures/package.json', 'ringhunt: fixtures/package.json:1: '],
+    ['fixtures/no_answer.script', 'did not answer in 10 s'],
+  ];
+  for (const [play, says] of cases) {
+    step(`?play=${play}: the page says "${says}" and a fresh game starts`);
+    const page = await browser.context.newPage();
+    // A server that takes the request and never answers it.
+    await page.route('**/fixtures/no_answer.script', () => {});
+    await page.goto(`${origin}/?play=${play}`);
+    await until(15, () => page.evaluate((text) => {
+      const notice = document.getElementById('notice');
+      return !notice.hidden && notice.textContent.includes(text) &&
+          !notice.textContent.includes('\n');
+    }, says), `the page does not say "${says}" in one line`);
+    await until(10, () => opening(page), 'no game started after the refusal');
+    await page.keyboard.press('Shift');
+    await until(3, async () => !await opening(page), 'the game after the refusal takes no keys');
+    await page.close();
+  }
+}
+
 const kPalette = [
   [0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170], [170, 0, 0], [170, 0, 170],
   [170, 85, 0], [170, 170, 170], [85, 85, 85], [85, 85, 255], [85, 255, 85], [85, 255, 255],
@@ -353,29 +382,6 @@ const screenIndices = (page) => page.evaluate(() => {
   return screen;
 });
 
-// In place of the browser's pads: one standard pad, unplugged until the test plugs it in.
-function padStandIn() {
-  const pad = {
-    id: 'stand-in pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
-    buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0})),
-    axes: [0, 0, 0, 0],
-  };
-  window.testPad = {
-    plug: () => {
-      window.testPad.plugged = true;
-      window.dispatchEvent(new Event('gamepadconnected'));
-    },
-    button: (i, down) => {
-      pad.buttons[i] = {pressed: down, touched: down, value: down ? 1 : 0};
-    },
-    axis: (i, value) => {
-      pad.axes[i] = value;
-    },
-    plugged: false,
-  };
-  navigator.getGamepads = () => [window.testPad.plugged ? pad : null, null, null, null];
-}
-
 async function pad(origin, browser) {
   step('a pad plugged in mid-game plays: any button ends the pause, the D-pad and stick steer');
   const page = await browser.context.newPage();
@@ -408,6 +414,64 @@ async function pad(origin, browser) {
   await page.close();
 }
 
+async function sweepWithJitteringPad(origin, browser) {
+  step('a pad whose stick jitters within its dead zone leaves the death sweep its second');
+  const page = await browser.context.newPage();
+  await page.addInitScript(padStandIn);
+  await page.goto(origin + '/?play=fixtures/death_game.script');
+  await until(10, () => page.evaluate(() => ringhuntSession.recording.length >= 2),
+              'the playback did not start');
+  await page.evaluate(() => {
+    // Each picture's time and how many of its rows the sweep has turned red.
+    window.pictures = [];
+    const show = ringhuntPage.show;
+    ringhuntPage.show = function(screen) {
+      const data = screen.data;
+      let rows = 0;
+      for (let y = 0; y < 200; ++y) {
+        let red = 0;
+        for (let i = y * 1280; i < (y + 1) * 1280; i += 4) {
+          if ((data[i] === 170 || data[i] === 255) && data[i + 1] === data[i] - 170 &&
+              data[i + 2] === data[i + 1]) {
+            ++red;
+          }
+        }
+        if (red >= 160) ++rows;
+      }
+      window.pictures.push({at: performance.now(), rows});
+      return show.apply(this, arguments);
+    };
+    window.testPad.plug();
+    setInterval(() => window.testPad.axis(0, (Math.random() - 0.5) * 0.2), 4);
+  });
+  await until(30, () => gameOver(page), 'the recording did not play to its end');
+  const pictures = await page.evaluate(() => window.pictures);
+  const first = pictures.find((p) => p.rows >= 8);
+  const last = pictures.find((p) => p.rows >= 190);
+  if (!first || !last) fail('no death sweep was seen');
+  const seconds = (last.at - first.at) / 1000;
+  // From the picture of its first rows to that of nearly all of them: 0.9 s of its second.
+  if (seconds < 0.8) fail(`the death sweep took ${seconds.toFixed(2)} s, not its second`);
+  await page.close();
+}
+
+// The worker's state once it has settled: the build it serves and one waiting, if any.
+const workerState = (page) => page.evaluate(async () => {
+  const registration = await navigator.serviceWorker.getRegistration();
+  await registration.update().catch(() => {});
+  for (let i = 0; i < 100 && registration.installing; ++i) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return {
+    installing: !!registration.installing,
+    waiting: !!registration.waiting,
+    caches: (await caches.keys()).filter((name) => name.startsWith('ringhunt-')),
+  };
+});
+
+const fatalReport = (page) => page.evaluate(() =>
+  document.getElementById('message').textContent.includes('Illegal function call'));
+
 async function offline() {
   step('the page installs (its manifest and service worker accepted) and plays offline');
   const server = await serveSite();
@@ -427,15 +491,57 @@ async function offline() {
       return installabilityErrors.length === 0;
     }, 'the page is not installable: ' + JSON.stringify(
         (await session.send('Page.getInstallabilityErrors')).installabilityErrors));
-    server.closeAllConnections();
-    await new Promise((resolve) => server.close(resolve));
+    server.down = true;
     await page.reload();
     await until(10, () => opening(page), 'the page did not load again with the server gone');
     await page.keyboard.press('Shift');
     await until(3, async () => !await opening(page), 'the page offline does not play');
-    if (browser.errors.length) fail('errors on the page: ' + browser.errors.join('; '));
+    const kept = await page.evaluate(async () => {
+      const names = (await caches.keys()).filter((name) => name.startsWith('ringhunt-'));
+      return names.length === 1 && (await (await caches.open(names[0])).keys()).map((r) => r.url);
+    });
+    if (!kept || kept.length !== new Set(kept).size ||
+        kept.filter((url) => /\/(index\.html)?$/.test(url)).length !== 1) {
+      fail('the page\'s files are not kept once each, in one cache: ' + JSON.stringify(kept));
+    }
+
+    step('a new build whose ringhunt.wasm fails on the network is not taken: the last one plays');
+    server.down = false;
+    server.root = path.join(build, 'fatal');  // another program on the same page
+    server.resetting.add('/ringhunt.wasm');
+    let worker = await workerState(page);
+    if (worker.installing || worker.waiting || worker.caches.length !== 1) {
+      fail('a new build that did not arrive whole was kept: ' + JSON.stringify(worker));
+    }
+    for (const down of [false, true]) {
+      server.down = down;
+      await page.reload();
+      await until(10, () => opening(page), `the last build did not play${down ? ' offline' : ''}`);
+    }
+
+    step('once it arrives whole, the new build is taken at a next load, and offline too');
+    server.down = false;
+    server.resetting.clear();
+    worker = await workerState(page);
+    if (worker.installing || worker.caches.length !== 2) {
+      fail('the new build was not installed: ' + JSON.stringify(worker));
+    }
+    // The browser lets the new worker take over once the last one is idle.
+    await until(20, async () => {
+      await page.reload();
+      await sleep(1000);
+      return fatalReport(page);
+    }, 'the new build did not take over');
+    server.down = true;
+    await page.reload();
+    await until(10, () => fatalReport(page), 'the new build does not play offline');
+    worker = await workerState(page);
+    if (worker.caches.length !== 1) fail('the last build was not let go: ' + JSON.stringify(worker));
+    const unexpected = browser.errors.filter((error) => !/Illegal function call/.test(error));
+    if (unexpected.length) fail('errors on the page: ' + unexpected.join('; '));
   } finally {
     await browser.close();
+    server.closeAllConnections();
     server.close();
   }
 }
@@ -448,8 +554,10 @@ async function main() {
     await recordingAndTrace(origin, browser);
     await playedRecording(origin, browser);
     await refusedRecording(origin, browser);
+    await playWithoutRecording(origin, browser);
     await screenshot(origin, browser);
     await pad(origin, browser);
+    await sweepWithJitteringPad(origin, browser);
     if (browser.errors.length) fail('errors on the page: ' + browser.errors.join('; '));
   } finally {
     await browser.close();
