@@ -1,7 +1,6 @@
 // Timings of the hot paths: the hunter pass, a frame's work, the death sweep, a scrolling
 // text line, a whole replayed game with its trace, and a screenshot's encoding.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +13,7 @@
 
 #include "app/kept_games.h"
 #include "app/replay.h"
+#include "bench/replay_game.h"
 #include "formats/png.h"
 #include "formats/script.h"
 #include "game/frame.h"
@@ -152,64 +152,6 @@ void BM_ScreenshotEncoding(benchmark::State& bench) {
   std::fclose(file);
 }
 BENCHMARK(BM_ScreenshotEncoding)->Unit(benchmark::kMillisecond);
-
-// One game steered round a 100 x 120 rectangle, which lasts about two thousand frames, and
-// "n" at the prompt well after it is lost.
-std::string oneGameScript() {
-  std::string script = "1 space\n";
-  const char* keys[] = {"6", "2", "4", "8"};
-  const int lengths[] = {100, 120, 100, 120};
-  int tick = 2;
-  for (int side = 0; tick < 4000; ++side) {
-    script += std::to_string(tick) + " " + keys[side % 4] + "\n";
-    tick += lengths[side % 4];
-  }
-  return script + "6000 n\n";
-}
-
-struct TempScript {
-  TempScript() {
-    char name[] = "/tmp/ringhunt-bench-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    path = name;
-    const std::string text = oneGameScript();
-    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
-    close(fd);
-  }
-  ~TempScript() { unlink(path.c_str()); }
-  std::string path;
-};
-
-// The frames of the game and whether it ran as planned: lost, then ended at the prompt.
-struct GameShape {
-  long frames = 0;
-  bool lostThenEnded = false;
-};
-
-GameShape traceShape(const std::string& script) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* trace = open_memstream(&text, &size);
-  const int status = runReplay({"--trace", "-", script}, {stdin, trace, stderr});
-  std::fclose(trace);
-  GameShape shape;
-  bool lost = false;
-  std::string_view rest(text, size);
-  std::string_view last;
-  while (!rest.empty()) {
-    const std::size_t feed = rest.find('\n');
-    last = rest.substr(0, feed);
-    rest.remove_prefix(feed + 1);
-    if (last.starts_with("frame ")) {
-      ++shape.frames;
-      if (last.find(" D ") != std::string_view::npos) lost = true;
-    }
-  }
-  shape.lostThenEnded = status == 0 && lost && last.starts_with("end ");
-  std::free(text);
-  return shape;
-}
 
 // ringhunt-replay's whole run in process: reading the script, every frame with its trace
 // line and screen checksum, the death sweep and the prompt, the trace going to /dev/null.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The benchmarks: a Release build in build-bench, every benchmark of ringhunt-bench (extra
 # arguments go to it, e.g. --benchmark_filter=Sweep), then the figures against the targets,
-# and the score board's under load (bench/board_load.py).
+# and the score board's under load (bench/board_load.py); with emscripten and node, also the
+# replayed game's rate in the node build (build-web, made by scripts/web.sh) against a fifth
+# of the native one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -69,3 +71,19 @@ if [ -x build-bench/ringhunt-board ]; then
   echo
   python3 bench/board_load.py build-bench/ringhunt-board
 fi
+
+native_fps=$(awk '/"name": "BM_ReplayGame"/ { seen = 1 }
+  seen && /"frames_per_s":/ { gsub(/[",]/, "", $2); print $2 + 0; exit }' "$json")
+if [ -z "$native_fps" ]; then
+  exit 0
+fi
+if ! command -v node >/dev/null || ! command -v emcc >/dev/null; then
+  echo "  replayed game, node build          skipped: needs emscripten and nodejs"
+  exit 0
+fi
+scripts/web.sh build >/dev/null
+wasm_fps=$(node build-web/node/ringhunt-bench-replay.js | awk '$1 == "frames_per_s" { print $2 }')
+awk -v wasm="$wasm_fps" -v native="$native_fps" 'BEGIN {
+  printf "  replayed game, node build         %8.0f frames/s  target > native / 5 (%.0f): %s\n",
+         wasm, native / 5, (wasm > native / 5) ? "met" : "MISSED"
+}'

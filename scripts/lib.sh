@@ -28,7 +28,7 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils
 WINDOWS_TEST_PACKAGES=(wine64 wine unzip xvfb xauth xdotool imagemagick)
 
 # The phases of scripts/test.sh, in the order a whole run takes them.
-TEST_PHASES=(native web windows sanitizers)
+TEST_PHASES=(native web windows reproducible sanitizers)
 
 # check_test_phases PHASE...: refuses, with the list, any name that is not a phase.
 check_test_phases() {
@@ -51,6 +51,8 @@ install_test_phases() {
       sanitizers) packages+=("${TEST_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}") ;;
       web) packages+=("${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}") web=true ;;
       windows) packages+=("${WINDOWS_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}") ;;
+      reproducible)
+        packages+=("${TEST_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}") ;;
     esac
   done
   install_packages "${packages[@]}"

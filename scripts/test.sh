@@ -4,6 +4,8 @@
 #   web         the browser page in headless Chromium (and the README's screenshots of it),
 #               the replay tool built for node against the native one
 #   windows     the Windows build, and both its programs under Wine against the native build
+#   reproducible  a copy of the checkout in another folder builds the same package, page and
+#               zip
 #   sanitizers  the suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 #               (build-asan/), and a short run of each fuzz target
 #   scripts/test.sh [PHASE...]
@@ -59,6 +61,18 @@ scripts/windows.sh || windows_status=$?
 [ "$windows_status" -eq 0 ] &&
   { timeout 900 tests/windows/wine_test.sh build-windows build || windows_status=$?; }
 [ "$windows_status" -eq 0 ] || [ "$windows_status" -eq 77 ] || exit "$windows_status"
+}
+
+# A copy of the checkout in another folder builds the same package, page and zip as the
+# checkout's own builds, made afresh first; skipped (77) outside a git work tree.
+phase_reproducible() {
+build_native
+# A build skipped (77) for a missing tool is a part the test skips too.
+scripts/web.sh build || [ $? -eq 77 ]
+scripts/windows.sh || [ $? -eq 77 ]
+reproducible_status=0
+tests/reproducible/other_folder_test.sh build build-web build-windows || reproducible_status=$?
+[ "$reproducible_status" -eq 0 ] || [ "$reproducible_status" -eq 77 ] || exit "$reproducible_status"
 }
 
 phase_sanitizers() {

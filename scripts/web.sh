@@ -3,7 +3,7 @@
 # files it loads), and served from there on the loopback address.
 #   scripts/web.sh build    build the page
 #   scripts/web.sh serve    build it, then serve it on http://127.0.0.1:8000/
-# Exits with 77 when emscripten is missing.
+# Exits with 77 when emscripten is missing. JOBS=N sets the parallel compile jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command=${1:-build}
@@ -23,7 +23,7 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 toolchain=$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake
 cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DRINGHUNT_WERROR=ON >/dev/null
-cmake --build build-web -j "$(nproc)"
+cmake --build build-web -j "${JOBS:-$(nproc)}"
 
 if [ "$command" = serve ]; then
   echo "ringhunt: the page is at http://127.0.0.1:8000/ (Ctrl+C stops the server)"

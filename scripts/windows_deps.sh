@@ -52,7 +52,8 @@ windows_source_descriptions() {
 windows_cc() { echo "$WINDOWS_TRIPLET-gcc-posix"; }
 
 # Plain C libraries are compiled file by file: their own build systems add nothing a static
-# library needs here.
+# library needs here. Source paths are recorded relative to the library's folder (as for
+# SDL below), so that the programs do not carry the cache's place.
 windows_static_library() {
   local name=$1 objects_dir=$2 prefix=$3
   shift 3
@@ -60,7 +61,7 @@ windows_static_library() {
   local objects=()
   for source in "$@"; do
     local object=$objects_dir/$(echo "$source" | tr / _).o
-    "$(windows_cc)" -O2 -c "$source" -o "$object" $WINDOWS_CFLAGS
+    "$(windows_cc)" -O2 -ffile-prefix-map="$PWD"=. -c "$source" -o "$object" $WINDOWS_CFLAGS
     objects+=("$object")
   done
   "$WINDOWS_TRIPLET-ar" rcs "$prefix/lib/lib$name.a" "${objects[@]}"
@@ -119,7 +120,8 @@ windows_build_libsdl2() {
   local src=$1 prefix=$2 toolchain=$3
   cmake -S "$src" -B "$src/build" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF \
-    -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF >/dev/null
+    -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF -DCMAKE_C_FLAGS="-ffile-prefix-map=$src=." \
+    >/dev/null
   cmake --build "$src/build" -j "${WINDOWS_JOBS:-6}" >/dev/null
   cmake --install "$src/build" >/dev/null
   cp "$src/LICENSE.txt" "$prefix/licenses/SDL2.txt"

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 
 #include "hosts/realtime/tick_waits.h"
@@ -39,12 +40,24 @@ std::optional<std::int64_t> threadCpuNs();
 // buffered stream runs, for when the program's own end can no longer be trusted to finish.
 [[noreturn]] void exitWithoutCleanup(int status);
 
-// The waits' clock over the functions above.
+// The waits' clock over the functions above. On Windows its sleeps are on one
+// high-resolution waitable timer, made with the clock, and sleepUntilInput waits on it and
+// the thread's message queue together; elsewhere the display's event wait serves (false).
 class SystemClock final : public WaitClock {
  public:
+  SystemClock();
+  ~SystemClock();
+  SystemClock(const SystemClock&) = delete;
+  SystemClock& operator=(const SystemClock&) = delete;
+
   std::int64_t nowNs() override { return monotonicNs(); }
-  void sleepUntil(std::int64_t deadlineNs) override { ringhunt::sleepUntil(deadlineNs); }
+  void sleepUntil(std::int64_t deadlineNs) override;
+  bool sleepUntilInput(std::int64_t deadlineNs) override;
   double secondsOfDay() override { return localSecondsOfDay(); }
+
+ private:
+  struct Timer;  // the system's own, or nothing
+  std::unique_ptr<Timer> timer_;
 };
 
 }  // namespace ringhunt

@@ -55,4 +55,14 @@ std::optional<std::int64_t> threadCpuNs() { return readClockNs(CLOCK_THREAD_CPUT
 
 void exitWithoutCleanup(int status) { _exit(status); }
 
+// clock_nanosleep needs no timer of its own.
+struct SystemClock::Timer {};
+SystemClock::SystemClock() = default;
+SystemClock::~SystemClock() = default;
+
+void SystemClock::sleepUntil(std::int64_t deadlineNs) { ringhunt::sleepUntil(deadlineNs); }
+
+// The X server's events reach SDL on a connection of its own, whose wait SDL times well.
+bool SystemClock::sleepUntilInput(std::int64_t) { return false; }
+
 }  // namespace ringhunt

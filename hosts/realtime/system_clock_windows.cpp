@@ -1,7 +1,7 @@
 // The system's clocks on Windows: the performance counter and a sleep on a high-resolution
-// waitable timer for the monotonic clock, the precise system time with localtime_s for the
-// local time, GetProcessTimes and GetThreadTimes for the CPU time, TerminateProcess for the
-// last-resort exit.
+// waitable timer, alone or with the thread's message queue, for the monotonic clock, the
+// precise system time with localtime_s for the local time, GetProcessTimes and
+// GetThreadTimes for the CPU time, TerminateProcess for the last-resort exit.
 #include "hosts/realtime/system_clock.h"
 
 #include <windows.h>
@@ -12,8 +12,7 @@ namespace ringhunt {
 
 std::int64_t monotonicNs() { return WaitableTimerClock::nowNs(); }
 
-// A timer of its own for each sleep: a sleep is at most a few milliseconds before a tick,
-// and the timer's making costs microseconds.
+// A timer of its own for each sleep of the free function: its callers sleep seldom.
 void sleepUntil(std::int64_t deadline) {
   WaitableTimerClock clock;
   clock.sleepUntil(deadline);
@@ -75,6 +74,21 @@ void exitWithoutCleanup(int status) {
   // should the system refuse.
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
   ExitProcess(static_cast<UINT>(status));
+}
+
+// The clock's sleeps, several a tick, share one timer: each making and closing of one is a
+// round trip to the system (under Wine, to its server).
+struct SystemClock::Timer {
+  WaitableTimerClock clock;
+};
+SystemClock::SystemClock() : timer_(std::make_unique<Timer>()) {}
+SystemClock::~SystemClock() = default;
+
+void SystemClock::sleepUntil(std::int64_t deadlineNs) { timer_->clock.sleepUntil(deadlineNs); }
+
+bool SystemClock::sleepUntilInput(std::int64_t deadlineNs) {
+  timer_->clock.sleepUntilInput(deadlineNs);
+  return true;
 }
 
 }  // namespace ringhunt

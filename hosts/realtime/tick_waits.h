@@ -24,6 +24,10 @@ class WaitClock {
   virtual void sleepUntil(std::int64_t deadlineNs) = 0;
   // Seconds since local midnight (0 <= s < 86400), where the rules clock starts.
   virtual double secondsOfDay() = 0;
+  // Sleeps until `deadlineNs` or until input arrives for this thread's windows, whichever
+  // comes first, and returns true; returns false at once where this clock cannot see the
+  // windows' input, and the display's own event wait serves instead.
+  virtual bool sleepUntilInput(std::int64_t /*deadlineNs*/) { return false; }
 
  protected:
   ~WaitClock() = default;

@@ -55,4 +55,23 @@ void WaitableTimerClock::sleepUntil(std::int64_t deadlineNs) {
   Sleep(static_cast<DWORD>((left + 999'999) / 1'000'000));
 }
 
+// The message queue and the timer in one wait, so a key wakes it at once and the deadline
+// holds to the timer's precision; a window's own message wait is timed in the system's
+// coarse timer units (about 10 ms under Wine whatever is asked). MWMO_INPUTAVAILABLE also
+// wakes for input already in the queue but not read yet.
+void WaitableTimerClock::sleepUntilInput(std::int64_t deadlineNs) {
+  const std::int64_t left = deadlineNs - nowNs();
+  if (left <= 0) return;
+  LARGE_INTEGER due{};
+  due.QuadPart = -((left + kNsPerTimerUnit - 1) / kNsPerTimerUnit);
+  if (timer_ != nullptr && SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE) != 0) {
+    HANDLE timer = timer_;
+    MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    CancelWaitableTimer(timer_);
+    return;
+  }
+  MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>((left + 999'999) / 1'000'000),
+                              QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
 }  // namespace ringhunt

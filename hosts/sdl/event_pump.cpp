@@ -76,6 +76,14 @@ bool EventPump::waitForEvent(int timeoutMs, KeySink& keys) {
     timeoutMs = static_cast<int>(
         std::clamp<std::int64_t>((leftNs + kNsPerMs - 1) / kNsPerMs, 0, timeoutMs));
   }
+  // SDL's own wait on Windows is a message timer that lasts about 10 ms under Wine when a
+  // few are asked for; the clock's wait keeps the tick. With a game controller open SDL
+  // reads the devices by polling, which only its own wait does, and it polls every
+  // millisecond then.
+  if (sleepUntilInput_ && pads_.empty() &&
+      sleepUntilInput_(nowNs_() + std::int64_t{timeoutMs} * kNsPerMs)) {
+    return drain(keys);
+  }
   SDL_Event event;
   bool delivered = false;
   if (SDL_WaitEventTimeout(&event, timeoutMs) == 1) delivered = handle(event, &keys);

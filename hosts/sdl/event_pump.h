@@ -41,18 +41,24 @@ inline constexpr std::int64_t kKeyTextGraceNs = 50'000'000;
 class EventPump {
  public:
   // `nowNs` reads the monotonic clock the text's grace is timed on; `arrows` says what the
-  // cursor keys give.
+  // cursor keys give; `sleepUntilInput`, when given, is a wait on that clock that input
+  // ends (WaitClock::sleepUntilInput), tried before SDL's own.
   EventPump(WindowEvents& window, std::function<std::int64_t()> nowNs,
-            ArrowKeys arrows = ArrowKeys::kScanCodes)
-      : window_(window), nowNs_(std::move(nowNs)), arrows_(arrows) {}
+            ArrowKeys arrows = ArrowKeys::kScanCodes,
+            std::function<bool(std::int64_t)> sleepUntilInput = {})
+      : window_(window),
+        nowNs_(std::move(nowNs)),
+        sleepUntilInput_(std::move(sleepUntilInput)),
+        arrows_(arrows) {}
   ~EventPump() { reset(); }
   EventPump(const EventPump&) = delete;
   EventPump& operator=(const EventPump&) = delete;
 
   // Handles every event waiting; true when a key-down went to `keys`.
   bool drain(KeySink& keys);
-  // Waits up to `timeoutMs` for one event and handles it; a key-down waiting for its text
-  // shortens the wait to what is left of its grace.
+  // Waits up to `timeoutMs` for one event and handles it (on the clock's input wait, every
+  // event then waiting); a key-down waiting for its text shortens the wait to what is left
+  // of its grace.
   bool waitForEvent(int timeoutMs, KeySink& keys);
   // Handles the window's own events and leaves the key events in SDL's queue, in order,
   // for a later drain.
@@ -80,6 +86,7 @@ class EventPump {
 
   WindowEvents& window_;
   std::function<std::int64_t()> nowNs_;
+  std::function<bool(std::int64_t)> sleepUntilInput_;
   ArrowKeys arrows_;
   std::vector<Pad> pads_;
   std::optional<KeyDown> pendingText_;

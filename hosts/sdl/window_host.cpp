@@ -112,7 +112,8 @@ struct WindowHost::State final : WindowEvents, WaitingWindow {
   const Screen* screen = nullptr;
   Presenter presenter;
   EventPump pump{*this, monotonicNs,
-                 options.arrowKeysSteer ? ArrowKeys::kSteer : ArrowKeys::kScanCodes};
+                 options.arrowKeysSteer ? ArrowKeys::kSteer : ArrowKeys::kScanCodes,
+                 [this](std::int64_t deadlineNs) { return clock.sleepUntilInput(deadlineNs); }};
   X11Connection x11;
   bool windowDestroyed = false;
   // Started at the first Print Screen; waits for its pictures when the host goes.

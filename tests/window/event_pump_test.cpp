@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "hosts/realtime/tick_waits.h"
+
 namespace ringhunt {
 namespace {
 
@@ -107,6 +109,38 @@ TEST_F(EventPumpTest, AWaitForEventsEndsWithTheGrace) {
   // A long wait would hold the key: it is handed over at once instead.
   EXPECT_TRUE(pump.waitForEvent(2'000, sink));
   EXPECT_EQ(sink.keys, std::vector<KeyDown>{byte('a')});
+}
+
+TEST_F(EventPumpTest, AClockThatSeesInputWaitsInSdlsPlace) {
+  std::vector<std::int64_t> deadlines;
+  EventPump onClock{window, [this] { return now; }, ArrowKeys::kScanCodes,
+                    [&deadlines](std::int64_t deadlineNs) {
+                      deadlines.push_back(deadlineNs);
+                      return true;
+                    }};
+  pushKeyDown(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  pushKeyDown(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  // Woken, it handles every event waiting, not SDL's one.
+  EXPECT_TRUE(onClock.waitForEvent(20, sink));
+  EXPECT_EQ(sink.keys, (std::vector<KeyDown>{byte(27), byte(27)}));
+  EXPECT_EQ(deadlines, std::vector<std::int64_t>{now + 20 * kNsPerMs});
+
+  // A key waiting for its text still ends the wait with its grace.
+  pushKeyDown(SDL_SCANCODE_A, SDLK_a);
+  EXPECT_FALSE(onClock.drain(sink));
+  now += kKeyTextGraceNs - 5 * kNsPerMs;
+  EXPECT_FALSE(onClock.waitForEvent(20, sink));
+  EXPECT_EQ(deadlines.back(), now + 5 * kNsPerMs);
+}
+
+TEST_F(EventPumpTest, AClockBlindToInputLeavesTheWaitToSdl) {
+  int asked = 0;
+  EventPump blind{window, [this] { return now; }, ArrowKeys::kScanCodes,
+                  [&asked](std::int64_t) { return ++asked, false; }};
+  pushKeyDown(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  EXPECT_TRUE(blind.waitForEvent(2'000, sink));
+  EXPECT_EQ(sink.keys, std::vector<KeyDown>{byte(27)});
+  EXPECT_EQ(asked, 1);
 }
 
 TEST_F(EventPumpTest, PrintScreenIsAKeyDownThatQueuesNothingAndOneScreenshot) {
