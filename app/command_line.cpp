@@ -3,8 +3,8 @@
 
 #include <getopt.h>
 
-#include "formats/quoted.h"
 #include "formats/script.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {
@@ -25,22 +25,22 @@ std::string candidates(std::span<const OptionForm> table, std::string_view typed
   return names;
 }
 
-UsageError unknownOption(std::span<const OptionForm> table, std::string_view arg) {
+Status unknownOption(std::span<const OptionForm> table, std::string_view arg) {
   if (arg.starts_with("--")) {
     std::string_view typed = arg.substr(2);
     typed = typed.substr(0, typed.find('='));
     const std::string names = candidates(table, typed);
     if (!typed.empty() && names.find(',') != std::string::npos) {
-      return {"option " + quoted(arg) + " is ambiguous: " + names};
+      return usageError("option " + quoted(arg) + " is ambiguous: " + names);
     }
   }
-  return {"unknown option " + quoted(arg)};
+  return usageError("unknown option " + quoted(arg));
 }
 
 }  // namespace
 
-std::variant<CommandLine, UsageError> parseCommandLine(std::span<const OptionForm> table,
-                                                       const std::vector<std::string>& args) {
+std::variant<CommandLine, Status> parseCommandLine(std::span<const OptionForm> table,
+                                                   const std::vector<std::string>& args) {
   std::vector<std::string> words;
   words.reserve(args.size() + 1);
   words.emplace_back("program");
@@ -93,16 +93,16 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<const OptionFor
     if (c == ':') {
       const auto row =
           optopt >= kRowBase ? std::optional<std::size_t>(optopt - kRowBase) : rowOfShort(optopt);
-      return UsageError{"option " + (row ? dashed(table[*row]) : quoted(current)) +
-                        " needs a value"};
+      return usageError("option " + (row ? dashed(table[*row]) : quoted(current)) +
+                        " needs a value");
     }
     if (c == '?') {
       if (optopt >= kRowBase) {
-        return UsageError{"option " + dashed(table[static_cast<std::size_t>(optopt - kRowBase)]) +
-                          " takes no value"};
+        return usageError("option " + dashed(table[static_cast<std::size_t>(optopt - kRowBase)]) +
+                          " takes no value");
       }
       if (optopt != 0)
-        return UsageError{"unknown option " + quoted(std::string("-") + static_cast<char>(optopt))};
+        return usageError("unknown option " + quoted(std::string("-") + static_cast<char>(optopt)));
       return unknownOption(table, current);
     }
     const std::size_t row =
@@ -112,15 +112,15 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<const OptionFor
     const bool separateWord =
         optarg != nullptr && optarg == argv[static_cast<std::size_t>(optind - 1)];
     if (form.value == OptionValue::kFile && value.empty()) {
-      return UsageError{"option " + dashed(form) + " needs a file name"};
+      return usageError("option " + dashed(form) + " needs a file name");
     }
     if (form.value == OptionValue::kFile && separateWord && value.size() > 1 &&
         value.front() == '-') {
-      return UsageError{"option " + dashed(form) + " needs a file name, not the option-like " +
+      return usageError("option " + dashed(form) + " needs a file name, not the option-like " +
                         quoted(value) + " (for a file of that name write ./" + printable(value) +
-                        ")"};
+                        ")");
     }
-    if (seen[row]) return UsageError{"option " + dashed(form) + " given twice"};
+    if (seen[row]) return usageError("option " + dashed(form) + " given twice");
     seen[row] = true;
     line.options.push_back({row, std::move(value)});
     if (form.endsParsing) return line;
@@ -129,13 +129,13 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<const OptionFor
   return line;
 }
 
-std::variant<std::uint64_t, UsageError> numberValue(std::string_view option, std::string_view value,
-                                                    std::uint64_t minimum, std::uint64_t maximum) {
+std::variant<std::uint64_t, Status> numberValue(std::string_view option, std::string_view value,
+                                                std::uint64_t minimum, std::uint64_t maximum) {
   const auto number = parseDecimal(value, maximum);
   if (number && *number >= minimum) return *number;
-  return UsageError{"--" + std::string(option) + " takes a whole number from " +
+  return usageError("--" + std::string(option) + " takes a whole number from " +
                     std::to_string(minimum) + " to " + std::to_string(maximum) + ", not " +
-                    quoted(value)};
+                    quoted(value));
 }
 
 std::string usageText(std::string_view program, std::span<const OptionForm> table,

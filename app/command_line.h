@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace ringhunt {
 
 enum class OptionValue {
@@ -41,9 +43,8 @@ constexpr OptionForm finalOption(std::string_view name, std::string_view help, c
   return {name, OptionValue::kNone, "", help, true, shortName};
 }
 
-struct UsageError {
-  std::string message;  // one line, without the program's name
-};
+// A usage error: one line (its reason), without the program's name; exit status 2.
+inline Status usageError(std::string message) { return Status::message(std::move(message), 2); }
 
 struct CommandLine {
   struct Given {
@@ -58,23 +59,21 @@ struct CommandLine {
 // the end of the options. Refused: unknown or ambiguous options, a missing value, a value for
 // a switch, an option given twice, and a file name given as a separate word that starts with
 // '-' (other than "-"), which is most often an option typed where its value was forgotten.
-std::variant<CommandLine, UsageError> parseCommandLine(std::span<const OptionForm> table,
-                                                       const std::vector<std::string>& args);
+std::variant<CommandLine, Status> parseCommandLine(std::span<const OptionForm> table,
+                                                   const std::vector<std::string>& args);
 
 // A decimal option value from `minimum` to `maximum`; the error names the option and the range.
-std::variant<std::uint64_t, UsageError> numberValue(std::string_view option, std::string_view value,
-                                                    std::uint64_t minimum, std::uint64_t maximum);
+std::variant<std::uint64_t, Status> numberValue(std::string_view option, std::string_view value,
+                                                std::uint64_t minimum, std::uint64_t maximum);
 
-// numberValue stored into `field` as a Number, for an option row: the error's message, or
-// nothing when the value was stored.
+// numberValue stored into `field` as a Number, for an option row.
 template <typename Number, typename Field>
-std::optional<std::string> storeNumber(Field& field, std::string_view option,
-                                       std::string_view value, std::uint64_t minimum,
-                                       std::uint64_t maximum) {
+Status storeNumber(Field& field, std::string_view option, std::string_view value,
+                   std::uint64_t minimum, std::uint64_t maximum) {
   const auto number = numberValue(option, value, minimum, maximum);
-  if (const auto* error = std::get_if<UsageError>(&number)) return error->message;
+  if (const auto* error = std::get_if<Status>(&number)) return *error;
   field = static_cast<Number>(std::get<std::uint64_t>(number));
-  return std::nullopt;
+  return {};
 }
 
 // "usage: PROGRAM [--a] [--b N] OPERANDS", wrapped below 80 columns.
@@ -85,11 +84,11 @@ std::string usageText(std::string_view program, std::span<const OptionForm> tabl
 std::string optionsHelp(std::span<const OptionForm> table);
 
 // One row of a program's table: the option and where its value goes in the program's
-// settings. `apply` returns a message when the value is not acceptable.
+// settings. `apply` fails, as a usage error, when the value is not acceptable.
 template <class Settings>
 struct OptionRow {
   OptionForm form;
-  std::optional<std::string> (*apply)(Settings& settings, std::string_view value);
+  Status (*apply)(Settings& settings, std::string_view value);
 };
 
 template <class Settings>
@@ -101,20 +100,20 @@ std::vector<OptionForm> formsOf(std::span<const OptionRow<Settings>> rows) {
 
 // Parses `args` by `rows` into `settings`, the operands into `operands`.
 template <class Settings>
-std::optional<UsageError> applyCommandLine(std::span<const OptionRow<Settings>> rows,
-                                           const std::vector<std::string>& args, Settings& settings,
-                                           std::vector<std::string>& operands) {
+Status applyCommandLine(std::span<const OptionRow<Settings>> rows,
+                        const std::vector<std::string>& args, Settings& settings,
+                        std::vector<std::string>& operands) {
   const std::vector<OptionForm> forms = formsOf(rows);
   auto parsed = parseCommandLine(forms, args);
-  if (auto* error = std::get_if<UsageError>(&parsed)) return std::move(*error);
+  if (auto* error = std::get_if<Status>(&parsed)) return std::move(*error);
   CommandLine& line = std::get<CommandLine>(parsed);
   for (const CommandLine::Given& given : line.options) {
-    if (auto message = rows[given.row].apply(settings, given.value)) {
-      return UsageError{std::move(*message)};
+    if (Status applied = rows[given.row].apply(settings, given.value); !applied.ok()) {
+      return applied;
     }
   }
   operands = std::move(line.operands);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace ringhunt

@@ -2,9 +2,9 @@
 // closed, the rank told and the keep rule applied when a game ends.
 #include "app/game_keeper.h"
 
-#include "formats/quoted.h"
 #include "formats/recording.h"
 #include "formats/script.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 
@@ -25,12 +25,11 @@ bool mendTorn(const std::string& path) {
   const std::string_view kept(text.data(), whole);
   auto parsed = parseScript(kept);
   if (!std::holds_alternative<Script>(parsed)) return false;
-  bool inUse = false;
-  auto taken = HeldFile::takeOver(path, inUse);
+  auto taken = HeldFile::takeOver(path);
   auto* held = std::get_if<HeldFile>(&taken);
-  return held != nullptr && held->truncate(whole) &&
-         held->write(recordingCutShort(provedTick(kept, std::get<Script>(parsed))) + "\n") &&
-         held->sync();
+  return held != nullptr && held->truncate(whole).ok() &&
+         held->write(recordingCutShort(provedTick(kept, std::get<Script>(parsed))) + "\n").ok() &&
+         held->sync().ok();
 }
 
 }  // namespace
@@ -42,31 +41,29 @@ std::vector<std::string> closeAbandoned(const KeptFolder& folder, const std::str
   }
   for (const auto& [name, file] : folder.files) {
     if (!file.ours || file.summary.closed) continue;
-    bool inUse = false;
-    auto taken = HeldFile::takeOver(pathInside(games, name), inUse);
+    auto taken = HeldFile::takeOver(pathInside(games, name));
     auto* held = std::get_if<HeldFile>(&taken);
     if (held == nullptr) continue;  // held by a run still going, or not ours to write
-    if (held->write(recordingCutShort(file.summary.stopTick) + "\n") && held->sync()) {
+    if (held->write(recordingCutShort(file.summary.stopTick) + "\n").ok() && held->sync().ok()) {
       closed.push_back(name);
     }
   }
   return closed;
 }
 
-std::variant<std::unique_ptr<GameKeeper>, std::string> GameKeeper::start(Settings settings) {
-  if (auto failure = makeFolders(settings.places.games)) {
-    return "cannot keep games in " + quotedPath(settings.places.games) + ": " + *failure;
-  }
+std::variant<std::unique_ptr<GameKeeper>, Status> GameKeeper::start(Settings settings) {
+  const auto cannotKeep = [&settings](const Status& failure) {
+    return Status::failed("keep games in", settings.places.games, failure.reason);
+  };
+  if (Status made = makeFolders(settings.places.games); !made.ok()) return cannotKeep(made);
   auto listed = listKeptGames({settings.places.games, settings.places.cache, settings.version, {}});
-  if (auto* failure = std::get_if<std::string>(&listed)) {
-    return "cannot keep games in " + quotedPath(settings.places.games) + ": " + *failure;
-  }
+  if (auto* failure = std::get_if<Status>(&listed)) return cannotKeep(*failure);
   closeAbandoned(std::get<KeptFolder>(listed), settings.places.games);
   return std::unique_ptr<GameKeeper>(new GameKeeper(std::move(settings)));
 }
 
 void GameKeeper::line(std::string_view text) {
-  if (failure_) return;
+  if (!failure_.ok()) return;
   std::string bytes(text);
   bytes += '\n';
   if (!opened_) {
@@ -76,35 +73,36 @@ void GameKeeper::line(std::string_view text) {
   write(bytes);
 }
 
-std::optional<std::string> GameKeeper::displayOpened() {
+Status GameKeeper::displayOpened() {
   opened_ = true;
   const auto now = std::chrono::floor<std::chrono::seconds>(settings_.now());
   // Two runs started within one second take the next suffix; the name is claimed, never
   // reused.
-  for (int attempt = 1; attempt <= 100 && !file_ && !failure_; ++attempt) {
+  for (int attempt = 1; attempt <= 100 && !file_ && failure_.ok(); ++attempt) {
     const std::string name = keptFileName(now, attempt);
     const std::string path = pathInside(settings_.places.games, name);
-    bool nameTaken = false;
-    auto created = HeldFile::create(path, nameTaken);
+    auto created = HeldFile::create(path);
     if (auto* held = std::get_if<HeldFile>(&created)) {
       file_.emplace(std::move(*held));
       name_ = name;
       path_ = path;
-    } else if (!nameTaken) {
-      failure_ =
-          "cannot keep the game in " + quotedPath(path) + ": " + std::get<std::string>(created);
+    } else if (const Status& failure = std::get<Status>(created);
+               failure.kind != Status::Kind::kExists) {
+      failure_ = Status::failed("keep the game in", path, failure.reason);
     }
   }
-  if (!file_ && !failure_) failure_ = "cannot keep the game: every name of this second is taken";
-  if (failure_) return failure_;
+  if (!file_ && failure_.ok()) {
+    failure_ = Status::failed("keep the game", {}, "every name of this second is taken");
+  }
+  if (!failure_.ok()) return failure_;
   write(std::exchange(held_, {}));
-  return std::nullopt;
+  return {};
 }
 
 void GameKeeper::write(std::string_view bytes) {
-  if (!file_ || failure_ || bytes.empty()) return;
-  if (!file_->write(bytes)) {
-    failure_ = "cannot keep the game in " + quotedPath(*path_) + ": " + file_->error();
+  if (!file_ || !failure_.ok() || bytes.empty()) return;
+  if (Status written = file_->write(bytes); !written.ok()) {
+    failure_ = Status::failed("keep the game in", *path_, written.reason);
     return;
   }
   unsynced_ = true;
@@ -112,13 +110,14 @@ void GameKeeper::write(std::string_view bytes) {
 }
 
 void GameKeeper::syncIfDue() {
-  if (!unsynced_ || !file_ || failure_) return;
+  if (!unsynced_ || !file_ || !failure_.ok()) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - lastSync_ < std::chrono::seconds(1)) return;
   lastSync_ = now;
   unsynced_ = false;
-  if (!file_->sync())
-    failure_ = "cannot keep the game in " + quotedPath(*path_) + ": " + file_->error();
+  if (Status synced = file_->sync(); !synced.ok()) {
+    failure_ = Status::failed("keep the game in", *path_, synced.reason);
+  }
 }
 
 void GameKeeper::gameStarted(const GameState&, const Screen&) {
@@ -138,7 +137,7 @@ void GameKeeper::frameEnded(const GameState& state, FrameOutcome outcome, const 
 }
 
 void GameKeeper::gameEnded() {
-  if (!name_ || failure_) return;
+  if (!name_ || !failure_.ok()) return;
   unsynced_ = true;
   lastSync_ = {};
   syncIfDue();

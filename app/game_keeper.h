@@ -48,17 +48,17 @@ class GameKeeper final : public GameObserver {
 
   // Makes the games folder and closes the files earlier runs left open; the one-line reason
   // when the folder cannot be had (the game then goes on without keeping).
-  static std::variant<std::unique_ptr<GameKeeper>, std::string> start(Settings settings);
+  static std::variant<std::unique_ptr<GameKeeper>, Status> start(Settings settings);
 
   // A line of the recording, without its line feed. Held until the display opens.
   void line(std::string_view text);
   // The game is under way: the file is made and what was held is written. The one-line
   // reason when it cannot be (nothing more is kept this run).
-  std::optional<std::string> displayOpened();
+  Status displayOpened();
   // The file's whole path, once made.
   const std::optional<std::string>& path() const { return path_; }
   // Why writing stopped, once it has (reported once by the caller).
-  const std::optional<std::string>& failure() const { return failure_; }
+  const Status& failure() const { return failure_; }
 
   void gameStarted(const GameState& state, const Screen& screen) override;
   void frameEnded(const GameState& state, FrameOutcome outcome, const Screen& screen) override;
@@ -71,7 +71,8 @@ class GameKeeper final : public GameObserver {
 
   Settings settings_;
   std::optional<HeldFile> file_;
-  std::optional<std::string> path_, name_, failure_;
+  std::optional<std::string> path_, name_;
+  Status failure_;
   std::string held_;
   bool opened_ = false;
   bool unsynced_ = false;

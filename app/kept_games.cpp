@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include "formats/output_file.h"
-#include "formats/quoted.h"
 #include "formats/script.h"
 #include "game/program.h"
 #include "hosts/native/games_folder.h"
@@ -20,6 +19,7 @@
 #include "hosts/scripted/scripted_host.h"
 #include "platform/clock.h"
 #include "platform/layer.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {
@@ -109,10 +109,10 @@ std::uint64_t provedTick(std::string_view text, const Script& script) {
   return script.events.empty() ? 1 : script.events.back().tick + 1ull;
 }
 
-std::variant<RecordingSummary, std::string> summarizeRecording(std::string_view text) {
+std::variant<RecordingSummary, Status> summarizeRecording(std::string_view text) {
   auto parsed = parseScript(text);
-  if (auto* bad = std::get_if<ScriptError>(&parsed)) {
-    return "line " + std::to_string(bad->line) + ": " + bad->message;
+  if (auto* bad = std::get_if<Status>(&parsed)) {
+    return Status::message("line " + std::to_string(bad->line) + ": " + bad->reason, 1);
   }
   Script& script = std::get<Script>(parsed);
   RecordingSummary summary;
@@ -237,9 +237,9 @@ SummaryCache parseCache(std::string_view text, std::string_view version) {
   return cache;
 }
 
-std::variant<KeptFolder, std::string> listKeptGames(const KeptListingOptions& options) {
+std::variant<KeptFolder, Status> listKeptGames(const KeptListingOptions& options) {
   auto listed = folderEntries(options.folder);
-  if (auto* failure = std::get_if<std::string>(&listed)) return *failure;
+  if (auto* failure = std::get_if<Status>(&listed)) return *failure;
   const auto& entries = std::get<std::vector<FolderEntry>>(listed);
 
   SummaryCache cache;
@@ -275,13 +275,13 @@ std::variant<KeptFolder, std::string> listKeptGames(const KeptListingOptions& op
       }
       auto bytes = readSmallRegularFile(path, kLargestKeptFile);
       if (bytes.index() == 1) {
-        skip(std::get<1>(bytes));
+        skip(std::get<1>(bytes).reason);
         continue;
       }
       const std::string& text = std::get<0>(bytes);
       auto summarized = summarizeRecording(text);
-      if (auto* why = std::get_if<std::string>(&summarized)) {
-        skip("not a recording (" + *why + ")");
+      if (auto* why = std::get_if<Status>(&summarized)) {
+        skip("not a recording (" + why->reason + ")");
         if (keptFileStart(entry.name) && !text.empty() && text.back() != '\n') {
           folder.torn.push_back(entry.name);
         }
@@ -324,7 +324,9 @@ std::variant<KeptFolder, std::string> listKeptGames(const KeptListingOptions& op
     // A cache that cannot be written costs only time: the next listing replays again.
     auto opened = OutputFile::open({"cache", options.cachePath, OutputKind::kWhole}, stdout);
     if (auto* file = std::get_if<OutputFile>(&opened)) {
-      if (!file->write(cacheText(fresh, options.version)) || file->finish()) file->abandon();
+      if (!file->write(cacheText(fresh, options.version)).ok() || !file->finish().ok()) {
+        file->abandon();
+      }
     }
   }
   return folder;

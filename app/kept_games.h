@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace ringhunt {
 
 // One game of a recording, as its replay plays it.
@@ -49,7 +51,7 @@ std::uint64_t provedTick(std::string_view text, const Script& script);
 
 // Replays `text` (a key script) to its end or the tick it proves; the one-line reason when
 // it is no script.
-std::variant<RecordingSummary, std::string> summarizeRecording(std::string_view text);
+std::variant<RecordingSummary, Status> summarizeRecording(std::string_view text);
 
 // A kept file's name: the run's start in UTC, "20261225T113501Z.script", with "-2", "-3"
 // before ".script" for later attempts in the same second.
@@ -110,7 +112,7 @@ struct KeptListingOptions {
 
 // Lists the games of every recording in the folder, best first, and brings the cache up to
 // date. A folder that cannot be read is the reason.
-std::variant<KeptFolder, std::string> listKeptGames(const KeptListingOptions& options);
+std::variant<KeptFolder, Status> listKeptGames(const KeptListingOptions& options);
 
 // The files the keep rule removes: of the files the program named, read whole and not
 // `spare`, those that hold none of the best `keep` games and are not among the latest `keep`

@@ -21,13 +21,13 @@
 #include "formats/link.h"
 #include "formats/output_file.h"
 #include "formats/png.h"
-#include "formats/quoted.h"
 #include "formats/script.h"
 #include "game/program.h"
 #include "hosts/scripted/gif_capture.h"
 #include "hosts/scripted/scripted_host.h"
 #include "hosts/session/live_trace.h"
 #include "platform/layer.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {
@@ -68,57 +68,57 @@ const std::array kRows{
                     "write the trace to FILE; - (the default) is standard output"),
         [](Options& o, std::string_view value) {
           o.tracePath = value;
-          return std::optional<std::string>();
+          return Status();
         }},
     Row{valueOption("screen", OptionValue::kFile, "FILE",
                     "when the run stops, write the screen to FILE as an indexed PNG;\n"
                     "- is standard output"),
         [](Options& o, std::string_view value) {
           o.screenPath = std::string(value);
-          return std::optional<std::string>();
+          return Status();
         }},
     Row{valueOption("screen-scale", OptionValue::kNumber, "N",
                     "the screen's size: 320 x 200 without it, 2 is 640 x 480, 5 is\n"
                     "1600 x 1200 (the GIF's blocks)"),
         [](Options& o, std::string_view value) {
           if (value.size() != 1 || !GifGeometry::validScale(value[0] - '0')) {
-            return std::optional<std::string>("--screen-scale takes 2 or 5, not " + quoted(value));
+            return usageError("--screen-scale takes 2 or 5, not " + quoted(value));
           }
           o.screenScale = value[0] - '0';
-          return std::optional<std::string>();
+          return Status();
         }},
     Row{valueOption("gif", OptionValue::kFile, "FILE",
                     "write the run to FILE as an animated GIF at the game's own pace;\n"
                     "- is standard output"),
         [](Options& o, std::string_view value) {
           o.gifPath = std::string(value);
-          return std::optional<std::string>();
+          return Status();
         }},
     Row{valueOption("gif-scale", OptionValue::kNumber, "N",
                     "the GIF's size: 2 (the default) is 640 x 480, 5 is 1600 x 1200"),
         [](Options& o, std::string_view value) {
           if (value.size() != 1 || !GifGeometry::validScale(value[0] - '0')) {
-            return std::optional<std::string>("--gif-scale takes 2 or 5, not " + quoted(value));
+            return usageError("--gif-scale takes 2 or 5, not " + quoted(value));
           }
           o.gifScale = value[0] - '0';
-          return std::optional<std::string>();
+          return Status();
         }},
     Row{valueOption("link", OptionValue::kFile, "FILE",
                     "print the link fragment (#r=...) that holds the recording FILE, for\n"
                     "the page or ringhunt --watch, and run nothing; - reads standard input"),
         [](Options& o, std::string_view value) {
           o.linkPath = std::string(value);
-          return std::optional<std::string>();
+          return Status();
         }},
     Row{finalOption("help", "this text", 'h'),
         [](Options& o, std::string_view) {
           o.help = true;
-          return std::optional<std::string>();
+          return Status();
         }},
     Row{finalOption("version", "the version"),
         [](Options& o, std::string_view) {
           o.version = true;
-          return std::optional<std::string>();
+          return Status();
         }},
 };
 
@@ -131,56 +131,40 @@ std::string helpText() {
          optionsHelp(formsOf<Options>(kRows));
 }
 
-std::variant<Options, UsageError> parseArguments(const std::vector<std::string>& args) {
+std::variant<Options, Status> parseArguments(const std::vector<std::string>& args) {
   Options options;
   std::vector<std::string> operands;
-  if (auto error = applyCommandLine<Options>(kRows, args, options, operands)) {
-    return std::move(*error);
+  if (Status error = applyCommandLine<Options>(kRows, args, options, operands); !error.ok()) {
+    return error;
   }
   if (options.help || options.version) return options;
   if (options.linkPath) {
-    if (!operands.empty()) return UsageError{"--link FILE takes no SCRIPT"};
+    if (!operands.empty()) return usageError("--link FILE takes no SCRIPT");
     if (options.startTick || options.screenPath || options.gifPath ||
         options.maxTicks != ScriptedHost::kDefaultMaxTicks || options.tracePath != "-") {
-      return UsageError{"--link FILE goes alone: it runs nothing"};
+      return usageError("--link FILE goes alone: it runs nothing");
     }
     return options;
   }
-  if (operands.empty()) return UsageError{"a SCRIPT is required ('-' reads standard input)"};
-  if (operands.size() > 1) return UsageError{"more than one SCRIPT (" + quoted(operands[1]) + ")"};
-  if (options.gifScale && !options.gifPath) return UsageError{"--gif-scale needs --gif FILE"};
+  if (operands.empty()) return usageError("a SCRIPT is required ('-' reads standard input)");
+  if (operands.size() > 1) return usageError("more than one SCRIPT (" + quoted(operands[1]) + ")");
+  if (options.gifScale && !options.gifPath) return usageError("--gif-scale needs --gif FILE");
   if (options.screenScale && !options.screenPath) {
-    return UsageError{"--screen-scale needs --screen FILE"};
+    return usageError("--screen-scale needs --screen FILE");
   }
   options.scriptPath = operands.front();
   return options;
 }
 
-// Thrown through the game to stop the run.
-struct TraceWriteFailed {};
-struct GifWriteFailed {
-  std::string reason;
-};
-struct StopSignalled {
-  int signal;
-};
-
 // How often the run asks whether a signal came: often enough to stop within milliseconds,
 // rarely enough to cost nothing.
 constexpr std::uint64_t kTicksBetweenSignalChecks = 1024;
 
+// Writes a failure's line to standard error; the exit status it ends with.
 class Reporter {
  public:
   explicit Reporter(std::FILE* err) : err_(err) {}
-  int fail(int status, const std::string& message) const {
-    std::fprintf(err_, "ringhunt-replay: %s\n", message.c_str());
-    return status;
-  }
-  // "cannot write trace 'FILE': REASON", the output named by its option without the dashes.
-  int cannotWrite(const OutputRequest& output, const std::string& reason) const {
-    const std::string where = output.path == "-" ? "to standard output" : quotedPath(output.path);
-    return fail(1, "cannot write " + output.option.substr(2) + " " + where + ": " + reason);
-  }
+  int operator()(const Status& failure) const { return report(err_, "ringhunt-replay", failure); }
 
  private:
   std::FILE* err_;
@@ -209,17 +193,15 @@ class Outputs {
   }
 
   // Opened in an order that destroys nothing when one fails: the pictures' are temporaries,
-  // the trace's truncates an existing file. The exit status when one cannot be opened.
-  std::optional<int> open(std::FILE* standardOutput, const Reporter& report) {
+  // the trace's truncates an existing file.
+  Status open(std::FILE* standardOutput) {
     for (Planned* planned : {&gif_, &screen_, &trace_}) {
       if (!planned->request) continue;
       auto opened = OutputFile::open(*planned->request, standardOutput);
-      if (auto* why = std::get_if<std::string>(&opened)) {
-        return report.cannotWrite(*planned->request, *why);
-      }
+      if (auto* why = std::get_if<Status>(&opened)) return std::move(*why);
       planned->file.emplace(std::move(std::get<OutputFile>(opened)));
     }
-    return std::nullopt;
+    return {};
   }
 
   OutputFile& trace() { return *trace_.file; }
@@ -232,14 +214,6 @@ class Outputs {
     std::optional<OutputFile> file;
   };
   Planned gif_, screen_, trace_;
-};
-
-// How the run stopped, which decides what becomes of the outputs.
-struct RunStop {
-  enum class Cause : std::uint8_t { kEnded, kTraceFailed, kGifFailed, kSignalled, kOutOfMemory };
-  Cause cause = Cause::kEnded;
-  int status = 0;      // the program's exit status, or the signal's
-  std::string reason;  // why the GIF could not be written
 };
 
 // Runs the program to its end or the tick limit and closes the trace; the exit status.
@@ -259,113 +233,99 @@ int runToClosingLine(LiveTrace& traced, std::optional<Layer>& layer) {
   return status;
 }
 
-RunStop runGame(LiveTrace& traced, std::optional<Layer>& layer) {
-  using Cause = RunStop::Cause;
+// How the run stopped: its exit status when it ran to its end or limit, else what stopped it.
+std::variant<int, Status> runGame(LiveTrace& traced, std::optional<Layer>& layer) {
   try {
-    return {Cause::kEnded, runToClosingLine(traced, layer), {}};
-  } catch (const TraceWriteFailed&) {
-    return {Cause::kTraceFailed, 1, {}};
-  } catch (const GifWriteFailed& failed) {
-    return {Cause::kGifFailed, 1, failed.reason};
-  } catch (const StopSignalled& stop) {
-    return {Cause::kSignalled, statusOfSignal(stop.signal), {}};
+    return runToClosingLine(traced, layer);
+  } catch (const RunStopped& stopped) {
+    return stopped.why;
   } catch (const std::bad_alloc&) {
-    return {Cause::kOutOfMemory, 1, {}};
+    return Status::message("out of memory during the run", 1);
   }
 }
 
 // The trace is kept unless its own writing failed; the pictures are written only for a run
 // that ended or reached its limit.
-int finishOutputs(const RunStop& stop, Outputs& outputs, GifWriter* gif, const Screen& screen,
-                  std::optional<int> screenScale, const Reporter& report) {
-  using Cause = RunStop::Cause;
+int finishOutputs(const std::variant<int, Status>& stop, Outputs& outputs, GifWriter* gif,
+                  const Screen& screen, std::optional<int> screenScale, const Reporter& report) {
   OutputFile& trace = outputs.trace();
-  if (stop.cause == Cause::kTraceFailed) {
-    const std::string reason = trace.error();
+  if (!trace.status().ok()) {
+    const Status failure = trace.status();
     trace.abandon();
-    return report.cannotWrite(trace.request(), reason);
+    return report(failure);
   }
-  if (stop.cause == Cause::kGifFailed) outputs.gif()->abandon();
-  if (auto failure = trace.finish()) return report.cannotWrite(trace.request(), *failure);
-  switch (stop.cause) {
-    case Cause::kGifFailed:
-      return report.cannotWrite(outputs.gif()->request(), stop.reason);
-    case Cause::kOutOfMemory:
-      return report.fail(1, "out of memory during the run");
-    case Cause::kSignalled:
-    case Cause::kTraceFailed:
-      return stop.status;
-    case Cause::kEnded:
-      break;
-  }
-  const auto finishOrAbandon = [&](OutputFile& file, std::optional<std::string> failure) {
-    if (!failure) failure = file.finish();
-    if (!failure) return 0;
+  const Status* stopped = std::get_if<Status>(&stop);
+  if (Status finished = trace.finish(); !finished.ok()) return report(finished);
+  if (stopped != nullptr) return report(*stopped);
+  const auto finishOrAbandon = [&](OutputFile& file, Status written) {
+    if (written.ok()) written = file.finish();
+    if (written.ok()) return 0;
     file.abandon();
-    return report.cannotWrite(file.request(), *failure);
+    return report(written);
   };
   if (gif != nullptr) {
     if (const int status = finishOrAbandon(*outputs.gif(), gif->finish())) return status;
   }
   if (OutputFile* file = outputs.screen()) {
-    auto written = screenScale ? writeScaledScreenPng(screen, file->stream(), *screenScale)
-                               : writeScreenPng(screen, file->stream());
+    Status written = screenScale ? writeScaledScreenPng(screen, file->stream(), *screenScale)
+                                 : writeScreenPng(screen, file->stream());
+    if (!written.ok()) written = file->failed(written.reason);
     if (const int status = finishOrAbandon(*file, std::move(written))) return status;
   }
-  return stop.status;
+  return std::get<int>(stop);
 }
 
 int run(const Options& options, const ReplayStreams& streams, const Reporter& report) {
-  const std::string scriptName = options.scriptPath == "-" ? "standard input" : options.scriptPath;
   Outputs outputs(options);
   const std::vector<std::string> inputs{options.scriptPath};
-  if (auto conflict = conflictingOutputs(outputs.requests(), inputs)) {
-    return report.fail(2, *conflict + " (see ringhunt-replay --help)");
+  if (Status conflict = conflictingOutputs(outputs.requests(), inputs); !conflict.ok()) {
+    conflict.reason += " (see ringhunt-replay --help)";
+    return report(conflict);
   }
 
   auto read = readScriptFile(options.scriptPath, streams.in);
-  if (const auto* failure = std::get_if<ScriptReadFailure>(&read)) {
-    return report.fail(2, "cannot read script " + quotedPath(scriptName) + ": " + failure->reason);
-  }
-  if (const auto* bad = std::get_if<ScriptError>(&read)) {
-    return report.fail(
-        2, printable(scriptName) + ":" + std::to_string(bad->line) + ": " + bad->message);
-  }
+  if (const auto* failure = std::get_if<Status>(&read)) return report(*failure);
   Script& script = std::get<Script>(read);
 
-  if (auto status = outputs.open(streams.out, report)) return *status;
+  if (Status opened = outputs.open(streams.out); !opened.ok()) return report(opened);
   std::unique_ptr<GifWriter> gif;
   if (OutputFile* file = outputs.gif()) {
     auto started = GifWriter::start(*file, options.gifScale.value_or(kDefaultGifScale));
-    if (const auto* why = std::get_if<std::string>(&started)) {
+    if (const auto* why = std::get_if<Status>(&started)) {
       file->abandon();
-      return report.cannotWrite(file->request(), *why);
+      return report(*why);
     }
     gif = std::move(std::get<std::unique_ptr<GifWriter>>(started));
   }
 
   const std::uint32_t startTick = options.startTick.value_or(script.startTick.value_or(0));
   ScriptedHost host(std::move(script.events), startTick, options.maxTicks);
-  GifCapture capture(host, [&gif](const Screen& screen, std::uint32_t hundredths) {
-    if (auto failure = gif->add(screen, hundredths)) throw GifWriteFailed{*failure};
+  GifCapture capture(host, [&gif, &outputs](const Screen& screen, std::uint32_t hundredths) {
+    Status added = gif->add(screen, hundredths);
+    if (added.ok()) return;
+    // Gone before the trace is finished, as an unfinished picture never stays.
+    outputs.gif()->abandon();
+    throw RunStopped{std::move(added)};
   });
   std::string line;
   OutputFile& trace = outputs.trace();
   LiveTrace traced(gif ? static_cast<Host&>(capture) : host, [&](std::string_view text) {
     line.assign(text);
     line += '\n';
-    if (!trace.write(line)) throw TraceWriteFailed{};
+    if (Status written = trace.write(line); !written.ok()) throw RunStopped{std::move(written)};
   });
   if (streams.signals != nullptr) {
     host.onTick([&streams](std::uint64_t tick) {
       if (tick % kTicksBetweenSignalChecks != 0) return;
-      if (const int signal = streams.signals->pending()) throw StopSignalled{signal};
+      if (const int signal = streams.signals->pending()) {
+        throw RunStopped{Status::signalled(statusOfSignal(signal))};
+      }
     });
     streams.signals->runStarting();
   }
 
   std::optional<Layer> layer;
-  const RunStop stop = runGame(traced, layer);
+  const std::variant<int, Status> stop = runGame(traced, layer);
   // Before the Layer exists (--max-ticks 0) the buffer is all black.
   return finishOutputs(stop, outputs, gif.get(), layer ? layer->screen : blackScreen(),
                        options.screenScale, report);
@@ -374,7 +334,7 @@ int run(const Options& options, const ReplayStreams& streams, const Reporter& re
 // --link: the recording read whole (a bad script is refused as a run refuses it), its
 // fragment on one line.
 int printLink(const std::string& path, const ReplayStreams& streams, const Reporter& report) {
-  const std::string name = path == "-" ? "standard input" : path;
+  const std::string name = inputName(path);
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
@@ -382,10 +342,7 @@ int printLink(const std::string& path, const ReplayStreams& streams, const Repor
   std::FILE* in = streams.in;
   if (path != "-") {
     opened.reset(std::fopen(path.c_str(), "rb"));
-    if (!opened) {
-      return report.fail(2,
-                         "cannot read recording " + quotedPath(name) + ": " + std::strerror(errno));
-    }
+    if (!opened) return report(Status::failed("read recording", name, std::strerror(errno), 2));
     in = opened.get();
   }
   std::string recording;
@@ -394,26 +351,25 @@ int printLink(const std::string& path, const ReplayStreams& streams, const Repor
     const std::size_t got = std::fread(piece.data(), 1, piece.size(), in);
     recording.append(piece.data(), got);
     if (recording.size() > kLargestLinkedRecording) {
-      return report.fail(1, quotedPath(name) + " is too large for a link: share the file instead");
+      return report(Status::message(
+          quotedPath(name) + " is too large for a link: share the file instead", 1));
     }
     if (got < piece.size()) break;
   }
   if (std::ferror(in) != 0) {
-    return report.fail(2,
-                       "cannot read recording " + quotedPath(name) + ": " + std::strerror(errno));
+    return report(Status::failed("read recording", name, std::strerror(errno), 2));
   }
-  if (const auto parsed = parseScript(recording);
-      const auto* bad = std::get_if<ScriptError>(&parsed)) {
-    return report.fail(2, printable(name) + ":" + std::to_string(bad->line) + ": " + bad->message);
+  if (auto parsed = parseScript(recording); auto* bad = std::get_if<Status>(&parsed)) {
+    bad->path = name;
+    return report(*bad);
   }
   auto link = recordingLink(recording);
-  if (const auto* error = std::get_if<LinkError>(&link)) {
-    return report.fail(1, printable(name) + ": " + error->message);
+  if (const auto* error = std::get_if<Status>(&link)) {
+    return report(Status::message(printable(name) + ": " + error->reason, 1));
   }
   const std::string line = std::get<std::string>(link) + "\n";
   if (std::fputs(line.c_str(), streams.out) < 0 || std::fflush(streams.out) != 0) {
-    return report.fail(
-        1, "cannot write the link to standard output: " + std::string(std::strerror(errno)));
+    return report(Status::failed("write the link", "-", std::strerror(errno)));
   }
   return 0;
 }
@@ -423,8 +379,10 @@ int printLink(const std::string& path, const ReplayStreams& streams, const Repor
 int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams) {
   const Reporter report(streams.err);
   const auto parsed = parseArguments(args);
-  if (const auto* usageError = std::get_if<UsageError>(&parsed)) {
-    return report.fail(2, usageError->message + " (see ringhunt-replay --help)");
+  if (const auto* usageError = std::get_if<Status>(&parsed)) {
+    Status usage = *usageError;
+    usage.reason += " (see ringhunt-replay --help)";
+    return report(usage);
   }
   const Options& options = std::get<Options>(parsed);
   if (options.version) {
@@ -441,7 +399,7 @@ int runReplay(const std::vector<std::string>& args, const ReplayStreams& streams
     if (options.linkPath) return printLink(*options.linkPath, streams, report);
     return run(options, streams, report);
   } catch (const std::bad_alloc&) {
-    return report.fail(1, "out of memory reading the script");
+    return report(Status::message("out of memory reading the script", 1));
   }
 }
 

@@ -1,8 +1,6 @@
 // ringhunt: the game in a window. With no arguments it is the game and nothing else; the
 // options are the window's and the session's files: a recording played, a recording and a
 // trace written as the game goes.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -27,12 +25,12 @@
 #include "formats/daily_game.h"
 #include "formats/link.h"
 #include "formats/output_file.h"
-#include "formats/quoted.h"
 #include "formats/script.h"
 #include "formats/write_signals.h"
 #include "hosts/realtime/pacing_stats.h"
 #include "hosts/sdl/window_host.h"
 #include "hosts/viewer/viewer.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {
@@ -55,26 +53,25 @@ class SessionFile {
   void start() {
     started_ = true;
     if (failed_) return;
-    if (!file_.begin()) return report(file_.error());
+    if (Status begun = file_.begin(); !begun.ok()) return report(std::move(begun));
     if (!held_.empty()) writeHeld();
   }
   void finish() {
     if (failed_) return;  // what reached the file stays there
     if (!started_) return file_.abandon();
-    if (auto failure = file_.finish()) report(*failure);
+    if (Status finished = file_.finish(); !finished.ok()) report(std::move(finished));
   }
 
  private:
   void writeHeld() {
-    if (!file_.write(held_) || !file_.flush()) report(file_.error());
+    Status written = file_.write(held_);
+    if (written.ok()) written = file_.flush();
+    if (!written.ok()) report(std::move(written));
     held_.clear();
   }
-  void report(const std::string& reason) {
+  void report(Status failure) {
     failed_ = true;
-    const std::string& path = file_.request().path;
-    const std::string where = path == "-" ? "to standard output" : quotedPath(path);
-    std::fprintf(stderr, "ringhunt: cannot write %s %s: %s\n", what_.c_str(), where.c_str(),
-                 reason.c_str());
+    ringhunt::report(stderr, "ringhunt", std::move(failure).doing("write " + what_));
   }
 
   OutputFile file_;
@@ -84,63 +81,44 @@ class SessionFile {
   bool failed_ = false;
 };
 
-// Why the program cannot go on, before any window opens: the exit status and the message
-// written after "ringhunt: ".
-struct Failure {
-  int status;
-  std::string message;
-};
-
 // Opens an output of the session, refusing to replace an existing regular file without
 // --force; a device or a pipe is written in place.
-std::variant<SessionFile, Failure> openSessionFile(const std::string& option,
-                                                   const std::string& path, std::string_view what,
-                                                   ExistingFile existingFile) {
-  struct stat existing {};
-  const bool exists = path != "-" && ::stat(path.c_str(), &existing) == 0;
-  if (exists && S_ISREG(existing.st_mode) && existingFile == ExistingFile::kRefuse) {
-    return Failure{2, option + " " + quotedPath(path) + ": the file exists (--force replaces it)"};
-  }
-  // What exists is no regular file by now (a device or a pipe): written in place.
-  auto opened = OutputFile::open({option, path, OutputKind::kStream}, stdout,
-                                 exists ? ExistingFile::kReplace : existingFile);
-  if (auto* failure = std::get_if<std::string>(&opened)) {
-    return Failure{1,
-                   "cannot write " + std::string(what) + " " + quotedPath(path) + ": " + *failure};
+std::variant<SessionFile, Status> openSessionFile(const std::string& option,
+                                                  const std::string& path, std::string_view what,
+                                                  ExistingFile ifExists) {
+  auto opened = OutputFile::open({option, path, OutputKind::kStream}, stdout, ifExists);
+  if (auto* failure = std::get_if<Status>(&opened)) {
+    if (failure->kind == Status::Kind::kExists) {
+      return Status::message(
+          option + " " + quotedPath(path) + ": the file exists (--force replaces it)", 2);
+    }
+    return std::move(*failure).doing("write " + std::string(what));
   }
   return SessionFile(std::move(std::get<OutputFile>(opened)), what);
 }
 
 // The recording to play, read whole before any window opens.
-std::variant<Script, Failure> readRecording(const std::string& path) {
-  const std::string name = path == "-" ? "standard input" : path;
+std::variant<Script, Status> readRecording(const std::string& path) {
   auto read = readScriptFile(path, stdin);
-  if (const auto* failure = std::get_if<ScriptReadFailure>(&read)) {
-    return Failure{2, "cannot read recording " + quotedPath(name) + ": " + failure->reason};
-  }
-  if (const auto* bad = std::get_if<ScriptError>(&read)) {
-    return Failure{2, printable(name) + ":" + std::to_string(bad->line) + ": " + bad->message};
-  }
+  if (auto* failure = std::get_if<Status>(&read))
+    return std::move(*failure).doing("read recording");
   return std::move(std::get<Script>(read));
 }
 
-int reported(const Failure& failure) {
-  std::fprintf(stderr, "ringhunt: %s\n", failure.message.c_str());
-  return failure.status;
-}
+int reported(const Status& failure) { return report(stderr, "ringhunt", failure); }
 
 // --scores: the table of kept games on standard output, a line on standard error for each
 // file that could not be read.
 int printScores(const RinghuntSettings& settings) {
   const auto data = dataFolderOf(DataEnvironment::fromProcess());
-  if (!data) return reported({1, "no data folder to read kept games from (HOME is not set)"});
+  if (!data)
+    return reported(Status::message("no data folder to read kept games from (HOME is not set)", 1));
   const KeptPlaces places = KeptPlaces::inside(*data);
   KeptFolder folder;
   if (isFolder(places.games)) {
     auto listed = listKeptGames({places.games, places.cache, std::string(kVersion), {}});
-    if (const auto* failure = std::get_if<std::string>(&listed)) {
-      return reported(
-          {1, "cannot read the games folder " + quotedPath(places.games) + ": " + *failure});
+    if (const auto* failure = std::get_if<Status>(&listed)) {
+      return reported(Status::failed("read the games folder", places.games, failure->reason));
     }
     folder = std::move(std::get<KeptFolder>(listed));
   }
@@ -164,18 +142,19 @@ struct Watched {
   std::uint64_t startAt = 0;
 };
 
-std::variant<Watched, Failure> findWatched(const std::string& what, const std::string& option) {
+std::variant<Watched, Status> findWatched(const std::string& what, const std::string& option) {
   if (what.find("#r=") != std::string::npos || what.starts_with("r=")) {
     auto read = recordingOfLink(what);
-    if (const auto* error = std::get_if<LinkError>(&read))
-      return Failure{2, option + ": " + error->message};
+    if (const auto* error = std::get_if<Status>(&read))
+      return Status::message(option + ": " + error->reason, 2);
     return Watched{std::move(std::get<std::string>(read)), "the link", 0};
   }
   std::string path = what;
   std::uint64_t startAt = 0;
   if (what == "best" || what == "last") {
     const auto data = dataFolderOf(DataEnvironment::fromProcess());
-    if (!data) return Failure{1, option + " " + what + ": no data folder (HOME is not set)"};
+    if (!data)
+      return Status::message(option + " " + what + ": no data folder (HOME is not set)", 1);
     const KeptPlaces places = KeptPlaces::inside(*data);
     std::optional<KeptFolder> folder;
     if (isFolder(places.games)) {
@@ -183,7 +162,8 @@ std::variant<Watched, Failure> findWatched(const std::string& what, const std::s
       if (auto* found = std::get_if<KeptFolder>(&listed)) folder = std::move(*found);
     }
     if (what == "best") {
-      if (!folder || folder->rows.empty()) return Failure{1, option + " best: no game kept yet"};
+      if (!folder || folder->rows.empty())
+        return Status::message(option + " best: no game kept yet", 1);
       path = folder->rows.front().path;
       startAt = folder->rows.front().played.firstTick;
     } else {
@@ -195,26 +175,24 @@ std::variant<Watched, Failure> findWatched(const std::string& what, const std::s
           latestName = name;
         }
       }
-      if (latest == nullptr) return Failure{1, option + " last: no game kept yet"};
+      if (latest == nullptr) return Status::message(option + " last: no game kept yet", 1);
       path = pathInside(places.games, latestName);
     }
   }
   auto read = readSmallRegularFile(path, kLargestKeptFile);
-  if (read.index() == 1) {
-    return Failure{2, "cannot read recording " + quotedPath(path) + ": " + std::get<1>(read)};
-  }
+  if (read.index() == 1) return Status::failed("read recording", path, std::get<1>(read).reason, 2);
   return Watched{std::move(std::get<0>(read)), path, startAt};
 }
 
 // --watch: the viewer in the window, its status in the title.
 int watch(const RinghuntSettings& settings, const WindowOptions& options) {
   auto found = findWatched(*settings.watch, "--watch");
-  if (const auto* failure = std::get_if<Failure>(&found)) return reported(*failure);
+  if (const auto* failure = std::get_if<Status>(&found)) return reported(*failure);
   Watched& watched = std::get<Watched>(found);
   auto parsed = parseScript(watched.text);
-  if (const auto* bad = std::get_if<ScriptError>(&parsed)) {
-    return reported(
-        {2, printable(watched.name) + ":" + std::to_string(bad->line) + ": " + bad->message});
+  if (auto* bad = std::get_if<Status>(&parsed)) {
+    bad->path = watched.name;
+    return reported(*bad);
   }
   Script& script = std::get<Script>(parsed);
   const std::uint64_t proved = provedTick(watched.text, script);
@@ -230,10 +208,10 @@ int watch(const RinghuntSettings& settings, const WindowOptions& options) {
 // on standard output.
 int submitted(const RinghuntSettings& settings) {
   auto found = findWatched(*settings.submitGame, "--submit");
-  if (const auto* failure = std::get_if<Failure>(&found)) return reported(*failure);
+  if (const auto* failure = std::get_if<Status>(&found)) return reported(*failure);
   const SubmitOutcome outcome =
       submitGame(*settings.submitUrl, *settings.submitName, std::get<Watched>(found).text);
-  if (outcome.status != 0) return reported(Failure{outcome.status, outcome.message});
+  if (outcome.status != 0) return reported(Status::message(outcome.message, outcome.status));
   std::printf("%s\n", outcome.message.c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
@@ -252,8 +230,9 @@ std::unique_ptr<GameKeeper> startKeeper(const RinghuntSettings& settings,
   keeperSettings.keep = settings.keep;
   keeperSettings.version = std::string(kVersion);
   auto started = GameKeeper::start(std::move(keeperSettings));
-  if (const auto* failure = std::get_if<std::string>(&started)) {
-    std::fprintf(stderr, "ringhunt: %s; the game goes on without keeping it\n", failure->c_str());
+  if (const auto* failure = std::get_if<Status>(&started)) {
+    std::fprintf(stderr, "ringhunt: %s; the game goes on without keeping it\n",
+                 describe(*failure).c_str());
     return nullptr;
   }
   return std::move(std::get<std::unique_ptr<GameKeeper>>(started));
@@ -261,9 +240,10 @@ std::unique_ptr<GameKeeper> startKeeper(const RinghuntSettings& settings,
 
 int run(const std::vector<std::string>& args) {
   const auto parsed = parseRinghuntCommandLine(args);
-  if (const UsageError* usage = std::get_if<UsageError>(&parsed)) {
-    std::fprintf(stderr, "ringhunt: %s (see ringhunt --help)\n", usage->message.c_str());
-    return 2;
+  if (const Status* usage = std::get_if<Status>(&parsed)) {
+    Status shown = *usage;
+    shown.reason += " (see ringhunt --help)";
+    return reported(shown);
   }
   const RinghuntSettings& settings = std::get<RinghuntSettings>(parsed);
   if (settings.version || settings.help) {
@@ -293,7 +273,7 @@ int run(const std::vector<std::string>& args) {
   SessionExtras extras;
   if (settings.playPath) {
     auto recording = readRecording(*settings.playPath);
-    if (const auto* failure = std::get_if<Failure>(&recording)) return reported(*failure);
+    if (const auto* failure = std::get_if<Status>(&recording)) return reported(*failure);
     Script& script = std::get<Script>(recording);
     if (!options.startTick) options.startTick = script.startTick.value_or(0);
     extras.playback.emplace(script.events.begin(), script.events.end());
@@ -303,7 +283,7 @@ int run(const std::vector<std::string>& args) {
                         std::string_view what, std::optional<SessionFile>& file) {
     if (!path) return 0;
     auto opened = openSessionFile(option, *path, what, settings.existingFiles);
-    if (const auto* failure = std::get_if<Failure>(&opened)) return reported(*failure);
+    if (const auto* failure = std::get_if<Status>(&opened)) return reported(*failure);
     file.emplace(std::move(std::get<SessionFile>(opened)));
     return 0;
   };
@@ -334,9 +314,9 @@ int run(const std::vector<std::string>& args) {
     if (recordingFile) recordingFile->start();
     if (traceFile) traceFile->start();
     if (keeper) {
-      if (auto failure = keeper->displayOpened()) {
+      if (Status kept = keeper->displayOpened(); !kept.ok()) {
         std::fprintf(stderr, "ringhunt: %s; the game goes on without keeping it\n",
-                     failure->c_str());
+                     describe(kept).c_str());
       }
     }
   };
@@ -353,9 +333,8 @@ int run(const std::vector<std::string>& args) {
   host.finish();
   if (recordingFile) recordingFile->finish();
   if (traceFile) traceFile->finish();
-  if (keeper && keeper->path() && keeper->failure()) {
-    std::fprintf(stderr, "ringhunt: %s\n", keeper->failure()->c_str());
-  }
+  if (keeper && keeper->path() && !keeper->failure().ok())
+    report(stderr, "ringhunt", keeper->failure());
   return status;
 }
 

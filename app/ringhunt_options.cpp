@@ -4,8 +4,8 @@
 #include <array>
 
 #include "formats/output_file.h"
-#include "formats/quoted.h"
 #include "formats/script.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {
@@ -57,9 +57,9 @@ constexpr std::string_view kEnvironment =
 
 const std::array kRows{
     Row{switchOption("fullscreen", "start in fullscreen"),
-        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view) -> Status {
           s.fullscreen = true;
-          return std::nullopt;
+          return Status();
         }},
     Row{valueOption("scale", OptionValue::kNumber, "N",
                     "a window of N times 320 x 240 (1 to 16); by default the largest\n"
@@ -69,22 +69,22 @@ const std::array kRows{
         }},
     Row{valueOption("record", OptionValue::kFile, "FILE",
                     "record the keys of the session in FILE, a script for ringhunt-replay"),
-        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view value) -> Status {
           s.recordPath = std::string(value);
-          return std::nullopt;
+          return Status();
         }},
     Row{valueOption("trace", OptionValue::kFile, "FILE",
                     "write the trace of the session to FILE, as ringhunt-replay does"),
-        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view value) -> Status {
           s.tracePath = std::string(value);
-          return std::nullopt;
+          return Status();
         }},
     Row{valueOption("play", OptionValue::kFile, "FILE",
                     "play the recording FILE at the game's own pace; Esc ends it, other\n"
                     "keys count once it is over"),
-        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view value) -> Status {
           s.playPath = std::string(value);
-          return std::nullopt;
+          return Status();
         }},
     Row{valueOption("start-tick", OptionValue::kNumber, "N",
                     "with --play, the time-of-day tick count at start, 0 to 1573039; by\n"
@@ -95,41 +95,41 @@ const std::array kRows{
     Row{switchOption("daily",
                      "play today's game: the start tick of the day (UTC), which every\n"
                      "player of the day shares, so each game opens the same"),
-        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view) -> Status {
           s.daily = true;
-          return std::nullopt;
+          return Status();
         }},
     Row{valueOption("submit", OptionValue::kFile, "URL",
                     "send the game GAME (a recording FILE, best or last, as for --watch)\n"
                     "to the score board at URL (http:// or https://) under --name NAME,\n"
                     "and show its verdict; no game is played"),
-        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view value) -> Status {
           s.submitUrl = std::string(value);
-          return std::nullopt;
+          return Status();
         }},
     Row{valueOption("name", OptionValue::kFile, "NAME",
                     "with --submit, the name the board shows (1 to 24 characters)"),
-        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view value) -> Status {
           s.submitName = std::string(value);
-          return std::nullopt;
+          return Status();
         }},
     Row{switchOption("force", "let --record and --trace replace existing files"),
-        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view) -> Status {
           s.existingFiles = ExistingFile::kReplace;
-          return std::nullopt;
+          return Status();
         }},
     Row{switchOption("arrow-keys",
                      "the cursor keys steer as the keypad's 8, 2, 4 and 6 do, for keyboards\n"
                      "without a keypad; the main-row digits work either way"),
-        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view) -> Status {
           s.arrowKeysSteer = true;
-          return std::nullopt;
+          return Status();
         }},
     Row{switchOption("no-keep",
                      "keep nothing of this session in the games folder (for tests and kiosks)"),
-        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view) -> Status {
           s.keepGames = false;
-          return std::nullopt;
+          return Status();
         }},
     Row{valueOption("keep", OptionValue::kNumber, "N",
                     "the games folder keeps the files of the best N games and the latest N\n"
@@ -140,31 +140,31 @@ const std::array kRows{
     Row{switchOption("scores",
                      "print the kept games, best first: rank, score, date and time, length\n"
                      "and file; plays nothing"),
-        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view) -> Status {
           s.scores = true;
-          return std::nullopt;
+          return Status();
         }},
     Row{valueOption("watch", OptionValue::kFile, "WHAT",
                     "watch a recording with the viewer: a FILE, best (the best kept game),\n"
                     "last (the latest kept file), or a link (#r=... or a whole address)"),
-        [](RinghuntSettings& s, std::string_view value) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view value) -> Status {
           s.watch = std::string(value);
-          return std::nullopt;
+          return Status();
         }},
     Row{switchOption("json", "with --scores, one JSON object a line, one line a game"),
-        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view) -> Status {
           s.json = true;
-          return std::nullopt;
+          return Status();
         }},
     Row{finalOption("help", "this text", 'h'),
-        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view) -> Status {
           s.help = true;
-          return std::nullopt;
+          return Status();
         }},
     Row{finalOption("version", "the version"),
-        [](RinghuntSettings& s, std::string_view) -> std::optional<std::string> {
+        [](RinghuntSettings& s, std::string_view) -> Status {
           s.version = true;
-          return std::nullopt;
+          return Status();
         }},
 };
 
@@ -172,47 +172,50 @@ const std::array kRows{
 
 std::span<const OptionRow<RinghuntSettings>> ringhuntOptionRows() { return kRows; }
 
-std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
+std::variant<RinghuntSettings, Status> parseRinghuntCommandLine(
     const std::vector<std::string>& args) {
   RinghuntSettings settings;
   std::vector<std::string> operands;
-  if (auto error = applyCommandLine(ringhuntOptionRows(), args, settings, operands)) {
-    return std::move(*error);
+  if (Status error = applyCommandLine(ringhuntOptionRows(), args, settings, operands);
+      !error.ok()) {
+    return error;
   }
   if (settings.submitUrl) {
     if (operands.size() != 1) {
-      return UsageError{"--submit URL takes one GAME: a recording, best or last"};
+      return usageError("--submit URL takes one GAME: a recording, best or last");
     }
-    if (!settings.submitName) return UsageError{"--submit needs --name NAME"};
+    if (!settings.submitName) return usageError("--submit needs --name NAME");
     if (settings.playPath || settings.recordPath || settings.tracePath || settings.daily ||
         settings.scores || settings.watch) {
-      return UsageError{"--submit sends a game and plays none"};
+      return usageError("--submit sends a game and plays none");
     }
     settings.submitGame = operands.front();
     return settings;
   }
-  if (settings.submitName) return UsageError{"--name goes with --submit URL"};
-  if (!operands.empty()) return UsageError{"unexpected argument " + quoted(operands.front())};
-  if (settings.json && !settings.scores) return UsageError{"--json goes with --scores"};
+  if (settings.submitName) return usageError("--name goes with --submit URL");
+  if (!operands.empty()) return usageError("unexpected argument " + quoted(operands.front()));
+  if (settings.json && !settings.scores) return usageError("--json goes with --scores");
   if (settings.scores && (settings.playPath || settings.recordPath || settings.tracePath)) {
-    return UsageError{"--scores plays nothing: it takes no --play, --record or --trace"};
+    return usageError("--scores plays nothing: it takes no --play, --record or --trace");
   }
   if (settings.watch &&
       (settings.scores || settings.playPath || settings.recordPath || settings.tracePath)) {
-    return UsageError{"--watch only watches: it takes no --scores, --play, --record or --trace"};
+    return usageError("--watch only watches: it takes no --scores, --play, --record or --trace");
   }
   if (settings.startTick && !settings.playPath) {
-    return UsageError{"--start-tick goes with --play FILE"};
+    return usageError("--start-tick goes with --play FILE");
   }
   if (settings.daily && settings.playPath) {
-    return UsageError{"--daily starts a new game, and --play FILE replays one"};
+    return usageError("--daily starts a new game, and --play FILE replays one");
   }
   std::vector<OutputRequest> outputs;
   if (settings.recordPath) outputs.push_back({"--record", *settings.recordPath});
   if (settings.tracePath) outputs.push_back({"--trace", *settings.tracePath});
   std::vector<std::string> inputs;
   if (settings.playPath) inputs.push_back(*settings.playPath);
-  if (auto conflict = conflictingOutputs(outputs, inputs)) return UsageError{std::move(*conflict)};
+  if (Status conflict = conflictingOutputs(outputs, inputs); !conflict.ok()) {
+    return usageError(std::move(conflict.reason));
+  }
   return settings;
 }
 

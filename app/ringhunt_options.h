@@ -34,7 +34,7 @@ struct RinghuntSettings {
   // --submit URL: send the game named by the one operand to the board at URL, under --name.
   std::optional<std::string> submitUrl, submitName, submitGame;
   // Whether files the session writes may replace existing ones (--force).
-  ExistingFile existingFiles = ExistingFile::kRefuse;
+  ExistingFile existingFiles = ExistingFile::kRefuseRegular;
   // Every session is kept in the games folder unless --no-keep; --keep N sets how many of
   // the best games and of the latest files stay.
   bool keepGames = true;
@@ -51,7 +51,7 @@ struct RinghuntSettings {
 std::span<const OptionRow<RinghuntSettings>> ringhuntOptionRows();
 
 // The settings of `args` (without the program name), or the usage error in one line.
-std::variant<RinghuntSettings, UsageError> parseRinghuntCommandLine(
+std::variant<RinghuntSettings, Status> parseRinghuntCommandLine(
     const std::vector<std::string>& args);
 
 // The whole --help text, its usage line first.

@@ -20,10 +20,14 @@ extern "C" {
 // new game at the start tick its bytes give in decimal.
 int ringhunt_page_request_kind();
 int ringhunt_page_request_size();
+// The name of the request's file in UTF-8, without its end: its length, then the bytes
+// copied to `name` (name_size of them and a zero).
+int ringhunt_page_request_name_size();
+void ringhunt_page_copy_request_name(char* name, int size);
 // Copies the request's bytes to `bytes` (request_size of them) and forgets the request.
 void ringhunt_page_take_request(char* bytes);
-// The recording asked for is not a script: line `line` says `message`.
-void ringhunt_page_refuse(double line, const char* message);
+// The recording asked for is not a script: `line` says so, as the programs would.
+void ringhunt_page_refuse(const char* line);
 int ringhunt_page_tracing();
 void ringhunt_page_game_starting(int playback);
 // `text`, `length` bytes: a line of the recording (kind 0) or of the trace (kind 1).
@@ -47,13 +51,18 @@ struct NextGame {
 // page and changes nothing.
 bool takeRequest(NextGame& next) {
   const int kind = ringhunt_page_request_kind();
+  const int nameSize = ringhunt_page_request_name_size();
+  std::string name(static_cast<std::size_t>(nameSize) + 1, '\0');
+  ringhunt_page_copy_request_name(name.data(), nameSize);
+  name.resize(static_cast<std::size_t>(nameSize));
   std::string bytes(static_cast<std::size_t>(ringhunt_page_request_size()), '\0');
   ringhunt_page_take_request(bytes.data());
   std::optional<Script> recording;
   if (kind == kRecordingRequest) {
     auto parsed = parseScript(bytes);
-    if (const auto* bad = std::get_if<ScriptError>(&parsed)) {
-      ringhunt_page_refuse(static_cast<double>(bad->line), bad->message.c_str());
+    if (auto* bad = std::get_if<Status>(&parsed)) {
+      bad->path = name;
+      ringhunt_page_refuse(reportLine("ringhunt", *bad).c_str());
       return false;
     }
     recording = std::move(std::get<Script>(parsed));

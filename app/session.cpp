@@ -23,10 +23,10 @@ class DisplayWatch final : public RelayHost {
  public:
   DisplayWatch(Host& inner, std::function<void()> opened)
       : RelayHost(inner), opened_(std::move(opened)) {}
-  std::optional<std::string> openDisplay(const Screen& screen) override {
-    auto failure = RelayHost::openDisplay(screen);
-    if (!failure && opened_) std::exchange(opened_, nullptr)();
-    return failure;
+  Status openDisplay(const Screen& screen) override {
+    Status opened = RelayHost::openDisplay(screen);
+    if (opened.ok() && opened_) std::exchange(opened_, nullptr)();
+    return opened;
   }
 
  private:

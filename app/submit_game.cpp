@@ -15,8 +15,8 @@
 #include <optional>
 #include <type_traits>
 
-#include "formats/quoted.h"
 #include "formats/script.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {

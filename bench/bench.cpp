@@ -143,7 +143,7 @@ void BM_ScreenshotEncoding(benchmark::State& bench) {
   std::FILE* file = std::tmpfile();
   for (auto _ : bench) {
     std::rewind(file);
-    if (writeScreenPng(screen, file, PixelBlock{5, 6})) {
+    if (!writeScreenPng(screen, file, PixelBlock{5, 6}).ok()) {
       bench.SkipWithError("the encoding failed");
       break;
     }

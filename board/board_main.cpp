@@ -16,9 +16,9 @@
 #include "board/server.h"
 #include "board/store.h"
 #include "board/verifier.h"
-#include "formats/quoted.h"
 #include "formats/script.h"
 #include "hosts/native/games_folder.h"
+#include "platform/quoted.h"
 
 namespace ringhunt::board {
 namespace {
@@ -40,9 +40,9 @@ struct Options {
 
 using Row = OptionRow<Options>;
 
-std::optional<std::string> storeText(std::optional<std::string>& field, std::string_view value) {
+Status storeText(std::optional<std::string>& field, std::string_view value) {
   field = std::string(value);
-  return std::nullopt;
+  return Status();
 }
 
 const std::array kRows{
@@ -87,19 +87,19 @@ const std::array kRows{
                      "differ; the status is 1 when any does"),
         [](Options& o, std::string_view) {
           o.verify = true;
-          return std::optional<std::string>();
+          return Status();
         }},
     Row{valueOption("remove", OptionValue::kFile, "HASH", "remove the entry of game HASH"),
         [](Options& o, std::string_view v) { return storeText(o.remove, v); }},
     Row{finalOption("help", "this text", 'h'),
         [](Options& o, std::string_view) {
           o.help = true;
-          return std::optional<std::string>();
+          return Status();
         }},
     Row{finalOption("version", "the version"),
         [](Options& o, std::string_view) {
           o.version = true;
-          return std::optional<std::string>();
+          return Status();
         }},
 };
 
@@ -114,8 +114,8 @@ std::variant<std::string, std::string> defaultDatabase() {
   using Found = std::variant<std::string, std::string>;
   const auto folder = dataFolderOf(DataEnvironment::fromProcess());
   if (!folder) return Found(std::in_place_index<1>, "no data folder: set HOME or use --db FILE");
-  if (auto failure = makeFolders(*folder)) {
-    return Found(std::in_place_index<1>, "cannot make " + quotedPath(*folder) + ": " + *failure);
+  if (const Status made = makeFolders(*folder); !made.ok()) {
+    return Found(std::in_place_index<1>, "cannot make " + quotedPath(*folder) + ": " + made.reason);
   }
   return Found(std::in_place_index<0>, pathInside(*folder, "board.sqlite"));
 }
@@ -177,8 +177,8 @@ int run(const std::vector<std::string>& args) {
   Options options;
   std::vector<std::string> operands;
   const std::vector<OptionForm> forms = formsOf<Options>(kRows);
-  if (auto error = applyCommandLine<Options>(kRows, args, options, operands)) {
-    return fail(2, error->message + " (see ringhunt-board --help)");
+  if (const Status error = applyCommandLine<Options>(kRows, args, options, operands); !error.ok()) {
+    return fail(2, error.reason + " (see ringhunt-board --help)");
   }
   if (options.help) {
     std::printf(

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "board/store_sql.h"
-#include "formats/quoted.h"
+#include "platform/quoted.h"
 
 namespace ringhunt::board {
 namespace {

@@ -85,8 +85,8 @@ Verdict verifyRecording(std::string_view text, const VerifyLimits& limits) {
                             ", and this board plays version " + std::string(kVersion)};
   }
   auto parsed = parseScript(text);
-  if (const auto* bad = std::get_if<ScriptError>(&parsed)) {
-    return Refusal{422, "line " + std::to_string(bad->line) + ": " + bad->message};
+  if (const auto* bad = std::get_if<Status>(&parsed)) {
+    return Refusal{422, "line " + std::to_string(bad->line) + ": " + bad->reason};
   }
   Script& script = std::get<Script>(parsed);
   const std::uint32_t startTick = script.startTick.value_or(0);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -29,6 +28,8 @@ bool makeFolders(const std::string& folder) {
   return !error;
 }
 
+ringhunt::Status failed(std::string why) { return ringhunt::Status::message(std::move(why), 1); }
+
 bool writeFile(const std::string& path, auto&& write) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
@@ -36,28 +37,28 @@ bool writeFile(const std::string& path, auto&& write) {
                  std::strerror(errno));
     return false;
   }
-  std::optional<std::string> failure = write(file);
-  if (std::fclose(file) != 0 && !failure) failure = std::strerror(errno);
-  if (failure) {
+  ringhunt::Status written = write(file);
+  if (std::fclose(file) != 0 && written.ok()) written = failed(std::strerror(errno));
+  if (!written.ok()) {
     std::fprintf(stderr, "ringhunt-make-icons: cannot write %s: %s\n", path.c_str(),
-                 failure->c_str());
+                 written.reason.c_str());
   }
-  return !failure;
+  return written.ok();
 }
 
-// The icon at `size` as PNG bytes, or the reason it could not be made.
-std::optional<std::string> pngBytes(int size, std::string& bytes) {
+// The icon at `size` as PNG bytes.
+ringhunt::Status pngBytes(int size, std::string& bytes) {
   std::FILE* file = std::tmpfile();
-  if (file == nullptr) return std::strerror(errno);
+  if (file == nullptr) return failed(std::strerror(errno));
   const auto pixels = ringhunt::iconPixels(size);
-  std::optional<std::string> failure = ringhunt::writeIndexedPng(file, size, size, pixels.data());
-  if (!failure) {
+  ringhunt::Status failure = ringhunt::writeIndexedPng(file, size, size, pixels.data());
+  if (failure.ok()) {
     std::rewind(file);
     char buffer[4096];
     for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
       bytes.append(buffer, got);
     }
-    if (std::ferror(file) != 0) failure = std::strerror(errno);
+    if (std::ferror(file) != 0) failure = failed(std::strerror(errno));
   }
   std::fclose(file);
   return failure;
@@ -73,8 +74,8 @@ int writeIco(const std::string& path) {
   std::vector<std::string> images;
   for (const int size : kSizes) {
     std::string png;
-    if (const auto failure = pngBytes(size, png)) {
-      std::fprintf(stderr, "ringhunt-make-icons: cannot draw the icon: %s\n", failure->c_str());
+    if (const ringhunt::Status drawn = pngBytes(size, png); !drawn.ok()) {
+      std::fprintf(stderr, "ringhunt-make-icons: cannot draw the icon: %s\n", drawn.reason.c_str());
       return 1;
     }
     images.push_back(std::move(png));
@@ -100,9 +101,9 @@ int writeIco(const std::string& path) {
   return writeFile(path,
                    [&](std::FILE* file) {
                      if (std::fwrite(ico.data(), 1, ico.size(), file) != ico.size()) {
-                       return std::optional<std::string>(std::strerror(errno));
+                       return failed(std::strerror(errno));
                      }
-                     return std::optional<std::string>();
+                     return ringhunt::Status();
                    })
              ? 0
              : 1;
@@ -134,9 +135,9 @@ int main(int argc, char** argv) {
   return writeFile(folder + "/" + name + ".svg",
                    [&](std::FILE* file) {
                      if (std::fwrite(svg.data(), 1, svg.size(), file) != svg.size()) {
-                       return std::optional<std::string>(std::strerror(errno));
+                       return failed(std::strerror(errno));
                      }
-                     return std::optional<std::string>();
+                     return ringhunt::Status();
                    })
              ? 0
              : 1;

@@ -66,14 +66,15 @@ struct GifWriter::Encoder {
     auto* self = static_cast<Encoder*>(gif->UserData);
     const std::string_view data(reinterpret_cast<const char*>(bytes),
                                 static_cast<std::size_t>(length));
-    return self->out.write(data) ? length : 0;
+    return self->out.write(data).ok() ? length : 0;
   }
 
-  std::string reason(int gifError) const {
-    if (!out.error().empty()) return out.error();
-    return std::string("the GIF encoder failed: ") + GifErrorString(gifError);
+  // The output's own failure, else the encoder's told as the output's.
+  Status failure(int gifError) const {
+    if (!out.status().ok()) return out.status();
+    return out.failed(std::string("the GIF encoder failed: ") + GifErrorString(gifError));
   }
-  std::string reason() const { return reason(gif != nullptr ? gif->Error : 0); }
+  Status failure() const { return failure(gif != nullptr ? gif->Error : 0); }
 
   bool putFrame(const Screen& screen, const ScreenRect& rect, const GifGeometry& geometry,
                 std::uint32_t delay) {
@@ -118,9 +119,10 @@ GifWriter::GifWriter(int scale, std::unique_ptr<Encoder> encoder)
 
 GifWriter::~GifWriter() = default;
 
-std::variant<std::unique_ptr<GifWriter>, std::string> GifWriter::start(OutputFile& out, int scale) {
-  if (!GifGeometry::validScale(scale))
-    return "a GIF's scale is 2 or 5, not " + std::to_string(scale);
+std::variant<std::unique_ptr<GifWriter>, Status> GifWriter::start(OutputFile& out, int scale) {
+  if (!GifGeometry::validScale(scale)) {
+    return out.failed("a GIF's scale is 2 or 5, not " + std::to_string(scale));
+  }
   std::unique_ptr<GifWriter> writer(new GifWriter(scale, std::make_unique<Encoder>(out)));
   Encoder& e = *writer->encoder_;
   const GifGeometry& geometry = writer->geometry_;
@@ -131,14 +133,14 @@ std::variant<std::unique_ptr<GifWriter>, std::string> GifWriter::start(OutputFil
   }
   int error = 0;
   e.gif = EGifOpen(&e, &Encoder::output, &error);
-  if (e.gif == nullptr) return e.reason(error);
+  if (e.gif == nullptr) return e.failure(error);
   EGifSetGifVersion(e.gif, true);
   std::array<GifColorType, 16> colours{};
   for (std::size_t i = 0; i < colours.size(); ++i) {
     colours[i] = {kPalette[i].red, kPalette[i].green, kPalette[i].blue};
   }
   ColorMapObject* map = GifMakeMapObject(16, colours.data());
-  if (map == nullptr) return e.reason(E_GIF_ERR_NOT_ENOUGH_MEM);
+  if (map == nullptr) return e.failure(E_GIF_ERR_NOT_ENOUGH_MEM);
   const bool described =
       EGifPutScreenDesc(e.gif, geometry.width(), geometry.height(), 8, 0, map) == GIF_OK;
   GifFreeMapObject(map);
@@ -148,32 +150,32 @@ std::variant<std::unique_ptr<GifWriter>, std::string> GifWriter::start(OutputFil
       EGifPutExtensionBlock(e.gif, 11, "NETSCAPE2.0") != GIF_OK ||
       EGifPutExtensionBlock(e.gif, 3, kLoopForever.data()) != GIF_OK ||
       EGifPutExtensionTrailer(e.gif) != GIF_OK) {
-    return e.reason();
+    return e.failure();
   }
   return writer;
 }
 
-std::optional<std::string> GifWriter::fail(std::string reason) {
-  failure_ = std::move(reason);
+Status GifWriter::fail(Status failure) {
+  failure_ = std::move(failure);
   return failure_;
 }
 
-std::optional<std::string> GifWriter::add(const Screen& screen, std::uint32_t hundredths) {
-  if (failure_) return failure_;
-  if (hundredths == 0) return std::nullopt;
+Status GifWriter::add(const Screen& screen, std::uint32_t hundredths) {
+  if (!failure_.ok()) return failure_;
+  if (hundredths == 0) return {};
   if (pendingHundredths_ != 0 && pending_->pixels == screen.pixels) {
     pendingHundredths_ += hundredths;
-    return std::nullopt;
+    return {};
   }
   if (pendingHundredths_ != 0) {
-    if (auto failure = writePending()) return failure;
+    if (Status written = writePending(); !written.ok()) return written;
   }
   *pending_ = screen;
   pendingHundredths_ = hundredths;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> GifWriter::writePending() {
+Status GifWriter::writePending() {
   // The first frame covers the whole picture: a viewer's canvas starts in no known state.
   ScreenRect rect = framesWritten_ == 0 ? ScreenRect{0, 0, kScreenWidth, kScreenHeight}
                                         : changedRect(*shown_, *pending_);
@@ -183,29 +185,29 @@ std::optional<std::string> GifWriter::writePending() {
     // worth of the picture, drawn as it already is.
     if (rect.empty()) rect = {0, 0, 1, 1};
     const auto delay = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kLongestGifDelay));
-    if (!encoder_->putFrame(*pending_, rect, geometry_, delay)) return fail(encoder_->reason());
+    if (!encoder_->putFrame(*pending_, rect, geometry_, delay)) return fail(encoder_->failure());
     ++framesWritten_;
     left -= delay;
     rect = {};
   }
   std::swap(shown_, pending_);
   pendingHundredths_ = 0;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> GifWriter::finish() {
-  if (failure_) return failure_;
+Status GifWriter::finish() {
+  if (!failure_.ok()) return failure_;
   if (pendingHundredths_ == 0 && framesWritten_ == 0) {
     clearPixels(*pending_);
     pendingHundredths_ = 1;
   }
   if (pendingHundredths_ != 0) {
-    if (auto failure = writePending()) return failure;
+    if (Status written = writePending(); !written.ok()) return written;
   }
   int error = 0;
   const bool closed = EGifCloseFile(std::exchange(encoder_->gif, nullptr), &error) == GIF_OK;
-  if (!closed) return fail(encoder_->reason(error));
-  return std::nullopt;
+  if (!closed) return fail(encoder_->failure(error));
+  return {};
 }
 
 }  // namespace ringhunt

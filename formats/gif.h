@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "platform/screen.h"
+#include "platform/status.h"
 
 namespace ringhunt {
 
@@ -34,25 +35,25 @@ class OutputFile;
 
 class GifWriter {
  public:
-  // Starts the GIF in `out`, which must outlive the writer, at a valid `scale`; the reason
-  // when it cannot.
-  static std::variant<std::unique_ptr<GifWriter>, std::string> start(OutputFile& out, int scale);
+  // Starts the GIF in `out`, which must outlive the writer, at a valid `scale`. Every failure
+  // is told as `out`'s.
+  static std::variant<std::unique_ptr<GifWriter>, Status> start(OutputFile& out, int scale);
   ~GifWriter();
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
 
   // `screen` stands for `hundredths` (0 adds nothing). A picture equal to the one before
-  // lengthens that one. After a failure every call returns the same reason.
-  std::optional<std::string> add(const Screen& screen, std::uint32_t hundredths);
+  // lengthens that one. After a failure every call returns the same failure.
+  Status add(const Screen& screen, std::uint32_t hundredths);
   // Writes the last frame and the trailer; the output file is then the owner's to finish.
   // A GIF with no picture at all shows the black screen for one hundredth.
-  std::optional<std::string> finish();
+  Status finish();
 
  private:
   struct Encoder;
   GifWriter(int scale, std::unique_ptr<Encoder> encoder);
-  std::optional<std::string> writePending();
-  std::optional<std::string> fail(std::string reason);
+  Status writePending();
+  Status fail(Status failure);
 
   GifGeometry geometry_;
   std::unique_ptr<Encoder> encoder_;
@@ -60,7 +61,7 @@ class GifWriter {
   std::unique_ptr<Screen> pending_, shown_;
   std::uint64_t pendingHundredths_ = 0;  // 0 while no picture waits
   std::uint64_t framesWritten_ = 0;
-  std::optional<std::string> failure_;
+  Status failure_;
 };
 
 }  // namespace ringhunt

@@ -54,15 +54,15 @@ constexpr std::array<std::int8_t, 256> kBase64UrlValues = [] {
 
 // The bytes of unpadded base64url text; nothing when a character is outside the alphabet, the
 // length cannot end a group, or the last character carries bits that no byte holds.
-std::variant<std::string, LinkError> fromBase64Url(std::string_view text) {
-  if (text.size() % 4 == 1) return LinkError{"the link is cut off (its length ends no group)"};
+std::variant<std::string, Status> fromBase64Url(std::string_view text) {
+  if (text.size() % 4 == 1) return linkFailure("the link is cut off (its length ends no group)");
   std::string bytes;
   bytes.reserve(text.size() / 4 * 3 + 2);
   std::uint32_t group = 0;
   int bits = 0;
   for (const char c : text) {
     const std::int8_t value = kBase64UrlValues[static_cast<std::uint8_t>(c)];
-    if (value < 0) return LinkError{"the link has a character outside base64url"};
+    if (value < 0) return linkFailure("the link has a character outside base64url");
     group = group << 6 | static_cast<std::uint32_t>(value);
     bits += 6;
     if (bits >= 8) {
@@ -70,13 +70,13 @@ std::variant<std::string, LinkError> fromBase64Url(std::string_view text) {
       bytes += static_cast<char>(group >> bits & 0xff);
     }
   }
-  if ((group & ((1u << bits) - 1)) != 0) return LinkError{"the link's last character is wrong"};
+  if ((group & ((1u << bits) - 1)) != 0) return linkFailure("the link's last character is wrong");
   return bytes;
 }
 
 }  // namespace
 
-std::variant<std::string, LinkError> recordingLink(std::string_view recording) {
+std::variant<std::string, Status> recordingLink(std::string_view recording) {
   const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
       libdeflate_alloc_compressor(kStrongest));
   if (!compressor) throw std::bad_alloc();
@@ -86,26 +86,26 @@ std::variant<std::string, LinkError> recordingLink(std::string_view recording) {
   deflated.resize(size);
   std::string link = std::string(kLinkFragmentStart) + base64Url(deflated);
   if (link.size() > kLongestLinkFragment) {
-    return LinkError{"the recording needs a link of " + std::to_string(link.size()) +
-                     " characters, more than a link carries (" +
-                     std::to_string(kLongestLinkFragment) + "): share the file instead"};
+    return linkFailure("the recording needs a link of " + std::to_string(link.size()) +
+                       " characters, more than a link carries (" +
+                       std::to_string(kLongestLinkFragment) + "): share the file instead");
   }
   return link;
 }
 
-std::variant<std::string, LinkError> recordingOfLink(std::string_view link) {
+std::variant<std::string, Status> recordingOfLink(std::string_view link) {
   if (const std::size_t hash = link.find('#'); hash != std::string_view::npos) {
     link.remove_prefix(hash + 1);
   }
   const std::string_view start = kLinkFragmentStart.substr(1);
-  if (!link.starts_with(start)) return LinkError{"the link holds no recording (no #r=)"};
+  if (!link.starts_with(start)) return linkFailure("the link holds no recording (no #r=)");
   link.remove_prefix(start.size());
   if (link.size() + kLinkFragmentStart.size() > kLongestLinkFragment) {
-    return LinkError{"the link is longer than a link may be (" +
-                     std::to_string(kLongestLinkFragment) + " characters)"};
+    return linkFailure("the link is longer than a link may be (" +
+                       std::to_string(kLongestLinkFragment) + " characters)");
   }
   auto decoded = fromBase64Url(link);
-  if (auto* error = std::get_if<LinkError>(&decoded)) return std::move(*error);
+  if (auto* error = std::get_if<Status>(&decoded)) return std::move(*error);
   const std::string& deflated = std::get<std::string>(decoded);
 
   const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
@@ -120,18 +120,18 @@ std::variant<std::string, LinkError> recordingOfLink(std::string_view link) {
         libdeflate_deflate_decompress_ex(decompressor.get(), deflated.data(), deflated.size(),
                                          recording.data(), recording.size(), &used, &size);
     if (result == LIBDEFLATE_SUCCESS && used != deflated.size()) {
-      return LinkError{"the link has bytes after its recording"};
+      return linkFailure("the link has bytes after its recording");
     }
     if (result == LIBDEFLATE_SUCCESS) {
       recording.resize(size);
       return recording;
     }
     if (result != LIBDEFLATE_INSUFFICIENT_SPACE) {
-      return LinkError{"the link's recording does not inflate (it is damaged)"};
+      return linkFailure("the link's recording does not inflate (it is damaged)");
     }
   }
-  return LinkError{"the link's recording is larger than " +
-                   std::to_string(kLargestLinkedRecording >> 20) + " MB"};
+  return linkFailure("the link's recording is larger than " +
+                     std::to_string(kLargestLinkedRecording >> 20) + " MB");
 }
 
 }  // namespace ringhunt

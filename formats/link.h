@@ -8,6 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/status.h"
+
 namespace ringhunt {
 
 // What comes before the encoded recording in a link's fragment.
@@ -19,18 +21,17 @@ inline constexpr std::size_t kLongestLinkFragment = 32768;
 // refused rather than filling memory.
 inline constexpr std::size_t kLargestLinkedRecording = 8u << 20;
 
-struct LinkError {
-  std::string message;  // one line, e.g. "the link holds no recording (no #r=)"
-};
+// A link's failure: its reason, one line (e.g. "the link holds no recording (no #r=)").
+inline Status linkFailure(std::string message) { return Status::message(std::move(message), 1); }
 
 // The fragment "#r=..." for `recording`, or why there is none (it is longer than
 // kLongestLinkFragment: the file has to be shared instead).
-std::variant<std::string, LinkError> recordingLink(std::string_view recording);
+std::variant<std::string, Status> recordingLink(std::string_view recording);
 
 // The recording in `link`: a whole address whose fragment starts "#r=", the fragment alone,
 // or the fragment without its "#". Refused with one line: no fragment, a fragment too long,
 // characters outside base64url, bytes that do not inflate, or a recording over
 // kLargestLinkedRecording. The bytes are not checked as a script here.
-std::variant<std::string, LinkError> recordingOfLink(std::string_view link);
+std::variant<std::string, Status> recordingOfLink(std::string_view link);
 
 }  // namespace ringhunt

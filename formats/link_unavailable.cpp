@@ -9,10 +9,10 @@ const char kNoLinks[] = "this build makes and reads no links (it has no libdefla
 
 }  // namespace
 
-std::variant<std::string, LinkError> recordingLink(std::string_view) { return LinkError{kNoLinks}; }
+std::variant<std::string, Status> recordingLink(std::string_view) { return linkFailure(kNoLinks); }
 
-std::variant<std::string, LinkError> recordingOfLink(std::string_view) {
-  return LinkError{kNoLinks};
+std::variant<std::string, Status> recordingOfLink(std::string_view) {
+  return linkFailure(kNoLinks);
 }
 
 }  // namespace ringhunt

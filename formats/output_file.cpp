@@ -1,55 +1,75 @@
 // The output files' rules, the same on every system: which outputs may not go together, when
 // a stream's old content goes, what is kept or removed when a run fails or is cut short, and
-// how a whole file is put in place. The system calls are output_file_system.h's.
+// how a whole file is put in place, and which of the file system's primitives each open takes.
+// The system calls are file_system.h's.
 #include "formats/output_file.h"
 
 #include <utility>
 #include <vector>
 
-#include "formats/output_file_system.h"
-#include "formats/quoted.h"
+#include "formats/file_system.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {
 
-using output_system::FileIdentity;
-using output_system::StandardStream;
+namespace file_system = ringhunt::file_system;
+using file_system::FileIdentity;
+using file_system::FoundFile;
+using file_system::OpenedFile;
+using file_system::StandardStream;
 
 constexpr std::size_t kFileBufferBytes = 1 << 16;
 
+// "write trace" for --trace.
+std::string writing(const OutputRequest& request) {
+  const std::size_t dashes = request.option.find_first_not_of('-');
+  return "write " + request.option.substr(dashes == std::string::npos ? 0 : dashes);
+}
+
+Status refusedForExisting(const OutputRequest& request) {
+  Status refused = Status::failed(writing(request), request.path, file_system::reason(EEXIST));
+  refused.kind = Status::Kind::kExists;
+  return refused;
+}
+
 }  // namespace
 
-std::optional<std::string> conflictingOutputs(std::span<const OutputRequest> outputs,
-                                              std::span<const std::string> inputs) {
+Status conflictingOutputs(std::span<const OutputRequest> outputs,
+                          std::span<const std::string> inputs) {
+  constexpr int kUsage = 2;
   std::vector<FileIdentity> identities;
   for (const OutputRequest& output : outputs) {
-    identities.push_back(output.path == "-"
-                             ? output_system::identifyStandard(StandardStream::kOutput)
-                             : output_system::identify(output.path));
+    identities.push_back(output.path == "-" ? file_system::identifyStandard(StandardStream::kOutput)
+                                            : file_system::identify(output.path));
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       const bool bothStandard = outputs[i].path == "-" && outputs[j].path == "-";
       if (bothStandard) {
-        return outputs[j].option + " and " + outputs[i].option + " both go to standard output";
+        return Status::message(
+            outputs[j].option + " and " + outputs[i].option + " both go to standard output",
+            kUsage);
       }
       if (identities[i] == identities[j]) {
         const std::string& named = outputs[i].path == "-" ? outputs[j].path : outputs[i].path;
-        return outputs[j].option + " and " + outputs[i].option + " name one file, " +
-               quotedPath(named);
+        return Status::message(outputs[j].option + " and " + outputs[i].option +
+                                   " name one file, " + quotedPath(named),
+                               kUsage);
       }
     }
     for (const std::string& input : inputs) {
-      const FileIdentity read = input == "-"
-                                    ? output_system::identifyStandard(StandardStream::kInput)
-                                    : output_system::identify(input);
+      const FileIdentity read = input == "-" ? file_system::identifyStandard(StandardStream::kInput)
+                                             : file_system::identify(input);
       if (read == identities[i]) {
-        return outputs[i].option + " names the input " +
-               (input == "-" ? std::string("on standard input") : quotedPath(input));
+        return Status::message(
+            outputs[i].option + " names the input " +
+                (input == "-" ? std::string("on standard input") : quotedPath(input)),
+            kUsage);
       }
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 OutputFile::OutputFile(OutputRequest request, std::FILE* stream, bool owned)
@@ -63,10 +83,10 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       truncatePending_(other.truncatePending_),
       begun_(other.begun_),
       lineBuffered_(other.lineBuffered_),
-      overwrite_(other.overwrite_),
+      ifExists_(other.ifExists_),
       temporaryPath_(std::move(other.temporaryPath_)),
       finalPath_(std::move(other.finalPath_)),
-      error_(std::move(other.error_)) {}
+      failure_(std::move(other.failure_)) {}
 
 OutputFile::~OutputFile() {
   if (stream_ == nullptr) return;
@@ -78,93 +98,130 @@ OutputFile::~OutputFile() {
   }
 }
 
-std::variant<OutputFile, std::string> OutputFile::open(const OutputRequest& request,
-                                                       std::FILE* standardOutput,
-                                                       ExistingFile ifExists) {
-  const bool overwrite = ifExists == ExistingFile::kReplace;
+std::variant<OutputFile, Status> OutputFile::open(const OutputRequest& request,
+                                                  std::FILE* standardOutput,
+                                                  ExistingFile ifExists) {
   if (request.path == "-") {
     OutputFile file(request, standardOutput, false);
-    file.lineBuffered_ = output_system::prepareStandardOutput(standardOutput);
+    file.lineBuffered_ = file_system::prepareStandardOutput(standardOutput);
     return file;
   }
-  std::variant<output_system::OpenedOutput, std::string> opening =
-      output_system::openNamed(request, overwrite);
-  if (auto* why = std::get_if<std::string>(&opening)) return std::move(*why);
-  auto& opened = std::get<output_system::OpenedOutput>(opening);
+  const auto failed = [&request](int error) {
+    return Status::failed(writing(request), request.path, file_system::reason(error));
+  };
+  const FoundFile found = file_system::lookUp(request.path);
+  if (found.error != 0) return failed(found.error);
+  const bool exists = found.kind != FoundFile::Kind::kNothing;
+  const bool refused =
+      ifExists == ExistingFile::kRefuse ||
+      (ifExists == ExistingFile::kRefuseRegular && found.kind == FoundFile::Kind::kRegular);
+  if (exists && refused) return refusedForExisting(request);
+  if (found.kind == FoundFile::Kind::kFolder) return failed(EISDIR);
+  // A rename asks only the folder: a file its owner protected from writing (or that this user
+  // may not write) is not replaced behind its back, as a stream is not.
+  if (exists && found.writeRefused != 0) return failed(found.writeRefused);
+
+  // Devices and pipes are written in place: a rename would put a plain file where they are.
+  const bool inPlace = request.kind == OutputKind::kStream || found.kind == FoundFile::Kind::kOther;
+  OpenedFile opened;
+  std::string temporary;
+  bool created = false;
+  if (!inPlace) {
+    opened = file_system::createTemporaryBeside(found.place, temporary);
+  } else if (exists) {
+    opened = file_system::openExisting(found.place);
+  } else {
+    // A new file is made exclusively so that the file removed if the run never begins is
+    // surely this run's; one that appeared meanwhile is an existing file.
+    opened = file_system::createExclusive(found.place);
+    created = opened.stream != nullptr;
+    if (opened.error == EEXIST) {
+      if (ifExists != ExistingFile::kReplace) return refusedForExisting(request);
+      opened = file_system::openExisting(found.place);
+    }
+  }
+  if (opened.stream == nullptr) return failed(opened.error);
   OutputFile file(request, opened.stream, true);
-  file.overwrite_ = overwrite;
-  file.removable_ = opened.created || !opened.temporary.empty();
-  file.truncatePending_ = opened.inPlace && !opened.created && opened.regular;
-  file.begun_ = !opened.inPlace || !opened.regular;
+  file.ifExists_ =
+      ifExists == ExistingFile::kReplace ? ExistingFile::kReplace : ExistingFile::kRefuse;
+  file.removable_ = created || !temporary.empty();
+  file.truncatePending_ = inPlace && !created && opened.regular;
+  file.begun_ = !inPlace || !opened.regular;
   file.lineBuffered_ = opened.showsAtOnce;
   if (!file.lineBuffered_) std::setvbuf(opened.stream, nullptr, _IOFBF, kFileBufferBytes);
-  file.temporaryPath_ = std::move(opened.temporary);
-  file.finalPath_ = std::move(opened.place);
+  file.temporaryPath_ = std::move(temporary);
+  file.finalPath_ = found.place;
   return file;
 }
 
-bool OutputFile::begin() {
-  if (begun_) return error_.empty();
+Status OutputFile::begin() {
+  if (begun_) return failure_;
   begun_ = true;
   if (truncatePending_) {
     truncatePending_ = false;
-    if (!output_system::emptyFile(stream_)) return fail();
+    if (const int error = file_system::truncateTo(stream_, 0)) return fail(error);
     removable_ = true;
   }
-  return true;
+  return {};
 }
 
 std::string OutputFile::name() const {
   return request_.path == "-" ? "standard output" : request_.path;
 }
 
-bool OutputFile::fail() {
-  if (error_.empty()) error_ = output_system::reason();
-  return false;
+Status OutputFile::failed(std::string reason) const {
+  return Status::failed(writing(request_), request_.path, std::move(reason));
 }
 
-bool OutputFile::write(std::string_view bytes) {
-  if (!error_.empty() || stream_ == nullptr || !begin()) return false;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) return fail();
-  if (lineBuffered_ && std::fflush(stream_) != 0) return fail();
-  return true;
+Status OutputFile::fail(int error) {
+  if (failure_.ok()) failure_ = failed(file_system::reason(error));
+  return failure_;
 }
 
-bool OutputFile::flush() {
-  if (!error_.empty() || stream_ == nullptr) return error_.empty();
-  if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) return fail();
-  return true;
+Status OutputFile::write(std::string_view bytes) {
+  if (!failure_.ok()) return failure_;
+  if (stream_ == nullptr) return fail(EBADF);  // finished or abandoned already
+  if (Status begun = begin(); !begun.ok()) return begun;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) return fail(errno);
+  if (lineBuffered_ && std::fflush(stream_) != 0) return fail(errno);
+  return {};
+}
+
+Status OutputFile::flush() {
+  if (!failure_.ok() || stream_ == nullptr) return failure_;
+  if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) return fail(errno);
+  return {};
 }
 
 void OutputFile::close() {
-  if (stream_ != nullptr && owned_ && std::fclose(stream_) != 0) fail();
+  if (stream_ != nullptr && owned_ && std::fclose(stream_) != 0) fail(errno);
   stream_ = nullptr;
 }
 
-std::optional<std::string> OutputFile::finish() {
+Status OutputFile::finish() {
   if (stream_ != nullptr) begin();
   flush();
   close();
-  if (error_.empty() && !temporaryPath_.empty()) {
-    if (output_system::putInPlace(temporaryPath_, finalPath_, overwrite_)) {
-      temporaryPath_.clear();
+  if (failure_.ok() && !temporaryPath_.empty()) {
+    if (const int error = file_system::putInPlace(temporaryPath_, finalPath_, ifExists_)) {
+      fail(error);
     } else {
-      fail();
+      temporaryPath_.clear();
     }
   }
-  if (error_.empty()) return std::nullopt;
+  if (failure_.ok()) return {};
   abandon();
-  return error_;
+  return failure_;
 }
 
 void OutputFile::abandon() {
   if (stream_ != nullptr && owned_) std::fclose(stream_);
   stream_ = nullptr;
   if (!temporaryPath_.empty()) {
-    output_system::removeFile(temporaryPath_);
+    file_system::removeFile(temporaryPath_);
     temporaryPath_.clear();
   } else if (removable_ && owned_) {
-    output_system::removeFile(finalPath_);
+    file_system::removeFile(finalPath_);
     removable_ = false;
   }
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/status.h"
+
 namespace ringhunt {
 
 enum class OutputKind {
@@ -24,7 +26,12 @@ enum class OutputKind {
 };
 
 // What opening does with a file that exists already.
-enum class ExistingFile : std::uint8_t { kReplace, kRefuse };
+enum class ExistingFile : std::uint8_t {
+  kReplace,
+  kRefuse,
+  // A regular file is refused; a device or a pipe is written in place.
+  kRefuseRegular,
+};
 
 struct OutputRequest {
   std::string option;  // how messages name it, e.g. "--trace"
@@ -45,9 +52,10 @@ void keepStandardDescriptorsOpen();
 // "-" is the file standard output (for an input, standard input) is open on, so /dev/stdout or
 // the file's own name beside "-" is one file too. A name is taken as the system will open it
 // (on Windows without the dots and spaces that end it). A terminal, the null device or another
-// device, named or as a standard stream, conflicts with nothing.
-std::optional<std::string> conflictingOutputs(std::span<const OutputRequest> outputs,
-                                              std::span<const std::string> inputs);
+// device, named or as a standard stream, conflicts with nothing. The failure's exit status
+// is 2 and its words are all it says.
+Status conflictingOutputs(std::span<const OutputRequest> outputs,
+                          std::span<const std::string> inputs);
 
 class OutputFile {
  public:
@@ -55,10 +63,11 @@ class OutputFile {
   // kRefuse an existing file is refused, and so is always one the user may not write (a whole
   // file would otherwise replace it by a rename, which asks only the folder). A symbolic link
   // is followed, a dangling one included: the file it names is written and the link stays. An
-  // existing stream is not truncated yet (see begin). Returns the system's reason on failure.
-  static std::variant<OutputFile, std::string> open(const OutputRequest& request,
-                                                    std::FILE* standardOutput,
-                                                    ExistingFile ifExists = ExistingFile::kReplace);
+  // existing stream is not truncated yet (see begin). A failure is "write OPTION" (the option
+  // without its dashes) on the path; a file refused for existing is Status::Kind::kExists.
+  static std::variant<OutputFile, Status> open(const OutputRequest& request,
+                                               std::FILE* standardOutput,
+                                               ExistingFile ifExists = ExistingFile::kReplace);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
@@ -73,18 +82,20 @@ class OutputFile {
   const OutputRequest& request() const { return request_; }
 
   // The run has begun: an existing stream's old content goes now. Writing and finishing begin
-  // as well; until then, abandoning leaves an existing file as it was. False on failure.
-  bool begin();
+  // as well; until then, abandoning leaves an existing file as it was.
+  Status begin();
 
-  // Writes all of `bytes`; false at the first failure, whose reason error() then gives. To a
+  // Writes all of `bytes`, failing from the first failure on, which status() then gives. To a
   // terminal or a pipe, each write reaches it at once.
-  bool write(std::string_view bytes);
-  bool flush();
-  const std::string& error() const { return error_; }
+  Status write(std::string_view bytes);
+  Status flush();
+  const Status& status() const { return failure_; }
+  // A failure of this file's for `reason`, as its own failures are told.
+  Status failed(std::string reason) const;
 
-  // Flushes and closes; a whole file is renamed into place. Returns the failure's reason (and
-  // then removes what was written, as abandon does).
-  std::optional<std::string> finish();
+  // Flushes and closes; a whole file is renamed into place. On failure, what was written is
+  // removed, as abandon does.
+  Status finish();
   // Closes and removes what was written: the temporary, or the stream's file when it is a
   // regular file that this run created or has begun to replace; standard output, devices and
   // a file not yet begun on stay.
@@ -92,7 +103,7 @@ class OutputFile {
 
  private:
   OutputFile(OutputRequest request, std::FILE* stream, bool owned);
-  bool fail();
+  Status fail(int error);
   void close();
 
   OutputRequest request_;
@@ -102,10 +113,10 @@ class OutputFile {
   bool truncatePending_ = false;  // an existing regular file, truncated at begin
   bool begun_ = true;
   bool lineBuffered_ = false;  // a terminal or a pipe
-  bool overwrite_ = true;
+  ExistingFile ifExists_ = ExistingFile::kReplace;
   std::string temporaryPath_;  // a whole file's temporary, renamed at finish
   std::string finalPath_;
-  std::string error_;
+  Status failure_;
 };
 
 }  // namespace ringhunt

@@ -1,6 +1,7 @@
 // The picture files in a build without libpng and giflib (the node build of the replay
 // tool): every request for one fails with a reason, so traces still replay whole.
 #include "formats/gif.h"
+#include "formats/output_file.h"
 #include "formats/png.h"
 
 namespace ringhunt {
@@ -10,28 +11,28 @@ const char kNoPictures[] = "this build writes no pictures (it has no libpng or g
 
 }  // namespace
 
-std::optional<std::string> writeScreenPng(const Screen&, std::FILE*, PixelBlock) {
-  return kNoPictures;
+Status writeScreenPng(const Screen&, std::FILE*, PixelBlock) {
+  return Status::message(kNoPictures, 1);
 }
 
-std::optional<std::string> writeScaledScreenPng(const Screen&, std::FILE*, int) {
-  return kNoPictures;
+Status writeScaledScreenPng(const Screen&, std::FILE*, int) {
+  return Status::message(kNoPictures, 1);
 }
 
-std::optional<std::string> writeIndexedPng(std::FILE*, int, int, const std::uint8_t*) {
-  return kNoPictures;
+Status writeIndexedPng(std::FILE*, int, int, const std::uint8_t*) {
+  return Status::message(kNoPictures, 1);
 }
 
 struct GifWriter::Encoder {};
 
 GifWriter::~GifWriter() = default;
 
-std::variant<std::unique_ptr<GifWriter>, std::string> GifWriter::start(OutputFile&, int) {
-  return std::string(kNoPictures);
+std::variant<std::unique_ptr<GifWriter>, Status> GifWriter::start(OutputFile& out, int) {
+  return out.failed(kNoPictures);
 }
 
-std::optional<std::string> GifWriter::add(const Screen&, std::uint32_t) { return kNoPictures; }
+Status GifWriter::add(const Screen&, std::uint32_t) { return Status::message(kNoPictures, 1); }
 
-std::optional<std::string> GifWriter::finish() { return kNoPictures; }
+Status GifWriter::finish() { return Status::message(kNoPictures, 1); }
 
 }  // namespace ringhunt

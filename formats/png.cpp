@@ -98,17 +98,16 @@ bool encode(EncoderState& state, int width, int height, const RowSource& source,
   return true;
 }
 
-std::optional<std::string> encodeTo(std::FILE* file, int width, int height,
-                                    const RowSource& source) {
+Status encodeTo(std::FILE* file, int width, int height, const RowSource& source) {
   std::vector<std::uint8_t> indexRow(static_cast<std::size_t>(width) + 1);
   std::vector<std::uint8_t> packedRow(static_cast<std::size_t>(width + 1) / 2);
   EncoderState state{file};
   if (!encode(state, width, height, source, indexRow.data(), packedRow.data())) {
-    if (state.writeErrno != 0) return std::string(std::strerror(state.writeErrno));
-    return "the PNG encoder failed: " + std::string(state.message);
+    if (state.writeErrno != 0) return Status::message(std::strerror(state.writeErrno), 1);
+    return Status::message("the PNG encoder failed: " + std::string(state.message), 1);
   }
-  if (std::fflush(file) != 0 || std::ferror(file)) return std::string(std::strerror(errno));
-  return std::nullopt;
+  if (std::fflush(file) != 0 || std::ferror(file)) return Status::message(std::strerror(errno), 1);
+  return {};
 }
 
 class IndexRows final : public RowSource {
@@ -164,18 +163,19 @@ class ScaledScreenRows final : public RowSource {
 
 }  // namespace
 
-std::optional<std::string> writeIndexedPng(std::FILE* file, int width, int height,
-                                           const std::uint8_t* indices) {
+Status writeIndexedPng(std::FILE* file, int width, int height, const std::uint8_t* indices) {
   return encodeTo(file, width, height, IndexRows(width, indices));
 }
 
-std::optional<std::string> writeScreenPng(const Screen& screen, std::FILE* file, PixelBlock block) {
+Status writeScreenPng(const Screen& screen, std::FILE* file, PixelBlock block) {
   return encodeTo(file, kScreenWidth * block.width, kScreenHeight * block.height,
                   ScreenRows(screen, block));
 }
 
-std::optional<std::string> writeScaledScreenPng(const Screen& screen, std::FILE* file, int scale) {
-  if (!GifGeometry::validScale(scale)) return "no picture scale " + std::to_string(scale);
+Status writeScaledScreenPng(const Screen& screen, std::FILE* file, int scale) {
+  if (!GifGeometry::validScale(scale)) {
+    return Status::message("no picture scale " + std::to_string(scale), 1);
+  }
   const GifGeometry geometry{scale};
   return encodeTo(file, geometry.width(), geometry.height(), ScaledScreenRows(screen, geometry));
 }

@@ -4,8 +4,9 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
+
+#include "platform/status.h"
 
 namespace ringhunt {
 
@@ -17,18 +18,16 @@ struct PixelBlock {
   int height = 1;
 };
 
-// Writes to `file`, which stays open and is flushed; the caller closes it. Returns the
-// system's or the encoder's reason when the picture cannot be written; the encoder itself
+// Writes to `file`, which stays open and is flushed; the caller closes it. A failure carries
+// only the system's or the encoder's reason (the caller knows the file); the encoder itself
 // prints nothing.
-std::optional<std::string> writeScreenPng(const Screen& screen, std::FILE* file,
-                                          PixelBlock block = {});
+Status writeScreenPng(const Screen& screen, std::FILE* file, PixelBlock block = {});
 
 // The screen as the replay tool's pictures show it at `scale` 2 or 5: the GIF's blocks
 // (GifGeometry), 640 x 480 or 1600 x 1200.
-std::optional<std::string> writeScaledScreenPng(const Screen& screen, std::FILE* file, int scale);
+Status writeScaledScreenPng(const Screen& screen, std::FILE* file, int scale);
 
 // `indices`: width x height colour indices 0 to 15, row by row from the top.
-std::optional<std::string> writeIndexedPng(std::FILE* file, int width, int height,
-                                           const std::uint8_t* indices);
+Status writeIndexedPng(std::FILE* file, int width, int height, const std::uint8_t* indices);
 
 }  // namespace ringhunt

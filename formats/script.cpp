@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "formats/quoted.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {
@@ -107,7 +107,7 @@ namespace {
 class ScriptBuilder {
  public:
   // `line` without its line feed or the carriage return before it.
-  std::optional<ScriptError> add(std::string_view line) {
+  Status add(std::string_view line) {
     ++lineNumber_;
     if (line.size() > kLongestScriptLine) return error(tooLongMessage());
     const std::string_view content = trimBlanks(line);
@@ -127,7 +127,7 @@ class ScriptBuilder {
           script_.startTick = static_cast<std::uint32_t>(*tick);
         }
       }
-      return std::nullopt;
+      return {};
     }
     for (char c : line) {
       const auto byte = static_cast<unsigned char>(c);
@@ -135,7 +135,7 @@ class ScriptBuilder {
         return error("a control character or a byte above 126 (code " + std::to_string(byte) + ")");
       }
     }
-    if (content.empty()) return std::nullopt;
+    if (content.empty()) return {};
 
     std::size_t split = 0;
     while (split < content.size() && !isBlank(content[split])) ++split;
@@ -158,11 +158,11 @@ class ScriptBuilder {
     if (!key) return error("unknown key " + quoted(keyField));
     lastTick_ = static_cast<std::uint32_t>(*tick);
     script_.events.push_back({lastTick_, *key});
-    return std::nullopt;
+    return {};
   }
 
   // The next line, found too long before its end was read.
-  ScriptError tooLong() {
+  Status tooLong() {
     ++lineNumber_;
     return error(tooLongMessage());
   }
@@ -170,7 +170,9 @@ class ScriptBuilder {
   Script take() { return std::move(script_); }
 
  private:
-  ScriptError error(std::string message) const { return {lineNumber_, std::move(message)}; }
+  Status error(std::string message) const {
+    return Status::badLine({}, lineNumber_, std::move(message));
+  }
   static std::string tooLongMessage() {
     return "a line longer than " + std::to_string(kLongestScriptLine) + " bytes";
   }
@@ -189,18 +191,18 @@ std::string_view withoutReturn(std::string_view line) {
 
 }  // namespace
 
-std::variant<Script, ScriptError> parseScript(std::string_view text) {
+std::variant<Script, Status> parseScript(std::string_view text) {
   ScriptBuilder builder;
   while (!text.empty()) {
     const std::size_t feed = text.find('\n');
     const std::string_view line = text.substr(0, feed);
     text = feed == std::string_view::npos ? std::string_view{} : text.substr(feed + 1);
-    if (auto bad = builder.add(withoutReturn(line))) return *bad;
+    if (Status bad = builder.add(withoutReturn(line)); !bad.ok()) return bad;
   }
   return builder.take();
 }
 
-std::variant<Script, ScriptError, ScriptReadFailure> readScript(std::FILE* in) {
+std::variant<Script, Status> readScript(std::FILE* in) {
   ScriptBuilder builder;
   // A line in the making: the most it holds is the longest line, its carriage return and
   // one byte more, which is enough to tell that a line is too long.
@@ -209,7 +211,7 @@ std::variant<Script, ScriptError, ScriptReadFailure> readScript(std::FILE* in) {
   for (;;) {
     const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in);
     if (got == 0) {
-      if (std::ferror(in)) return ScriptReadFailure{std::strerror(errno)};
+      if (std::ferror(in)) return Status::failed("read script", {}, std::strerror(errno), 2);
       break;
     }
     std::string_view rest(chunk.data(), got);
@@ -222,7 +224,7 @@ std::variant<Script, ScriptError, ScriptReadFailure> readScript(std::FILE* in) {
         partial.append(line);
         line = partial;
       }
-      if (auto bad = builder.add(withoutReturn(line))) return *bad;
+      if (Status bad = builder.add(withoutReturn(line)); !bad.ok()) return bad;
       partial.clear();
       rest.remove_prefix(feed + 1);
     }
@@ -232,20 +234,23 @@ std::variant<Script, ScriptError, ScriptReadFailure> readScript(std::FILE* in) {
     partial.append(rest);
   }
   if (!partial.empty()) {
-    if (auto bad = builder.add(withoutReturn(partial))) return *bad;
+    if (Status bad = builder.add(withoutReturn(partial)); !bad.ok()) return bad;
   }
   return builder.take();
 }
 
-std::variant<Script, ScriptError, ScriptReadFailure> readScriptFile(const std::string& path,
-                                                                    std::FILE* standardInput) {
-  if (path == "-") return readScript(standardInput);
+std::variant<Script, Status> readScriptFile(const std::string& path, std::FILE* standardInput) {
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return ScriptReadFailure{std::strerror(errno)};
-  return readScript(file.get());
+  std::unique_ptr<std::FILE, Closer> file;
+  if (path != "-") {
+    file.reset(std::fopen(path.c_str(), "rb"));
+    if (!file) return Status::failed("read script", inputName(path), std::strerror(errno), 2);
+  }
+  auto read = readScript(file ? file.get() : standardInput);
+  if (auto* failure = std::get_if<Status>(&read)) failure->path = inputName(path);
+  return read;
 }
 
 bool deliverDue(const ScriptEvents& events, std::size_t& next, std::uint64_t tick, KeySink& keys) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/status.h"
 
 namespace ringhunt {
 
@@ -42,25 +43,18 @@ struct Script {
   ScriptEvents events;                     // ticks never decrease
 };
 
-struct ScriptError {
-  std::uint64_t line;  // 1-based
-  std::string message;
-};
-
-// The stream could not be read; `reason` is the system's.
-struct ScriptReadFailure {
-  std::string reason;
-};
-
-std::variant<Script, ScriptError> parseScript(std::string_view text);
+// A bad line is a Status::Kind::kBadLine (its `line` 1-based, its reason what is wrong); a
+// stream that cannot be read is "read script" with the system's reason. Both end a program
+// with status 2.
+std::variant<Script, Status> parseScript(std::string_view text);
 
 // Reads `in` to its end, or to its first bad line. Memory exhaustion throws std::bad_alloc.
-std::variant<Script, ScriptError, ScriptReadFailure> readScript(std::FILE* in);
+// The failure names no file.
+std::variant<Script, Status> readScript(std::FILE* in);
 
-// readScript on the file at `path`, or on `standardInput` when `path` is "-"; a file that
-// cannot be opened is a ScriptReadFailure with the system's reason.
-std::variant<Script, ScriptError, ScriptReadFailure> readScriptFile(const std::string& path,
-                                                                    std::FILE* standardInput);
+// readScript on the file at `path`, or on `standardInput` when `path` is "-", the failure
+// naming it (inputName); a file that cannot be opened is a "read script" failure.
+std::variant<Script, Status> readScriptFile(const std::string& path, std::FILE* standardInput);
 
 // A key token of the script ("6", "esc", "ctrl-c", "byte:28", "ext:75", "dead", "mod"), or
 // nothing when `token` names no key.

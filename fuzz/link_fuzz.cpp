@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   for (const std::string& link : {std::string(text), "#r=" + std::string(text)}) {
     auto read = ringhunt::recordingOfLink(link);
-    if (const auto* error = std::get_if<ringhunt::LinkError>(&read)) {
-      if (error->message.empty() || error->message.find('\n') != std::string::npos) std::abort();
+    if (const auto* error = std::get_if<ringhunt::Status>(&read)) {
+      if (error->reason.empty() || error->reason.find('\n') != std::string::npos) std::abort();
       continue;
     }
     const std::string& recording = std::get<std::string>(read);

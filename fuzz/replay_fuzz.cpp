@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view trace = out.close();
   const std::string_view report = err.close();
 
-  const bool refused = std::holds_alternative<ringhunt::ScriptError>(ringhunt::parseScript(text));
+  const bool refused = std::holds_alternative<ringhunt::Status>(ringhunt::parseScript(text));
   if (status == 2) {
     require(refused && trace.empty());
     constexpr std::string_view kPrefix = "ringhunt-replay: standard input:";

@@ -49,17 +49,17 @@ bool sameScript(const ringhunt::Script& a, const ringhunt::Script& b) {
 
 // The stream reader over the same bytes, in memory.
 void requireStreamAgrees(std::string_view text,
-                         const std::variant<ringhunt::Script, ringhunt::ScriptError>& whole) {
+                         const std::variant<ringhunt::Script, ringhunt::Status>& whole) {
   std::string copy(text);
   std::FILE* in =
       copy.empty() ? std::fopen("/dev/null", "rb") : fmemopen(copy.data(), copy.size(), "rb");
   require(in != nullptr);
   const auto streamed = ringhunt::readScript(in);
   std::fclose(in);
-  if (const auto* error = std::get_if<ringhunt::ScriptError>(&whole)) {
-    const auto* streamError = std::get_if<ringhunt::ScriptError>(&streamed);
+  if (const auto* error = std::get_if<ringhunt::Status>(&whole)) {
+    const auto* streamError = std::get_if<ringhunt::Status>(&streamed);
     require(streamError != nullptr && streamError->line == error->line &&
-            streamError->message == error->message);
+            streamError->reason == error->reason);
   } else {
     const auto* script = std::get_if<ringhunt::Script>(&streamed);
     require(script != nullptr && sameScript(*script, std::get<ringhunt::Script>(whole)));
@@ -70,10 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto parsed = ringhunt::parseScript(text);
   requireStreamAgrees(text, parsed);
-  if (const auto* error = std::get_if<ringhunt::ScriptError>(&parsed)) {
+  if (const auto* error = std::get_if<ringhunt::Status>(&parsed)) {
     require(error->line >= 1 && error->line <= lineCount(text));
-    require(!error->message.empty());
-    for (char c : error->message) require(c >= 32 && c <= 126);
+    require(!error->reason.empty());
+    for (char c : error->reason) require(c >= 32 && c <= 126);
     return 0;
   }
   const auto& script = std::get<ringhunt::Script>(parsed);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/keys.h"
+#include "platform/status.h"
 
 namespace ringhunt {
 
@@ -27,8 +28,8 @@ class Host {
   virtual void programStarting(KeySink& keys) = 0;
 
   // Shows `screen` from now on and keeps the picture following it without further calls.
-  // Returns the host's own reason when no display can be had.
-  virtual std::optional<std::string> openDisplay(const Screen& screen) = 0;
+  // Fails, in the host's own words, when no display can be had.
+  virtual Status openDisplay(const Screen& screen) = 0;
 
   // The rules clock: the time-of-day tick count, 0 to 1573039. It changes only inside the
   // waits below.

@@ -13,8 +13,8 @@ KeyFate Layer::keyDown(const KeyDown& key) { return keys.push(key); }
 void openScreen(Layer& layer, CallSite where) {
   clearPixels(layer.screen);
   layer.text = TextCursor{};
-  if (auto reason = layer.host.openDisplay(layer.screen)) {
-    std::fprintf(stderr, "ringhunt: %s\n", reason->c_str());
+  if (Status opened = layer.host.openDisplay(layer.screen); !opened.ok()) {
+    report(stderr, "ringhunt", opened);
     fatalError(layer, "Illegal function call", where);
   }
   layer.displayOpen = true;

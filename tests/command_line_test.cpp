@@ -19,7 +19,7 @@ constexpr std::array kTable{
 
 std::string summary(const std::vector<std::string>& args) {
   const auto parsed = parseCommandLine(kTable, args);
-  if (const auto* error = std::get_if<UsageError>(&parsed)) return "error: " + error->message;
+  if (const auto* error = std::get_if<Status>(&parsed)) return "error: " + error->reason;
   std::string text;
   for (const auto& given : std::get<CommandLine>(parsed).options) {
     text += std::string(kTable[given.row].name) + "=" + given.value + " ";
@@ -77,18 +77,18 @@ TEST(CommandLine, NumbersOutOfRangeAreRefusedWithTheRange) {
   for (const auto& [value, accepted] : cases) {
     const auto number = numberValue("count", value, 1, 7);
     EXPECT_EQ(std::holds_alternative<std::uint64_t>(number), accepted) << value;
-    if (const auto* error = std::get_if<UsageError>(&number)) {
-      EXPECT_EQ(error->message, "--count takes a whole number from 1 to 7, not '" + value + "'");
+    if (const auto* error = std::get_if<Status>(&number)) {
+      EXPECT_EQ(error->reason, "--count takes a whole number from 1 to 7, not '" + value + "'");
     }
   }
   const auto huge = numberValue("count", std::string(100000, '9'), 1, 7);
-  const std::string& message = std::get<UsageError>(huge).message;
+  const std::string& message = std::get<Status>(huge).reason;
   EXPECT_LT(message.size(), 150u);
   EXPECT_NE(message.find("(cut from 100000 bytes)"), std::string::npos) << message;
   EXPECT_EQ(std::get<std::uint64_t>(numberValue("n", "18446744073709551615", 0, UINT64_MAX)),
             UINT64_MAX);
   EXPECT_TRUE(
-      std::holds_alternative<UsageError>(numberValue("n", "18446744073709551616", 0, UINT64_MAX)));
+      std::holds_alternative<Status>(numberValue("n", "18446744073709551616", 0, UINT64_MAX)));
 }
 
 TEST(CommandLine, UsageAndHelpComeFromTheTable) {

@@ -15,8 +15,8 @@ class RecordingHost : public ScriptedHost {
  public:
   RecordingHost() : ScriptedHost({}, 0) {}
   void reportFatal(std::string_view report) override { reports += report; }
-  std::optional<std::string> openDisplay(const Screen& screen) override {
-    if (noDisplay) return "no display here";
+  Status openDisplay(const Screen& screen) override {
+    if (noDisplay) return Status::message("no display here", 1);
     return ScriptedHost::openDisplay(screen);
   }
   void closeDisplay() override { ++closed; }

@@ -65,22 +65,22 @@ struct GifFile {
 
   GifFile(const std::string& path, int scale) {
     auto opened = OutputFile::open({"--gif", path, OutputKind::kWhole}, stdout);
-    if (auto* failure = std::get_if<std::string>(&opened)) {
-      ADD_FAILURE() << *failure;
+    if (auto* failure = std::get_if<Status>(&opened)) {
+      ADD_FAILURE() << describe(*failure);
       return;
     }
     out.emplace(std::move(std::get<OutputFile>(opened)));
     auto started = GifWriter::start(*out, scale);
-    if (auto* failure = std::get_if<std::string>(&started)) {
-      ADD_FAILURE() << *failure;
+    if (auto* failure = std::get_if<Status>(&started)) {
+      ADD_FAILURE() << describe(*failure);
       return;
     }
     writer = std::move(std::get<std::unique_ptr<GifWriter>>(started));
   }
   explicit operator bool() const { return writer != nullptr; }
   // The last frame and the trailer, then the file in its place.
-  std::optional<std::string> finish() {
-    if (auto failure = writer->finish()) return failure;
+  Status finish() {
+    if (Status written = writer->finish(); !written.ok()) return written;
     return out->finish();
   }
 };
@@ -100,7 +100,7 @@ std::vector<Picture> runInto(GifFile& gif, const std::string& script, std::uint6
   ScriptedHost host(parsed.events, parsed.startTick.value_or(0), maxTicks);
   std::vector<Picture> pictures;
   GifCapture capture(host, [&](const Screen& screen, std::uint32_t hundredths) {
-    EXPECT_FALSE(gif.writer->add(screen, hundredths));
+    EXPECT_TRUE(gif.writer->add(screen, hundredths).ok());
     const std::uint32_t crc = screenCrc(screen);
     if (!pictures.empty() && pictures.back().crc == crc) {
       pictures.back().hundredths += hundredths;
@@ -114,7 +114,7 @@ std::vector<Picture> runInto(GifFile& gif, const std::string& script, std::uint6
   } catch (const TickLimitReached&) {
   }
   ticks = host.ticks();
-  EXPECT_FALSE(gif.finish());
+  EXPECT_TRUE(gif.finish().ok());
   return pictures;
 }
 
@@ -220,11 +220,11 @@ TEST_F(Gif, AStandLongerThanAFrameHoldsGoesOnInFramesThatChangeNothing) {
   ASSERT_TRUE(file);
   Screen screen;
   screen.pixels[321] = 14;
-  EXPECT_FALSE(file.writer->add(screen, 70000));
-  EXPECT_FALSE(file.writer->add(screen, 30000));
+  EXPECT_TRUE(file.writer->add(screen, 70000).ok());
+  EXPECT_TRUE(file.writer->add(screen, 30000).ok());
   screen.pixels[321] = 1;
-  EXPECT_FALSE(file.writer->add(screen, 5));
-  EXPECT_FALSE(file.finish());
+  EXPECT_TRUE(file.writer->add(screen, 5).ok());
+  EXPECT_TRUE(file.finish().ok());
   const DecodedGif gif = decode(gifPath, GifGeometry{2});
   ASSERT_EQ(gif.frames.size(), 3u);
   EXPECT_EQ(gif.frames[0].delay, 65535);
@@ -244,12 +244,12 @@ TEST_F(Gif, AnUnfinishedGifLeavesNothingAndOneWithoutPicturesIsBlack) {
   {
     GifFile file(gifPath, 2);
     ASSERT_TRUE(file);
-    EXPECT_FALSE(file.writer->add(Screen{}, 5));
+    EXPECT_TRUE(file.writer->add(Screen{}, 5).ok());
   }
   EXPECT_EQ(filesBeside(gifPath), before);
   GifFile file(gifPath, 2);
   ASSERT_TRUE(file);
-  EXPECT_FALSE(file.finish());
+  EXPECT_TRUE(file.finish().ok());
   const DecodedGif gif = decode(gifPath, GifGeometry{2});
   ASSERT_EQ(gif.frames.size(), 1u);
   EXPECT_EQ(gif.frames[0].crc, screenCrc(Screen{}));
@@ -271,19 +271,20 @@ TEST_F(Gif, AWriteThatFailsIsReportedAndRemovesTheTemporaryFile) {
       if (!file) return 10;
       GifWriter& writer = *file.writer;
       Screen noise;
-      std::optional<std::string> failure;
-      for (std::uint32_t frame = 0; frame < 50 && !failure; ++frame) {
+      Status failure;
+      for (std::uint32_t frame = 0; frame < 50 && failure.ok(); ++frame) {
         for (std::size_t i = 0; i < noise.pixels.size(); ++i) {
           noise.pixels[i] = static_cast<std::uint8_t>(((i + frame) * 2654435761u) >> 28);
         }
         failure = writer.add(noise, 5);
       }
-      if (!failure) failure = file.finish();
-      if (!failure) return 11;
-      // The same reason again, and nothing more is written.
-      if (writer.add(Screen{}, 5) != failure || writer.finish() != failure) return 12;
+      if (failure.ok()) failure = file.finish();
+      if (failure.ok()) return 11;
+      // The same failure again, and nothing more is written.
+      const std::string line = describe(failure);
+      if (describe(writer.add(Screen{}, 5)) != line || describe(writer.finish()) != line) return 12;
       file.out->abandon();
-      return failure->find("too large") != std::string::npos ? 0 : 13;
+      return line.find("cannot write gif '" + gifPath + "': File too large") == 0 ? 0 : 13;
     };
     _exit(tryToFill());
   }

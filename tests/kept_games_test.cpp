@@ -30,7 +30,8 @@ std::string golden(const std::string& name) {
 
 RecordingSummary summaryOf(std::string_view text) {
   auto summary = summarizeRecording(text);
-  EXPECT_TRUE(std::holds_alternative<RecordingSummary>(summary)) << std::get<std::string>(summary);
+  EXPECT_TRUE(std::holds_alternative<RecordingSummary>(summary))
+      << describe(std::get<Status>(summary));
   return std::get<RecordingSummary>(summary);
 }
 
@@ -66,7 +67,8 @@ TEST(KeptGames, TheReplayGivesEachGameItsScoreAndLength) {
 
   EXPECT_EQ(summaryOf("# ringhunt recording, start tick 7, version 1.0.0\n0 esc\n").version,
             "1.0.0");
-  EXPECT_TRUE(std::holds_alternative<std::string>(summarizeRecording(std::string_view("\x7f\x45LF\0\1", 6))));
+  EXPECT_TRUE(
+      std::holds_alternative<Status>(summarizeRecording(std::string_view("\x7f\x45LF\0\1", 6))));
 }
 
 TEST(KeptGames, NamesCarryTheStartInUtc) {
@@ -198,10 +200,16 @@ TEST_F(KeptFolderTest, AFileLeftOpenIsClosedAtTheTickItProvesUnlessARunHoldsIt) 
   std::string open = golden("midnight.script");
   open = open.substr(0, open.find("1000 Y"));
   const std::string abandoned = keep("20261201T000000Z.script", open);
-  bool taken = false;
-  auto held = HeldFile::create(path("games/20261202T000000Z.script"), taken);
+  auto held = HeldFile::create(path("games/20261202T000000Z.script"));
   ASSERT_TRUE(std::holds_alternative<HeldFile>(held));
-  ASSERT_TRUE(std::get<HeldFile>(held).write(open));
+  ASSERT_TRUE(std::get<HeldFile>(held).write(open).ok());
+  // The name is taken now, which a second create tells from other failures.
+  auto again = HeldFile::create(path("games/20261202T000000Z.script"));
+  ASSERT_TRUE(std::holds_alternative<Status>(again));
+  EXPECT_EQ(std::get<Status>(again).kind, Status::Kind::kExists);
+  auto busy = HeldFile::takeOver(path("games/20261202T000000Z.script"));
+  ASSERT_TRUE(std::holds_alternative<Status>(busy));
+  EXPECT_EQ(std::get<Status>(busy).kind, Status::Kind::kBusy);
   EXPECT_TRUE(HeldFile::heldElsewhere(path("games/20261202T000000Z.script")));
 
   // A power cut mid-line: the unfinished line goes, the rest is closed as any other.

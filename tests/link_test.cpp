@@ -35,7 +35,7 @@ TEST(Link, GivesBackTheRecordingFromEveryFormOfTheLink) {
     for (const std::string& pasted :
          {link, "https://example.org/ringhunt/index.html" + link, link.substr(1)}) {
       auto read = recordingOfLink(pasted);
-      ASSERT_TRUE(std::holds_alternative<std::string>(read)) << std::get<LinkError>(read).message;
+      ASSERT_TRUE(std::holds_alternative<std::string>(read)) << std::get<Status>(read).reason;
       EXPECT_EQ(std::get<std::string>(read), recording);
     }
   }
@@ -62,8 +62,8 @@ TEST(Link, RefusesWhatHoldsNoRecording) {
   };
   for (const auto& c : cases) {
     auto read = recordingOfLink(c.link);
-    ASSERT_TRUE(std::holds_alternative<LinkError>(read)) << c.link.substr(0, 80);
-    const std::string& message = std::get<LinkError>(read).message;
+    ASSERT_TRUE(std::holds_alternative<Status>(read)) << c.link.substr(0, 80);
+    const std::string& message = std::get<Status>(read).reason;
     EXPECT_NE(message.find(c.says), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), std::string::npos);
   }
@@ -76,8 +76,8 @@ TEST(Link, ARecordingTooLongForALinkIsRefusedWithTheAdviceToShareTheFile) {
     recording += std::to_string(i * 2654435761u % 1000003u) + " 6\n";
   }
   auto link = recordingLink(recording);
-  ASSERT_TRUE(std::holds_alternative<LinkError>(link));
-  EXPECT_NE(std::get<LinkError>(link).message.find("share the file"), std::string::npos);
+  ASSERT_TRUE(std::holds_alternative<Status>(link));
+  EXPECT_NE(std::get<Status>(link).reason.find("share the file"), std::string::npos);
 }
 
 }  // namespace

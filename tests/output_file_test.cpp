@@ -22,7 +22,7 @@ class OutputFileTest : public testing::FolderFixture {
   }
   OutputFile open(OutputRequest request, ExistingFile existing = ExistingFile::kReplace) {
     auto opened = OutputFile::open(request, stdout, existing);
-    if (auto* why = std::get_if<std::string>(&opened)) ADD_FAILURE() << *why;
+    if (auto* why = std::get_if<Status>(&opened)) ADD_FAILURE() << describe(*why);
     return std::move(std::get<OutputFile>(opened));
   }
 };
@@ -61,7 +61,7 @@ TEST_F(OutputFileTest, ConflictsAreFoundByFileOrBySpelling) {
   };
   const std::vector<std::string> inputs = {script, "-"};
   for (const Case& c : cases) {
-    EXPECT_EQ(conflictingOutputs(c.outputs, inputs).value_or(""), c.conflict) << c.conflict;
+    EXPECT_EQ(conflictingOutputs(c.outputs, inputs).reason, c.conflict) << c.conflict;
   }
 }
 
@@ -70,13 +70,13 @@ TEST_F(OutputFileTest, FilesAreCreatedWithTheUmasksModeAndWholeFilesAppearOnlyCo
   OutputFile trace = open({"--trace", path("t"), OutputKind::kStream});
   OutputFile screen = open({"--screen", path("p"), OutputKind::kWhole});
   ::umask(previous);
-  EXPECT_TRUE(trace.write("line\n"));
-  EXPECT_TRUE(screen.write("picture"));
+  EXPECT_TRUE(trace.write("line\n").ok());
+  EXPECT_TRUE(screen.write("picture").ok());
   EXPECT_TRUE(fs::exists(path("t")));
   EXPECT_FALSE(fs::exists(path("p")));  // still the temporary beside it
   EXPECT_EQ(entries(), 2u);             // the trace and the temporary
-  EXPECT_EQ(trace.finish(), std::nullopt);
-  EXPECT_EQ(screen.finish(), std::nullopt);
+  EXPECT_TRUE(trace.finish().ok());
+  EXPECT_TRUE(screen.finish().ok());
   EXPECT_EQ(contents("t"), "line\n");
   EXPECT_EQ(contents("p"), "picture");
   EXPECT_EQ(entries(), 2u);
@@ -111,9 +111,9 @@ TEST_F(OutputFileTest, AFailedOrUnfinishedWriteLeavesNoPartialFile) {
     for (OutputKind kind : {OutputKind::kStream, OutputKind::kWhole}) {
       OutputFile full = open({"--trace", "/dev/full", kind});
       const std::string block(1 << 17, 'x');
-      EXPECT_FALSE(full.write(block) && full.flush());
-      EXPECT_EQ(full.error(), "No space left on device");
-      EXPECT_EQ(full.finish(), "No space left on device");
+      EXPECT_FALSE(full.write(block).ok() && full.flush().ok());
+      EXPECT_EQ(full.status().reason, "No space left on device");
+      EXPECT_EQ(full.finish().reason, "No space left on device");
       EXPECT_TRUE(fs::exists("/dev/full"));  // a device is never removed or replaced
       EXPECT_TRUE(fs::is_character_file("/dev/full"));
     }
@@ -123,18 +123,45 @@ TEST_F(OutputFileTest, AFailedOrUnfinishedWriteLeavesNoPartialFile) {
 TEST_F(OutputFileTest, OpeningFailsEarlyAndWithoutForceNothingIsOverwritten) {
   for (OutputKind kind : {OutputKind::kStream, OutputKind::kWhole}) {
     auto missing = OutputFile::open({"--x", path("no/such/dir/f"), kind}, stdout);
-    EXPECT_EQ(std::get<std::string>(missing), "No such file or directory");
+    EXPECT_EQ(std::get<Status>(missing).reason, "No such file or directory");
     auto folder = OutputFile::open({"--x", dir_.string(), kind}, stdout);
-    EXPECT_EQ(std::get<std::string>(folder), "Is a directory");
+    EXPECT_EQ(std::get<Status>(folder).reason, "Is a directory");
     make("kept", "mine");
     auto kept = OutputFile::open({"--x", path("kept"), kind}, stdout, ExistingFile::kRefuse);
-    EXPECT_EQ(std::get<std::string>(kept), "File exists");
+    EXPECT_EQ(std::get<Status>(kept).reason, "File exists");
     EXPECT_EQ(contents("kept"), "mine");
   }
   OutputFile guarded = open({"--screen", path("late"), OutputKind::kWhole}, ExistingFile::kRefuse);
   make("late", "appeared meanwhile");
-  EXPECT_EQ(guarded.finish(), "File exists");
+  EXPECT_EQ(guarded.finish().reason, "File exists");
   EXPECT_EQ(contents("late"), "appeared meanwhile");
+}
+
+TEST_F(OutputFileTest, RefusingRegularFilesTellsThemApartAndWritesDevicesInPlace) {
+  make("kept", "mine");
+  fs::create_symlink("kept", path("to-kept"));
+  for (const char* name : {"kept", "to-kept"}) {
+    auto refused = OutputFile::open({"--record", path(name), OutputKind::kStream}, stdout,
+                                    ExistingFile::kRefuseRegular);
+    ASSERT_TRUE(std::holds_alternative<Status>(refused)) << name;
+    EXPECT_EQ(std::get<Status>(refused).kind, Status::Kind::kExists) << name;
+    EXPECT_EQ(describe(std::get<Status>(refused)),
+              "cannot write record '" + path(name) + "': File exists");
+  }
+  EXPECT_EQ(contents("kept"), "mine");
+  auto folder = OutputFile::open({"--record", dir_.string(), OutputKind::kStream}, stdout,
+                                 ExistingFile::kRefuseRegular);
+  EXPECT_EQ(std::get<Status>(folder).kind, Status::Kind::kFailed);  // not "exists"
+  OutputFile device =
+      open({"--record", "/dev/null", OutputKind::kStream}, ExistingFile::kRefuseRegular);
+  EXPECT_TRUE(device.write("line\n").ok());
+  EXPECT_TRUE(device.finish().ok());
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  OutputFile made =
+      open({"--record", path("new"), OutputKind::kStream}, ExistingFile::kRefuseRegular);
+  EXPECT_TRUE(made.write("line\n").ok());
+  EXPECT_TRUE(made.finish().ok());
+  EXPECT_EQ(contents("new"), "line\n");
 }
 
 TEST_F(OutputFileTest, AStreamReplacesNothingUntilItsRunBegins) {
@@ -148,15 +175,15 @@ TEST_F(OutputFileTest, AStreamReplacesNothingUntilItsRunBegins) {
   EXPECT_FALSE(fs::exists(path("new")));
 
   OutputFile begun = open({"--trace", path("old"), OutputKind::kStream});
-  EXPECT_TRUE(begun.begin());
+  EXPECT_TRUE(begun.begin().ok());
   EXPECT_EQ(contents("old"), "");
   begun.abandon();  // a stream that failed once begun is removed
   EXPECT_FALSE(fs::exists(path("old")));
 
   make("short", "a long old line\n");
   OutputFile written = open({"--trace", path("short"), OutputKind::kStream});
-  EXPECT_TRUE(written.write("new\n"));  // the first write begins
-  EXPECT_EQ(written.finish(), std::nullopt);
+  EXPECT_TRUE(written.write("new\n").ok());  // the first write begins
+  EXPECT_TRUE(written.finish().ok());
   EXPECT_EQ(contents("short"), "new\n");
 }
 
@@ -167,15 +194,15 @@ TEST_F(OutputFileTest, ADanglingLinkIsWrittenThroughAndStaysALink) {
     fs::create_symlink("real/" + name, path(name));
     OutputFile output =
         open({"--" + name, path(name), kind}, ExistingFile::kRefuse);  // a new file: no --force
-    EXPECT_TRUE(output.write("new"));
-    EXPECT_EQ(output.finish(), std::nullopt);
+    EXPECT_TRUE(output.write("new").ok());
+    EXPECT_TRUE(output.finish().ok());
     EXPECT_TRUE(fs::is_symlink(path(name))) << name;
     EXPECT_EQ(contents("real/" + name), "new") << name;
   }
   fs::create_symlink("loop", path("loop"));
   auto loop = OutputFile::open({"--trace", path("loop"), OutputKind::kStream}, stdout,
                                ExistingFile::kRefuse);
-  EXPECT_EQ(std::get<std::string>(loop), "Too many levels of symbolic links");
+  EXPECT_EQ(std::get<Status>(loop).reason, "Too many levels of symbolic links");
 }
 
 TEST_F(OutputFileTest, AWholeFileGoesThroughASymbolicLink) {
@@ -183,7 +210,7 @@ TEST_F(OutputFileTest, AWholeFileGoesThroughASymbolicLink) {
   fs::create_symlink(path("target"), path("link"));
   OutputFile screen = open({"--screen", path("link"), OutputKind::kWhole});
   screen.write("new");
-  EXPECT_EQ(screen.finish(), std::nullopt);
+  EXPECT_TRUE(screen.finish().ok());
   EXPECT_TRUE(fs::is_symlink(path("link")));
   EXPECT_EQ(contents("target"), "new");
 }

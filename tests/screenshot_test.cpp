@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "folder_fixture.h"
-#include "formats/quoted.h"
 #include "formats/write_signals.h"
+#include "platform/quoted.h"
 #include "support/screen_png.h"
 
 namespace ringhunt {
@@ -253,7 +253,8 @@ TEST(ScreenshotLine, ANameInItStaysOneLineOfBoundedLength) {
   const std::string longPath = "/" + std::string(100'000, 'x');
   const std::string saved = describe(SavedScreenshot{"/pics/new\nline\tand\x7f.png"});
   EXPECT_EQ(saved, "ringhunt: screenshot saved to '/pics/new?line?and?.png'");
-  const std::string failed = describe(ScreenshotFailure{longPath, "File name too long"});
+  const std::string failed = describe(std::variant<SavedScreenshot, Status>(
+      Status::failed("save screenshot", longPath, "File name too long")));
   EXPECT_LT(failed.size(), kQuotedPathLimit + 100);
   EXPECT_TRUE(failed.starts_with("ringhunt: cannot save screenshot '/xxx")) << failed.substr(0, 60);
   EXPECT_TRUE(failed.ends_with("...' (cut from 100001 bytes): File name too long"))
@@ -278,7 +279,7 @@ TEST_F(ScreenshotTest, ATakenNameGetsTheNextSuffixAndIsNeverWritten) {
 
 TEST_F(ScreenshotTest, AFailureNamesTheFileAndLeavesNothing) {
   const auto outcome = saveScreenshot(Screen{}, path("missing"), moment(2026, 1, 1, 0, 0, 0));
-  ASSERT_TRUE(std::holds_alternative<ScreenshotFailure>(outcome));
+  ASSERT_TRUE(std::holds_alternative<Status>(outcome));
   EXPECT_EQ(describe(outcome), "ringhunt: cannot save screenshot '" +
                                    path("missing/ringhunt-20260101-000000.png") +
                                    "': " + std::strerror(ENOENT));
@@ -292,8 +293,8 @@ TEST_F(ScreenshotTest, AFailureNamesTheFileAndLeavesNothing) {
   setrlimit(RLIMIT_FSIZE, &small);
   const auto cut = saveScreenshot(Screen{}, dir_.string(), moment(2026, 1, 1, 0, 0, 0));
   setrlimit(RLIMIT_FSIZE, &saved);
-  ASSERT_TRUE(std::holds_alternative<ScreenshotFailure>(cut));
-  EXPECT_EQ(std::get<ScreenshotFailure>(cut).path, path("ringhunt-20260101-000000.png"));
+  ASSERT_TRUE(std::holds_alternative<Status>(cut));
+  EXPECT_EQ(std::get<Status>(cut).path, path("ringhunt-20260101-000000.png"));
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 

@@ -118,10 +118,10 @@ TEST(Script, BadScriptsNameTheLine) {
   };
   for (const Case& c : cases) {
     const auto parsed = parseScript(c.text);
-    ASSERT_TRUE(std::holds_alternative<ScriptError>(parsed)) << c.text;
-    const ScriptError& error = std::get<ScriptError>(parsed);
+    ASSERT_TRUE(std::holds_alternative<Status>(parsed)) << c.text;
+    const Status& error = std::get<Status>(parsed);
     EXPECT_EQ(error.line, c.line) << c.text;
-    EXPECT_NE(error.message.find(c.says), std::string::npos) << c.text << ": " << error.message;
+    EXPECT_NE(error.reason.find(c.says), std::string::npos) << c.text << ": " << error.reason;
   }
 }
 
@@ -132,7 +132,7 @@ TEST(Script, LargestTickAndEqualTicksAreFine) {
 }
 
 // The stream reader on `text`, through a stream over memory.
-std::variant<Script, ScriptError, ScriptReadFailure> readText(std::string text) {
+std::variant<Script, Status> readText(std::string text) {
   std::FILE* in =
       text.empty() ? std::fopen("/dev/null", "rb") : fmemopen(text.data(), text.size(), "rb");
   auto result = readScript(in);
@@ -141,8 +141,8 @@ std::variant<Script, ScriptError, ScriptReadFailure> readText(std::string text) 
 }
 
 // Line 0: the script is good.
-std::uint64_t badLine(const std::variant<Script, ScriptError, ScriptReadFailure>& result) {
-  return std::holds_alternative<ScriptError>(result) ? std::get<ScriptError>(result).line : 0;
+std::uint64_t badLine(const std::variant<Script, Status>& result) {
+  return std::holds_alternative<Status>(result) ? std::get<Status>(result).line : 0;
 }
 
 TEST(Script, LinesUpTo65536BytesAndAFinalCarriageReturn) {
@@ -172,8 +172,8 @@ TEST(Script, LinesUpTo65536BytesAndAFinalCarriageReturn) {
     const auto streamed = readText(c.text);
     EXPECT_EQ(badLine(streamed), c.line) << shown;
     if (c.line != 0) {
-      EXPECT_EQ(std::get<ScriptError>(whole).line, c.line) << shown;
-      EXPECT_NE(std::get<ScriptError>(streamed).message.find(c.says), std::string::npos) << shown;
+      EXPECT_EQ(std::get<Status>(whole).line, c.line) << shown;
+      EXPECT_NE(std::get<Status>(streamed).reason.find(c.says), std::string::npos) << shown;
     } else {
       EXPECT_EQ(std::get<Script>(streamed).events.size(), std::get<Script>(whole).events.size());
     }
@@ -186,9 +186,9 @@ TEST(Script, TheStreamReaderStopsAtTheFirstBadLineAndMatchesTheWholeText) {
   ASSERT_NE(zeros, nullptr);
   const auto endless = readScript(zeros);
   std::fclose(zeros);
-  ASSERT_TRUE(std::holds_alternative<ScriptError>(endless));
-  EXPECT_EQ(std::get<ScriptError>(endless).line, 1u);
-  EXPECT_EQ(std::get<ScriptError>(endless).message, "a line longer than 65536 bytes");
+  ASSERT_TRUE(std::holds_alternative<Status>(endless));
+  EXPECT_EQ(std::get<Status>(endless).line, 1u);
+  EXPECT_EQ(std::get<Status>(endless).reason, "a line longer than 65536 bytes");
 
   // Lines of every length across the reader's blocks.
   std::string text = "# ringhunt recording, start tick 99\n";
@@ -207,14 +207,14 @@ TEST(Script, TheStreamReaderStopsAtTheFirstBadLineAndMatchesTheWholeText) {
 
 TEST(Script, MessagesCutLongTokensAndCountLinesIn64Bits) {
   const auto parsed = parseScript("1 " + std::string(60000, 'x') + "\n");
-  const std::string& message = std::get<ScriptError>(parsed).message;
+  const std::string& message = std::get<Status>(parsed).reason;
   EXPECT_LT(message.size(), 120u) << message;
   EXPECT_NE(message.find("(cut from 60000 bytes)"), std::string::npos) << message;
   const auto tick = parseScript(std::string(50, '9') + " 6\n");
-  EXPECT_NE(std::get<ScriptError>(tick).message.find("from 0 to 2147483647"), std::string::npos);
+  EXPECT_NE(std::get<Status>(tick).reason.find("from 0 to 2147483647"), std::string::npos);
   // Past 2^31 lines a narrower counter would show a negative line; reading that many lines
   // takes too long for a test, so the width is checked here.
-  static_assert(sizeof(ScriptError::line) == 8);
+  static_assert(sizeof(Status::line) == 8);
 }
 
 }  // namespace

@@ -48,10 +48,10 @@ class LiveLikeHost final : public Host {
       : arrivals_(std::move(arrivals)), startTick_(startTick), close_(close) {}
 
   std::vector<std::string_view> ignoredByPlayback;  // arrivals the layer never took
-  std::optional<std::string> displayFailure;        // openDisplay's reason, if any
+  Status displayFailure;                            // openDisplay's failure, if any
 
   void programStarting(KeySink&) override {}
-  std::optional<std::string> openDisplay(const Screen&) override { return displayFailure; }
+  Status openDisplay(const Screen&) override { return displayFailure; }
   std::uint32_t tickOfDay() const override {
     return static_cast<std::uint32_t>((startTick_ + ticks_) % kTicksPerDay);
   }
@@ -116,8 +116,8 @@ Script parsed(const std::vector<std::string>& recording) {
   std::string text;
   for (const std::string& line : recording) text += line + "\n";
   auto script = parseScript(text);
-  if (const auto* error = std::get_if<ScriptError>(&script)) {
-    ADD_FAILURE() << "line " << error->line << ": " << error->message;
+  if (const auto* error = std::get_if<Status>(&script)) {
+    ADD_FAILURE() << "line " << error->line << ": " << error->reason;
     return {};
   }
   return std::get<Script>(script);
@@ -230,7 +230,7 @@ TEST(Recording, AGameCutShortEndsItsTraceAsTheReplayStoppedAtTheCutDoes) {
 
 TEST(Recording, AGameThatNeverOpenedItsDisplayIsCutShortAtItsFirstTick) {
   LiveLikeHost host({}, 0);
-  host.displayFailure = "no display: none here";
+  host.displayFailure = Status::message("no display: none here", 1);
   const Lines live = playLive(host);
   EXPECT_EQ(live.status, 1);
   EXPECT_EQ(live.recording.back(), "# cut short at tick 1");

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace ringhunt {
 
 // The environment's say on the data folder; an unset variable is nullopt.
@@ -33,9 +35,9 @@ std::string pathInside(const std::string& folder, std::string_view name);
 // True when `path` is a folder (a link to one included).
 bool isFolder(const std::string& path);
 
-// Makes `path` and the folders above it that are missing (new ones for this user only); the
-// system's reason when it cannot.
-std::optional<std::string> makeFolders(const std::string& path);
+// Makes `path` and the folders above it that are missing (new ones for this user only).
+// Every failure here carries only its reason, in the system's or this file's words.
+Status makeFolders(const std::string& path);
 
 struct FolderEntry {
   std::string name;
@@ -49,24 +51,23 @@ struct FolderEntry {
 
 // The entries of `folder` but "." and "..", as they stand, in no order; the reason when the
 // folder cannot be read.
-std::variant<std::vector<FolderEntry>, std::string> folderEntries(const std::string& folder);
+std::variant<std::vector<FolderEntry>, Status> folderEntries(const std::string& folder);
 
 // The bytes of the regular file at `path`, up to `limit` bytes; a link, a pipe, a device or
 // a folder is never opened for reading, a larger file is not read. The reason otherwise.
-std::variant<std::string, std::string> readSmallRegularFile(const std::string& path,
-                                                            std::uint64_t limit);
+std::variant<std::string, Status> readSmallRegularFile(const std::string& path,
+                                                       std::uint64_t limit);
 
 // A recording's file while its session writes it: created new (never an existing name or a
 // planted link), or an abandoned one taken over, and held under a lock that tells other
 // runs of the program it is in use. The lock goes with the object.
 class HeldFile {
  public:
-  // Creates `path`; the reason when it cannot, with `nameTaken` set when a file of that name
-  // exists already.
-  static std::variant<HeldFile, std::string> create(const std::string& path, bool& nameTaken);
+  // Creates `path`; a failure of Kind::kExists when a file of that name exists already.
+  static std::variant<HeldFile, Status> create(const std::string& path);
   // Opens the existing regular file at `path` to add to its end when no other run holds it;
-  // `inUse` tells a file held elsewhere from one that cannot be opened.
-  static std::variant<HeldFile, std::string> takeOver(const std::string& path, bool& inUse);
+  // a file held elsewhere is Kind::kBusy, told from one that cannot be opened.
+  static std::variant<HeldFile, Status> takeOver(const std::string& path);
   // True when another run of the program holds the file at `path` now.
   static bool heldElsewhere(const std::string& path);
 
@@ -74,22 +75,20 @@ class HeldFile {
   HeldFile& operator=(HeldFile&&) noexcept;
   ~HeldFile();
 
-  // Adds `bytes` at the end; false with the reason in error() on failure.
-  bool write(std::string_view bytes);
+  // Adds `bytes` at the end.
+  Status write(std::string_view bytes);
   // Cuts the file to its first `size` bytes (what follows is written after them).
-  bool truncate(std::uint64_t size);
+  Status truncate(std::uint64_t size);
   // Asks the system to put what was written on the disk, so a power cut keeps it.
-  bool sync();
-  const std::string& error() const { return error_; }
+  Status sync();
 
  private:
   struct Handle;
   explicit HeldFile(std::unique_ptr<Handle> handle);
   std::unique_ptr<Handle> handle_;
-  std::string error_;
 };
 
-// Removes the file at `path`; the reason when it cannot.
-std::optional<std::string> removeKeptFile(const std::string& path);
+// Removes the file at `path`.
+Status removeKeptFile(const std::string& path);
 
 }  // namespace ringhunt

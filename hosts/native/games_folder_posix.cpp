@@ -25,6 +25,9 @@ std::optional<std::string> variable(const char* name) {
 
 std::string reason() { return std::strerror(errno); }
 
+// A failure told by the system's or this file's words alone.
+Status failed(std::string why) { return Status::message(std::move(why), 1); }
+
 }  // namespace
 
 DataEnvironment DataEnvironment::fromProcess() {
@@ -51,23 +54,23 @@ bool isFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::optional<std::string> makeFolders(const std::string& path) {
+Status makeFolders(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return std::nullopt;
-    return std::string("it is not a folder");
+    if (S_ISDIR(info.st_mode)) return {};
+    return failed("it is not a folder");
   }
   const std::size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) {
-    if (auto failure = makeFolders(path.substr(0, slash))) return failure;
+    if (Status made = makeFolders(path.substr(0, slash)); !made.ok()) return made;
   }
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return reason();
-  return std::nullopt;
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return failed(reason());
+  return {};
 }
 
-std::variant<std::vector<FolderEntry>, std::string> folderEntries(const std::string& folder) {
+std::variant<std::vector<FolderEntry>, Status> folderEntries(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return reason();
+  if (dir == nullptr) return failed(reason());
   std::vector<FolderEntry> entries;
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
@@ -89,12 +92,11 @@ std::variant<std::vector<FolderEntry>, std::string> folderEntries(const std::str
   return entries;
 }
 
-std::variant<std::string, std::string> readSmallRegularFile(const std::string& path,
-                                                            std::uint64_t limit) {
+std::variant<std::string, Status> readSmallRegularFile(const std::string& path,
+                                                       std::uint64_t limit) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    return std::variant<std::string, std::string>(std::in_place_index<1>,
-                                                  errno == ELOOP ? "a symbolic link" : reason());
+    return failed(errno == ELOOP ? "a symbolic link" : reason());
   }
   struct stat info {};
   std::string failure;
@@ -121,9 +123,9 @@ std::variant<std::string, std::string> readSmallRegularFile(const std::string& p
   }
   close(fd);
   if (!failure.empty()) {
-    return std::variant<std::string, std::string>(std::in_place_index<1>, std::move(failure));
+    return failed(std::move(failure));
   }
-  return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(bytes));
+  return bytes;
 }
 
 struct HeldFile::Handle {
@@ -138,31 +140,34 @@ HeldFile::HeldFile(HeldFile&&) noexcept = default;
 HeldFile& HeldFile::operator=(HeldFile&&) noexcept = default;
 HeldFile::~HeldFile() = default;
 
-std::variant<HeldFile, std::string> HeldFile::create(const std::string& path, bool& nameTaken) {
+std::variant<HeldFile, Status> HeldFile::create(const std::string& path) {
   auto handle = std::make_unique<Handle>();
   handle->fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
-  nameTaken = handle->fd < 0 && errno == EEXIST;
-  if (handle->fd < 0) return reason();
+  if (handle->fd < 0) {
+    Status failure = failed(reason());
+    if (errno == EEXIST) failure.kind = Status::Kind::kExists;
+    return failure;
+  }
   // A file made a moment ago cannot be held elsewhere; the lock still fails on a file
   // system without locks, where the file must not look abandoned to the next run.
   if (flock(handle->fd, LOCK_EX | LOCK_NB) != 0) {
-    const std::string why = reason();
+    Status failure = failed(reason());
     unlink(path.c_str());
-    return why;
+    return failure;
   }
   return HeldFile(std::move(handle));
 }
 
-std::variant<HeldFile, std::string> HeldFile::takeOver(const std::string& path, bool& inUse) {
-  inUse = false;
+std::variant<HeldFile, Status> HeldFile::takeOver(const std::string& path) {
   auto handle = std::make_unique<Handle>();
   handle->fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (handle->fd < 0) return reason();
+  if (handle->fd < 0) return failed(reason());
   struct stat info {};
-  if (fstat(handle->fd, &info) != 0 || !S_ISREG(info.st_mode)) return "not a regular file";
+  if (fstat(handle->fd, &info) != 0 || !S_ISREG(info.st_mode)) return failed("not a regular file");
   if (flock(handle->fd, LOCK_EX | LOCK_NB) != 0) {
-    inUse = errno == EWOULDBLOCK;
-    return reason();
+    Status failure = failed(reason());
+    if (errno == EWOULDBLOCK) failure.kind = Status::Kind::kBusy;
+    return failure;
   }
   return HeldFile(std::move(handle));
 }
@@ -175,34 +180,31 @@ bool HeldFile::heldElsewhere(const std::string& path) {
   return held;
 }
 
-bool HeldFile::write(std::string_view bytes) {
+Status HeldFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t wrote = ::write(handle_->fd, bytes.data(), bytes.size());
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
-      error_ = wrote < 0 ? reason() : "nothing written";
-      return false;
+      return failed(wrote < 0 ? reason() : "nothing written");
     }
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
-  return true;
+  return {};
 }
 
-bool HeldFile::truncate(std::uint64_t size) {
-  if (ftruncate(handle_->fd, static_cast<off_t>(size)) == 0) return true;
-  error_ = reason();
-  return false;
+Status HeldFile::truncate(std::uint64_t size) {
+  if (ftruncate(handle_->fd, static_cast<off_t>(size)) == 0) return {};
+  return failed(reason());
 }
 
-bool HeldFile::sync() {
-  if (fdatasync(handle_->fd) == 0 || errno == EINVAL) return true;
-  error_ = reason();
-  return false;
+Status HeldFile::sync() {
+  if (fdatasync(handle_->fd) == 0 || errno == EINVAL) return {};
+  return failed(reason());
 }
 
-std::optional<std::string> removeKeptFile(const std::string& path) {
-  if (unlink(path.c_str()) == 0) return std::nullopt;
-  return reason();
+Status removeKeptFile(const std::string& path) {
+  if (unlink(path.c_str()) == 0) return {};
+  return failed(reason());
 }
 
 }  // namespace ringhunt

@@ -52,6 +52,9 @@ std::int64_t fileTimeNanoseconds(FILETIME time) {
   return (ticks - 116444736000000000LL) * 100;
 }
 
+// A failure told by the system's or this file's words alone.
+Status failed(std::string why) { return Status::message(std::move(why), 1); }
+
 }  // namespace
 
 DataEnvironment DataEnvironment::fromProcess() {
@@ -75,27 +78,27 @@ bool isFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::optional<std::string> makeFolders(const std::string& path) {
+Status makeFolders(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(wide(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
-    return std::string("it is not a folder");
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {};
+    return failed("it is not a folder");
   }
   const std::size_t separator = path.find_last_of("\\/");
   if (separator != std::string::npos && separator > 0 && path[separator - 1] != ':') {
-    if (auto failure = makeFolders(path.substr(0, separator))) return failure;
+    if (Status made = makeFolders(path.substr(0, separator)); !made.ok()) return made;
   }
   if (CreateDirectoryW(wide(path).c_str(), nullptr) == 0 &&
       GetLastError() != ERROR_ALREADY_EXISTS) {
-    return reason();
+    return failed(reason());
   }
-  return std::nullopt;
+  return {};
 }
 
-std::variant<std::vector<FolderEntry>, std::string> folderEntries(const std::string& folder) {
+std::variant<std::vector<FolderEntry>, Status> folderEntries(const std::string& folder) {
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileW(wide(pathInside(folder, "*")).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return reason();
+  if (search == INVALID_HANDLE_VALUE) return failed(reason());
   std::vector<FolderEntry> entries;
   do {
     const std::string name = narrow(found.cFileName);
@@ -117,12 +120,12 @@ std::variant<std::vector<FolderEntry>, std::string> folderEntries(const std::str
   return entries;
 }
 
-std::variant<std::string, std::string> readSmallRegularFile(const std::string& path,
-                                                            std::uint64_t limit) {
-  using Result = std::variant<std::string, std::string>;
+std::variant<std::string, Status> readSmallRegularFile(const std::string& path,
+                                                       std::uint64_t limit) {
+  using Result = std::variant<std::string, Status>;
   HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Result(std::in_place_index<1>, reason());
+  if (file == INVALID_HANDLE_VALUE) return Result(failed(reason()));
   std::string failure;
   std::string bytes;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -149,8 +152,8 @@ std::variant<std::string, std::string> readSmallRegularFile(const std::string& p
     }
   }
   CloseHandle(file);
-  if (!failure.empty()) return Result(std::in_place_index<1>, std::move(failure));
-  return Result(std::in_place_index<0>, std::move(bytes));
+  if (!failure.empty()) return Result(failed(std::move(failure)));
+  return Result(std::move(bytes));
 }
 
 struct HeldFile::Handle {
@@ -165,37 +168,44 @@ HeldFile::HeldFile(HeldFile&&) noexcept = default;
 HeldFile& HeldFile::operator=(HeldFile&&) noexcept = default;
 HeldFile::~HeldFile() = default;
 
-std::variant<HeldFile, std::string> HeldFile::create(const std::string& path, bool& nameTaken) {
+std::variant<HeldFile, Status> HeldFile::create(const std::string& path) {
   auto handle = std::make_unique<Handle>();
   handle->file = CreateFileW(wide(path).c_str(), FILE_APPEND_DATA, kShareAll, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD error = GetLastError();
-  nameTaken = handle->file == INVALID_HANDLE_VALUE &&
-              (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
-  if (handle->file == INVALID_HANDLE_VALUE) return reason(error);
+  if (handle->file == INVALID_HANDLE_VALUE) {
+    Status failure = failed(reason(error));
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      failure.kind = Status::Kind::kExists;
+    }
+    return failure;
+  }
   if (!lockHeld(handle->file, true)) {
-    const std::string why = reason();
+    Status failure = failed(reason());
     handle.reset();
     DeleteFileW(wide(path).c_str());
-    return why;
+    return failure;
   }
   return HeldFile(std::move(handle));
 }
 
-std::variant<HeldFile, std::string> HeldFile::takeOver(const std::string& path, bool& inUse) {
-  inUse = false;
+std::variant<HeldFile, Status> HeldFile::takeOver(const std::string& path) {
   auto handle = std::make_unique<Handle>();
   handle->file =
       CreateFileW(wide(path).c_str(), FILE_APPEND_DATA | FILE_WRITE_DATA, kShareAll, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle->file == INVALID_HANDLE_VALUE) return reason();
-  if (GetFileType(handle->file) != FILE_TYPE_DISK) return std::string("not a regular file");
+  if (handle->file == INVALID_HANDLE_VALUE) return failed(reason());
+  if (GetFileType(handle->file) != FILE_TYPE_DISK) return failed("not a regular file");
   // Written where the file ends: this handle may also cut the file (truncate), so it writes
   // at its pointer rather than always at the end.
-  if (SetFilePointerEx(handle->file, LARGE_INTEGER{}, nullptr, FILE_END) == 0) return reason();
+  if (SetFilePointerEx(handle->file, LARGE_INTEGER{}, nullptr, FILE_END) == 0) {
+    return failed(reason());
+  }
   if (!lockHeld(handle->file, true)) {
-    inUse = GetLastError() == ERROR_LOCK_VIOLATION;
-    return reason();
+    const DWORD error = GetLastError();
+    Status failure = failed(reason(error));
+    if (error == ERROR_LOCK_VIOLATION) failure.kind = Status::Kind::kBusy;
+    return failure;
   }
   return HeldFile(std::move(handle));
 }
@@ -209,40 +219,37 @@ bool HeldFile::heldElsewhere(const std::string& path) {
   return held;
 }
 
-bool HeldFile::write(std::string_view bytes) {
+Status HeldFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD wrote = 0;
     const DWORD size = static_cast<DWORD>(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
     if (WriteFile(handle_->file, bytes.data(), size, &wrote, nullptr) == 0 || wrote == 0) {
-      error_ = reason();
-      return false;
+      return failed(reason());
     }
     bytes.remove_prefix(wrote);
   }
-  return true;
+  return {};
 }
 
-bool HeldFile::truncate(std::uint64_t size) {
+Status HeldFile::truncate(std::uint64_t size) {
   // The file pointer stays at the new end, where the next writes go.
   LARGE_INTEGER at{};
   at.QuadPart = static_cast<LONGLONG>(size);
   if (SetFilePointerEx(handle_->file, at, nullptr, FILE_BEGIN) != 0 &&
       SetEndOfFile(handle_->file) != 0) {
-    return true;
+    return {};
   }
-  error_ = reason();
-  return false;
+  return failed(reason());
 }
 
-bool HeldFile::sync() {
-  if (FlushFileBuffers(handle_->file) != 0) return true;
-  error_ = reason();
-  return false;
+Status HeldFile::sync() {
+  if (FlushFileBuffers(handle_->file) != 0) return {};
+  return failed(reason());
 }
 
-std::optional<std::string> removeKeptFile(const std::string& path) {
-  if (DeleteFileW(wide(path).c_str()) != 0) return std::nullopt;
-  return reason();
+Status removeKeptFile(const std::string& path) {
+  if (DeleteFileW(wide(path).c_str()) != 0) return {};
+  return failed(reason());
 }
 
 }  // namespace ringhunt

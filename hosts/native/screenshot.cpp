@@ -11,11 +11,14 @@
 #include <deque>
 #include <mutex>
 
-#include "formats/quoted.h"
-#include "hosts/native/screenshot_files.h"
+#include "formats/file_system.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {
+
+using file_system::insideFolder;
+constexpr std::string_view kSaving = "save screenshot";
 
 // Past this many screenshots in one second the folder is taken to be unusable.
 constexpr int kMaxAttempts = 1000;
@@ -126,8 +129,8 @@ std::optional<std::string> namedPicturesFolder(const PicturesEnvironment& enviro
   }
   if (config) {
     PicturesEntryReader reader(haveHome ? *environment.home : "");
-    if (readRegularFile(insideFolder(*config, "user-dirs.dirs"),
-                        [&reader](std::string_view bytes) { reader.feed(bytes); })) {
+    if (file_system::readRegularFile(insideFolder(*config, "user-dirs.dirs"),
+                                     [&reader](std::string_view bytes) { reader.feed(bytes); })) {
       if (auto entry = reader.finish()) return entry;
     }
   }
@@ -151,54 +154,57 @@ std::string screenshotName(const tm& local, int attempt) {
   return name;
 }
 
-std::variant<SavedScreenshot, ScreenshotFailure> saveScreenshot(const Screen& screen,
-                                                                const std::string& folder,
-                                                                const tm& local) {
+std::variant<SavedScreenshot, Status> saveScreenshot(const Screen& screen,
+                                                     const std::string& folder, const tm& local) {
   return saveScreenshot(screen, std::span(&folder, 1), local);
 }
 
-std::variant<SavedScreenshot, ScreenshotFailure> saveScreenshot(
-    const Screen& screen, std::span<const std::string> folders, const tm& local) {
+std::variant<SavedScreenshot, Status> saveScreenshot(const Screen& screen,
+                                                     std::span<const std::string> folders,
+                                                     const tm& local) {
   std::string path;
   std::FILE* file = nullptr;
-  ScreenshotFailure unclaimed{".", "no folder to save in"};
+  Status unclaimed = Status::failed(std::string(kSaving), ".", "no folder to save in");
   for (const std::string& folder : folders) {
     for (int attempt = 1; file == nullptr; ++attempt) {
       if (attempt > kMaxAttempts) {
-        unclaimed = ScreenshotFailure{folder, "every name is taken"};
+        unclaimed = Status::failed(std::string(kSaving), folder, "every name is taken");
         break;
       }
       const std::string name = screenshotName(local, attempt);
       path = folder == "." ? name : insideFolder(folder, name);
-      file = createNewFile(path);
-      if (file == nullptr && errno != EEXIST) {
-        unclaimed = ScreenshotFailure{path, std::strerror(errno)};
+      const file_system::OpenedFile made = file_system::createExclusive(path);
+      file = made.stream;
+      if (file == nullptr && made.error != EEXIST) {
+        unclaimed = Status::failed(std::string(kSaving), path, file_system::reason(made.error));
         break;
       }
     }
     if (file != nullptr) break;
   }
   if (file == nullptr) return unclaimed;
-  std::optional<std::string> failure = writeScreenPng(screen, file, kScreenshotBlock);
-  if (!failure && (std::fflush(file) != 0 || std::ferror(file))) failure = std::strerror(errno);
-  if (std::fclose(file) != 0 && !failure) failure = std::strerror(errno);
-  if (failure) {
-    removeFile(path);  // no half-written picture is left behind
-    return ScreenshotFailure{path, *failure};
+  std::string failure = writeScreenPng(screen, file, kScreenshotBlock).reason;
+  if (failure.empty() && (std::fflush(file) != 0 || std::ferror(file))) {
+    failure = std::strerror(errno);
+  }
+  if (std::fclose(file) != 0 && failure.empty()) failure = std::strerror(errno);
+  if (!failure.empty()) {
+    file_system::removeFile(path);  // no half-written picture is left behind
+    return Status::failed(std::string(kSaving), path, failure);
   }
   return SavedScreenshot{path};
 }
 
-std::string describe(const std::variant<SavedScreenshot, ScreenshotFailure>& outcome) {
+std::string describe(const std::variant<SavedScreenshot, Status>& outcome) {
   if (const auto* saved = std::get_if<SavedScreenshot>(&outcome)) {
     return "ringhunt: screenshot saved to " + quotedPath(saved->path);
   }
-  const auto& failed = std::get<ScreenshotFailure>(outcome);
-  return "ringhunt: cannot save screenshot " + quotedPath(failed.path) + ": " + failed.reason;
+  return reportLine("ringhunt", std::get<Status>(outcome));
 }
 
 std::string describeAbandoned() {
-  return "ringhunt: cannot save screenshot: the game ended before it was written";
+  return reportLine(
+      "ringhunt", Status::failed(std::string(kSaving), {}, "the game ended before it was written"));
 }
 
 struct ScreenshotWriter::Queue {

@@ -17,6 +17,7 @@
 
 #include "formats/png.h"
 #include "platform/screen.h"
+#include "platform/status.h"
 
 namespace ringhunt {
 
@@ -71,30 +72,31 @@ std::vector<std::string> screenshotFolders(const PicturesEnvironment& environmen
 // ringhunt-YYYYMMDD-HHMMSS.png for `attempt` 1, with -2, -3 ... before .png after it.
 std::string screenshotName(const tm& local, int attempt);
 
+// The pictures folder the system names: on POSIX namedPicturesFolder's, on Windows the
+// Pictures known folder (the environment is not asked there). One source a system.
+std::optional<std::string> systemPicturesFolder(const PicturesEnvironment& environment);
+
 struct SavedScreenshot {
   std::string path;
-};
-struct ScreenshotFailure {
-  std::string path;  // the folder when no name could be had
-  std::string reason;
 };
 
 // Writes `screen` as a new file in `folder`, named for `local`, taking the next free
 // suffix when a name is taken; an existing file is never opened. Permissions 0666 less
 // the umask.
-std::variant<SavedScreenshot, ScreenshotFailure> saveScreenshot(const Screen& screen,
-                                                                const std::string& folder,
-                                                                const tm& local);
+std::variant<SavedScreenshot, Status> saveScreenshot(const Screen& screen,
+                                                     const std::string& folder, const tm& local);
 // The same in the first of `folders` where the file can be made: whether a folder takes new
 // files is known only by making one (Windows' read-only mark on a folder, for one, does not
 // stop it). A failure once the file is made is not carried to the next folder; when no folder
-// takes the file, the last one's failure.
-std::variant<SavedScreenshot, ScreenshotFailure> saveScreenshot(
-    const Screen& screen, std::span<const std::string> folders, const tm& local);
+// takes the file, the last one's failure ("save screenshot" on the file, or on the folder
+// when no name could be had).
+std::variant<SavedScreenshot, Status> saveScreenshot(const Screen& screen,
+                                                     std::span<const std::string> folders,
+                                                     const tm& local);
 
 // One line for standard error on either outcome, the file's name in it quoted, cut when
 // longer than any path the system takes, and its control bytes shown as '?'.
-std::string describe(const std::variant<SavedScreenshot, ScreenshotFailure>& outcome);
+std::string describe(const std::variant<SavedScreenshot, Status>& outcome);
 
 // The line of a screenshot the program ended without: still being written, or waiting its
 // turn, when the wait at the end ran out.

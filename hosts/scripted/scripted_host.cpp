@@ -32,9 +32,9 @@ void ScriptedHost::programStarting(KeySink& keys) {
   keys_.deliver(0, keys);
 }
 
-std::optional<std::string> ScriptedHost::openDisplay(const Screen& screen) {
+Status ScriptedHost::openDisplay(const Screen& screen) {
   screen_ = &screen;
-  return std::nullopt;
+  return {};
 }
 
 std::uint32_t ScriptedHost::tickOfDay() const {

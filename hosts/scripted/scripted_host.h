@@ -81,7 +81,7 @@ class ScriptedHost : public Host {
   void onTick(std::function<void(std::uint64_t)> watcher) { tickWatcher_ = std::move(watcher); }
 
   void programStarting(KeySink& keys) override;
-  std::optional<std::string> openDisplay(const Screen& screen) override;
+  Status openDisplay(const Screen& screen) override;
   std::uint32_t tickOfDay() const override;
   void collectKeyDowns(KeySink&) override {}
   void holdEmptyPoll(KeySink& keys) override;

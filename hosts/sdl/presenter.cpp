@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "hosts/sdl/video_driver.h"
+
 namespace ringhunt {
 namespace {
 
@@ -25,19 +27,19 @@ bool byteChannels(const SDL_PixelFormat& format) {
 
 }  // namespace
 
-std::optional<std::string> Presenter::attach(SDL_Window* window) {
+Status Presenter::attach(SDL_Window* window) {
   detach();
   window_ = window;
   scaler_.invalidate();
   SDL_SetWindowMaximumSize(window, kMaxWindowSide, kMaxWindowSide);
-  if (SDL_GetWindowSurface(window) != nullptr) return std::nullopt;
+  if (SDL_GetWindowSurface(window) != nullptr) return {};
   const std::string surfaceError = SDL_GetError();
   renderer_ = SDL_CreateRenderer(window, -1, 0);
-  if (renderer_ != nullptr) return std::nullopt;
-  const std::string reason = "no display: the window can show no picture (" + surfaceError +
-                             "; no renderer either: " + SDL_GetError() + ")";
+  if (renderer_ != nullptr) return {};
+  Status failure = noDisplay("the window can show no picture (" + surfaceError +
+                             "; no renderer either: " + SDL_GetError() + ")");
   window_ = nullptr;
-  return reason;
+  return failure;
 }
 
 void Presenter::detach() {

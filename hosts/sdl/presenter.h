@@ -13,6 +13,7 @@
 
 #include "hosts/realtime/picture.h"
 #include "platform/screen.h"
+#include "platform/status.h"
 
 namespace ringhunt {
 
@@ -29,7 +30,7 @@ class Presenter {
 
   // Shows pictures in `window` from now on; the first is drawn whole. The reason when the
   // window can show none, neither through its surface nor through a renderer.
-  std::optional<std::string> attach(SDL_Window* window);
+  Status attach(SDL_Window* window);
   // Frees what it made for the window; the window itself stays the caller's.
   void detach();
 

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "formats/quoted.h"
+#include "platform/quoted.h"
 
 namespace ringhunt {
 namespace {
@@ -89,7 +89,7 @@ std::string noDisplayReport(std::string_view xDisplay, std::string_view waylandD
   return report + " (" + printable(sdlError) + ")";
 }
 
-std::optional<std::string> startVideo() {
+Status startVideo() {
   const char* requested = std::getenv("SDL_VIDEODRIVER");
   const bool named = requested != nullptr && *requested != '\0';
   if (named) {
@@ -97,13 +97,13 @@ std::optional<std::string> startVideo() {
     // is killed: for this program it is no display.
     const std::string drivers = windowDriversNamed(requested);
     if (drivers.empty()) {
-      return "no display: SDL_VIDEODRIVER names no video driver that shows a window (" +
-             printable(requested) + ")";
+      return noDisplay("SDL_VIDEODRIVER names no video driver that shows a window (" +
+                       printable(requested) + ")");
     }
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   } else {
     const std::string drivers = visibleDriverList(availableDrivers(), waylandReachable());
-    if (drivers.empty()) return std::string(kNoWindowSystem);
+    if (drivers.empty()) return Status::message(std::string(kNoWindowSystem), 1);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -111,15 +111,17 @@ std::optional<std::string> startVideo() {
       const char* value = std::getenv(name);
       return std::string_view(value != nullptr ? value : "");
     };
-    return noDisplayReport(variable("DISPLAY"), variable("WAYLAND_DISPLAY"), named, SDL_GetError());
+    return Status::message(
+        noDisplayReport(variable("DISPLAY"), variable("WAYLAND_DISPLAY"), named, SDL_GetError()),
+        1);
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string_view name = driver != nullptr ? driver : "";
   if (!showsWindow(name)) {
     SDL_Quit();
-    return std::string(kNoWindowSystem);
+    return Status::message(std::string(kNoWindowSystem), 1);
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace ringhunt

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace ringhunt {
 
 // Whether a driver (named in any case) shows a window: offscreen, dummy and evdev do not.
@@ -26,7 +28,10 @@ std::string visibleDriverList(const std::vector<std::string>& available, bool wa
 std::string noDisplayReport(std::string_view xDisplay, std::string_view waylandDisplay, bool named,
                             std::string_view sdlError);
 
+// The window's failure when it can show nothing: "no display: " and why.
+inline Status noDisplay(std::string why) { return Status::message("no display: " + why, 1); }
+
 // Starts SDL's video on a driver that shows a window. The no-display report when none can.
-std::optional<std::string> startVideo();
+Status startVideo();
 
 }  // namespace ringhunt

@@ -228,14 +228,14 @@ void WindowHost::programStarting(KeySink& /*keys*/) {
   state_->waits.start(state_->options.startTick);
 }
 
-std::optional<std::string> WindowHost::openDisplay(const Screen& screen) {
+Status WindowHost::openDisplay(const Screen& screen) {
   State& s = *state_;
   // The window's own surface, shown through the X server's shared memory, costs the least
   // CPU where there is no GPU; a player may still ask SDL for its GPU path.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   X11Connection::takeOverErrors();
   routeProcessSignals();
-  if (std::optional<std::string> reason = startVideo()) return reason;
+  if (Status started = startVideo(); !started.ok()) return started;
   s.sdlStarted = true;
   // Game controllers are listened to whenever SDL can; without them the keyboard plays alone.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -253,23 +253,22 @@ std::optional<std::string> WindowHost::openDisplay(const Screen& screen) {
   s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               320 * scale, 240 * scale, flags);
   if (s.window == nullptr) {
-    std::string reason =
-        std::string("no display: SDL cannot open a window (") + SDL_GetError() + ")";
+    Status failure = noDisplay(std::string("SDL cannot open a window (") + SDL_GetError() + ")");
     s.close();
-    return reason;
+    return failure;
   }
   SDL_SetWindowMinimumSize(s.window, 160, 120);
   setWindowIcon(s.window);
   SDL_StartTextInput();
   s.screen = &screen;
-  if (std::optional<std::string> reason = s.presenter.attach(s.window)) {
+  if (Status attached = s.presenter.attach(s.window); !attached.ok()) {
     s.close();
-    return reason;
+    return attached;
   }
   // After the presenter: a renderer may have put a new X window in the old one's place.
   s.x11.attach(s.window, &State::connectionLost, &s);
   s.present();
-  return std::nullopt;
+  return {};
 }
 
 std::uint32_t WindowHost::tickOfDay() const { return state_->waits.tickOfDay(); }

@@ -45,7 +45,7 @@ class WindowHost final : public Host {
   WindowHost& operator=(const WindowHost&) = delete;
 
   void programStarting(KeySink& keys) override;
-  std::optional<std::string> openDisplay(const Screen& screen) override;
+  Status openDisplay(const Screen& screen) override;
   std::uint32_t tickOfDay() const override;
   void collectKeyDowns(KeySink& keys) override;
   void holdEmptyPoll(KeySink& keys) override;

@@ -37,7 +37,7 @@ class RelayHost : public Host {
     inner_.programStarting(keys);
     count_.start(inner_.tickOfDay());
   }
-  std::optional<std::string> openDisplay(const Screen& screen) override {
+  Status openDisplay(const Screen& screen) override {
     screen_ = &screen;
     return inner_.openDisplay(screen);
   }

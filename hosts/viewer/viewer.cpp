@@ -104,9 +104,8 @@ int runViewer(Host& host, Timeline& timeline, std::uint64_t startTick,
   std::string said;
   try {
     host.programStarting(keys);
-    if (auto failure = host.openDisplay(shown)) {
-      std::fprintf(stderr, "ringhunt: %s\n", failure->c_str());
-      return 1;
+    if (Status opened = host.openDisplay(shown); !opened.ok()) {
+      return report(stderr, "ringhunt", opened);
     }
     for (;;) {
       shown = timeline.pictureAt(controls.tick());

@@ -25,7 +25,6 @@ var ringhuntSession = (function() {
     recording: [],
     trace: [],
     running: false,
-    requestName: '',
     palette: null,      // the game's 16 colours, [red, green, blue] each
     firstGameFallback: false,  // a fresh game is due if ?play's recording is refused
   };
@@ -67,13 +66,12 @@ var ringhuntSession = (function() {
   session.takeRequest = function() {
     var request = session.request;
     session.request = null;
-    session.requestName = request && request.name || '';
     return request;
   };
-  // The one line the replay tool would print for this file. A ?play recording refused before
-  // any game ran leaves the page a fresh game in its place.
-  session.refuse = function(line, message) {
-    say('ringhunt: ' + session.requestName + ':' + line + ': ' + message);
+  // The one line the programs would print for this file, built by the program. A ?play
+  // recording refused before any game ran leaves the page a fresh game in its place.
+  session.refuse = function(line) {
+    say(line);
     if (session.firstGameFallback) session.request = {};
     session.firstGameFallback = false;
   };

@@ -101,9 +101,15 @@ mergeInto(LibraryManager.library, {
     var request = ringhuntSession.takeRequest();
     if (request && request.bytes) HEAPU8.set(request.bytes, buffer);
   },
-  ringhunt_page_refuse: function(line, message) {
-    ringhuntSession.refuse(line, UTF8ToString(message));
+  ringhunt_page_request_name_size: function() {
+    var request = ringhuntSession.request;
+    return lengthBytesUTF8(request && request.name || '');
   },
+  ringhunt_page_copy_request_name: function(buffer, size) {
+    var request = ringhuntSession.request;
+    stringToUTF8(request && request.name || '', buffer, size + 1);
+  },
+  ringhunt_page_refuse: function(line) { ringhuntSession.refuse(UTF8ToString(line)); },
   ringhunt_page_palette: function(rgba) {
     var palette = [];
     for (var i = 0; i < 16; ++i) {

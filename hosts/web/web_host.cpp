@@ -292,14 +292,14 @@ void WebHost::programStarting(KeySink& /*keys*/) {
   ringhunt_page_ticks(0);
 }
 
-std::optional<std::string> WebHost::openDisplay(const Screen& screen) {
+Status WebHost::openDisplay(const Screen& screen) {
   State& s = *state_;
   s.screen = &screen;
   ringhunt_page_palette(reinterpret_cast<const std::uint8_t*>(s.palette.data()));
   s.scaler.invalidate();
   s.listen(true);
   s.present();
-  return std::nullopt;
+  return {};
 }
 
 std::uint32_t WebHost::tickOfDay() const { return state_->waits.tickOfDay(); }

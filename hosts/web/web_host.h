@@ -33,7 +33,7 @@ class WebHost final : public Host {
   WebHost& operator=(const WebHost&) = delete;
 
   void programStarting(KeySink& keys) override;
-  std::optional<std::string> openDisplay(const Screen& screen) override;
+  Status openDisplay(const Screen& screen) override;
   std::uint32_t tickOfDay() const override;
   void collectKeyDowns(KeySink& keys) override;
   void holdEmptyPoll(KeySink& keys) override;

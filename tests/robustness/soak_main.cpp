@@ -14,8 +14,7 @@ using ringhunt::OptionRow;
 using ringhunt::OptionValue;
 using ringhunt::soak::Options;
 
-std::optional<std::string> storeNumber(std::string_view name, std::string_view value,
-                                       std::uint64_t& field) {
+ringhunt::Status storeNumber(std::string_view name, std::string_view value, std::uint64_t& field) {
   return ringhunt::storeNumber<std::uint64_t>(field, name, value, 0, UINT64_MAX);
 }
 
@@ -36,12 +35,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> operands;
   auto error = ringhunt::applyCommandLine<Options>(
       kRows, std::vector<std::string>(argv + 1, argv + argc), options, operands);
-  if (!error && !operands.empty()) {
-    error = ringhunt::UsageError{"unexpected argument '" + operands.front() + "'"};
+  if (error.ok() && !operands.empty()) {
+    error = ringhunt::usageError("unexpected argument '" + operands.front() + "'");
   }
-  if (error) {
+  if (!error.ok()) {
     std::fprintf(
-        stderr, "ringhunt-soak: %s (%s)\n", error->message.c_str(),
+        stderr, "ringhunt-soak: %s (%s)\n", error.reason.c_str(),
         ringhunt::usageText("ringhunt-soak", ringhunt::formsOf<Options>(kRows), "").c_str());
     return 2;
   }

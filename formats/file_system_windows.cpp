@@ -1,24 +1,26 @@
-// Output files on Windows: names in UTF-8 opened through the wide calls, identity by volume
+// The file system on Windows: names in UTF-8 opened through the wide calls, identity by volume
 // serial number and file index (a new name by its folder's and the name), new files and
-// temporaries made with CREATE_NEW semantics (_O_EXCL), truncation deferred to _chsize,
-// MoveFileExW with write-through to put a whole file in place; and the standard streams
-// reopened on NUL.
-#include "formats/output_file.h"
+// temporaries made with CREATE_NEW semantics (_O_EXCL), truncation by _chsize_s, MoveFileExW
+// with write-through to put a whole file in place, configuration read only from a file on disk
+// (never a pipe or a device); and the standard streams reopened on NUL.
+#include "formats/file_system.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <utility>
 
-#include "formats/output_file_system.h"
 #include "formats/windows_text.h"
 
 namespace ringhunt {
-namespace output_system {
+namespace file_system {
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,22 +120,6 @@ std::wstring fullPath(const std::wstring& path) {
   return path;
 }
 
-// A new file beside `path`, made with _O_EXCL so it is ours alone.
-int createTemporary(const std::string& path, std::string& temporary) {
-  const fs::path place(wide(path));
-  std::random_device entropy;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    wchar_t suffix[24];
-    std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%08x.tmp", entropy());
-    const fs::path name = place.parent_path() / (L"." + place.filename().wstring() + suffix);
-    temporary = narrow(name.wstring());
-    const int fd = _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                          _S_IREAD | _S_IWRITE);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 DWORD fileType(int fd) {
   const intptr_t handle = _get_osfhandle(fd);
   if (handle == -1) return FILE_TYPE_UNKNOWN;
@@ -146,7 +132,26 @@ bool showsAtOnce(int fd) {
   return type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR;
 }
 
+constexpr int kWriting = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
+
+// `fd` as a stream; on failure it is closed and `made`, when this open made it, removed.
+OpenedFile streamOf(int fd, const std::wstring& made) {
+  OpenedFile opened;
+  if (fd >= 0) opened.stream = _fdopen(fd, "wb");
+  if (opened.stream == nullptr) {
+    opened.error = errno;
+    if (fd >= 0) _close(fd);
+    if (fd >= 0 && !made.empty()) _wunlink(made.c_str());
+    return opened;
+  }
+  opened.regular = fileType(fd) == FILE_TYPE_DISK;
+  opened.showsAtOnce = showsAtOnce(fd);
+  return opened;
+}
+
 }  // namespace
+
+std::string reason(int error) { return std::strerror(error); }
 
 FileIdentity identify(const std::string& path) {
   // Every part of the identity from the name Windows will open, never the one typed.
@@ -181,78 +186,62 @@ FileIdentity identifyStandard(StandardStream which) {
   return identity;
 }
 
-std::variant<OpenedOutput, std::string> openNamed(const OutputRequest& request, bool overwrite) {
-  const std::wstring name = wide(request.path);
+FoundFile lookUp(const std::string& path) {
+  FoundFile found;
+  found.place = path;
+  const std::wstring name = wide(path);
   const DWORD attributes = GetFileAttributesW(name.c_str());
-  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (exists && !overwrite) return std::string(std::strerror(EEXIST));
-  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return std::string(std::strerror(EISDIR));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return found;
+  using Kind = FoundFile::Kind;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    found.kind = Kind::kFolder;
+    return found;
   }
-  // A read-only file is not replaced, by a stream or by a move (which asks only the folder).
-  // Told by its attribute: Wine, run as root, would open it for writing where Windows refuses.
-  if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return std::string(std::strerror(EACCES));
+  // Told by its attribute: Wine, run as root, would open a read-only file for writing where
+  // Windows refuses.
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) found.writeRefused = EACCES;
+  FileIdentity ignored;
+  found.kind = identifyExisting(name, ignored) == Existing::kDevice ? Kind::kOther : Kind::kRegular;
+  if (found.kind != Kind::kRegular || found.writeRefused != 0) return found;
+  // A file this user may not write; one that another program holds open without sharing it
+  // may still be written or moved over, if that program allows it.
+  HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+  } else if (const DWORD error = GetLastError(); error != ERROR_SHARING_VIOLATION) {
+    found.writeRefused = errnoOf(error);
   }
+  return found;
+}
 
-  constexpr int kWriting = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
-  int fd = -1;
-  bool created = false;
-  if (request.kind == OutputKind::kStream) {
-    // A new file is made with _O_EXCL so that the file removed if the run never begins is
-    // surely this run's; an existing one keeps its content until begin.
-    if (!exists) {
-      fd = _wopen(name.c_str(), kWriting | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
-      created = fd >= 0;
-      if (fd < 0 && errno == EEXIST && !overwrite) return reason();
-      exists = fd < 0 && errno == EEXIST;
-    }
-    if (exists) fd = _wopen(name.c_str(), kWriting);
-  } else if (exists) {
-    // A device or a pipe is written in place, where a move would fail or put a plain file. A
-    // file this user may not write is not replaced either; one that another program holds
-    // open without sharing it may still be moved over, if that program allows it.
-    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_SHARING_VIOLATION) {
-        errno = errnoOf(error);
-        return reason();
-      }
-    } else if (GetFileType(handle) == FILE_TYPE_DISK) {
-      CloseHandle(handle);
-    } else {
-      fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-      if (fd < 0) {
-        const std::string why = reason();
-        CloseHandle(handle);
-        return why;
-      }
+OpenedFile createExclusive(const std::string& path) {
+  const std::wstring name = wide(path);
+  return streamOf(_wopen(name.c_str(), kWriting | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE), name);
+}
+
+OpenedFile openExisting(const std::string& path) {
+  return streamOf(_wopen(wide(path).c_str(), kWriting), {});
+}
+
+OpenedFile createTemporaryBeside(const std::string& path, std::string& temporary) {
+  const fs::path place(wide(path));
+  std::random_device entropy;
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    wchar_t suffix[24];
+    std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%08x.tmp", entropy());
+    const fs::path name = place.parent_path() / (L"." + place.filename().wstring() + suffix);
+    temporary = narrow(name.wstring());
+    OpenedFile opened = createExclusive(temporary);
+    if (opened.error != EEXIST) {
+      if (opened.stream == nullptr) temporary.clear();
+      return opened;
     }
   }
-  std::string temporary;
-  const bool inPlace = fd >= 0 || request.kind == OutputKind::kStream;
-  if (!inPlace) fd = createTemporary(request.path, temporary);
-  if (fd < 0) return reason();
-  std::FILE* stream = _fdopen(fd, "wb");
-  if (stream == nullptr) {
-    const std::string why = reason();
-    _close(fd);
-    if (!temporary.empty()) _wunlink(wide(temporary).c_str());
-    if (created) _wunlink(name.c_str());
-    return why;
-  }
-  OpenedOutput opened;
-  opened.stream = stream;
-  opened.created = created;
-  opened.inPlace = inPlace;
-  opened.regular = fileType(fd) == FILE_TYPE_DISK;
-  opened.showsAtOnce = showsAtOnce(fd);
-  opened.temporary = std::move(temporary);
-  opened.place = request.path;
-  return opened;
+  temporary.clear();
+  return {nullptr, EEXIST};
 }
 
 bool prepareStandardOutput(std::FILE* standardOutput) {
@@ -261,19 +250,50 @@ bool prepareStandardOutput(std::FILE* standardOutput) {
   return showsAtOnce(_fileno(standardOutput));
 }
 
-bool emptyFile(std::FILE* stream) { return _chsize(_fileno(stream), 0) == 0; }
+int truncateTo(std::FILE* stream, std::uint64_t size) {
+  return _chsize_s(_fileno(stream), static_cast<__int64>(size));
+}
 
-bool putInPlace(const std::string& temporary, const std::string& place, bool overwrite) {
+int putInPlace(const std::string& temporary, const std::string& place, ExistingFile ifExists) {
   // Without MOVEFILE_REPLACE_EXISTING the move refuses a file that appeared meanwhile.
-  const DWORD flags = MOVEFILE_WRITE_THROUGH | (overwrite ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (MoveFileExW(wide(temporary).c_str(), wide(place).c_str(), flags) != 0) return true;
-  errno = errnoOf(GetLastError());
-  return false;
+  const DWORD flags =
+      MOVEFILE_WRITE_THROUGH | (ifExists == ExistingFile::kReplace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (MoveFileExW(wide(temporary).c_str(), wide(place).c_str(), flags) != 0) return 0;
+  return errnoOf(GetLastError());
 }
 
 void removeFile(const std::string& path) { _wunlink(wide(path).c_str()); }
 
-}  // namespace output_system
+bool readRegularFile(const std::string& path,
+                     const std::function<void(std::string_view bytes)>& consume) {
+  // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open; a pipe or a device does, and is
+  // let go unread.
+  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool readWhole = GetFileType(file) == FILE_TYPE_DISK;
+  std::array<char, 64 * 1024> buffer{};
+  while (readWhole) {
+    DWORD got = 0;
+    if (ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) == 0) {
+      readWhole = false;
+      break;
+    }
+    if (got == 0) break;
+    consume(std::string_view(buffer.data(), got));
+  }
+  CloseHandle(file);
+  return readWhole;
+}
+
+std::string insideFolder(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '\\';
+  path += name;
+  return path;
+}
+
+}  // namespace file_system
 
 void keepStandardDescriptorsOpen() {
   for (const int fd : {0, 1, 2}) {
