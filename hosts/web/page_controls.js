@@ -60,6 +60,8 @@ export const session = (function() {
 
   function lines(list) { return new Blob([list.join('\n') + '\n'], {type: 'text/plain'}); }
 
+  // For the board's panel (page_board.js): a new game, one at a start tick, or a recording.
+  session.ask = ask;
   session.takeRequest = function() {
     var request = session.request;
     session.request = null;
