@@ -1,21 +1,21 @@
-// The page served by ringhunt-board, in headless Chromium: the Daily game button starts a
+// The page served by ringhunt-board, in one browser engine: the Daily game button starts a
 // game at the day's start tick; after it, Submit sends the recording under the name typed
 // (kept in the browser), the Board panel lists the entry, marked as the player's own and its
 // name shown as text; Watch plays it back, and a played-back game offers no Submit.
-//   node board_page.js BUILD MODULES BOARD
-// BUILD is the web build folder (its site/), MODULES the folder that holds playwright-core,
-// BOARD the native ringhunt-board.
+//   node board_page.js ENGINE BUILD MODULES BOARD
+// ENGINE is chromium, firefox or webkit (engines.js), BUILD the web build folder (its site/),
+// MODULES the folder that holds the engines' drivers, BOARD the native ringhunt-board.
 'use strict';
 
 const {spawn} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {chromiumPath, until, opening, gameOver} = require('./page_server');
-const {dailyStartTick} = require(path.join(__dirname, '..', '..', 'hosts', 'web', 'page_board.js'));
+const {until, opening, gameOver} = require('./page_server');
+const {pageModule} = require('./page_module');
+const engines = require('./engines');
 
-const [build, modules, boardProgram] = process.argv.slice(2);
-const {chromium} = require(path.resolve(modules, 'playwright-core'));
+const [engine, build, modules, boardProgram] = process.argv.slice(2);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-board-page-'));
 
 function fail(message) {
@@ -42,51 +42,51 @@ function startBoard() {
   });
 }
 
-const button = (page, name) => page.getByRole('button', {name, exact: true});
+// The page's controls, from their module (the page defines no global).
+const recordingSoFar = (page) =>
+  page.evaluate(async () => (await import('/page_controls.js')).session.recording.slice());
+const disabled = (page, id) => page.evaluate((which) => document.getElementById(which).disabled, id);
+const text = (page, id) => page.evaluate((which) => document.getElementById(which).textContent, id);
 
 async function main() {
+  const {dailyStartTick} =
+      await pageModule(path.join(__dirname, '..', '..', 'hosts', 'web', 'page_board.js'));
   const {board, origin} = await startBoard();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-chromium-'));
-  const root = typeof process.getuid === 'function' && process.getuid() === 0;
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath(), headless: true, chromiumSandbox: !root,
-    args: ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-    viewport: {width: 1024, height: 800},
-  });
-  const errors = [];
+  let browser = null;
   try {
-    const page = await context.newPage();
-    page.on('pageerror', (error) => errors.push(String(error)));
+    browser = await engines.launch(engine, modules, {viewport: {width: 1024, height: 800}, scratch});
+    const page = await browser.newPage();
     await page.goto(origin + '/');
     await until(10, () => opening(page), 'the opening did not appear');
 
     step('Daily game starts a game at the day\'s start tick');
     const tick = dailyStartTick(Math.floor(Date.now() / 86400000));
-    await button(page, 'Daily game').click();
-    await until(10, () => page.evaluate((wanted) => {
-      const first = ringhuntSession.recording[0] || '';
-      return first.startsWith('# ringhunt recording, start tick ' + wanted + ',');
-    }, tick), 'the daily game\'s recording does not start at tick ' + tick);
-    if (!await button(page, 'Submit').isDisabled()) fail('Submit is offered during a game');
-    await page.keyboard.press('Shift');
+    await page.click('#daily-game');
+    await until(10, async () => ((await recordingSoFar(page))[0] || '')
+        .startsWith('# ringhunt recording, start tick ' + tick + ','),
+        'the daily game\'s recording does not start at tick ' + tick);
+    if (!await disabled(page, 'submit-game')) fail('Submit is offered during a game');
+    await page.focus('#stage');
+    await page.press('Shift');
     for (const key of ['6', '8', '4']) {
       await sleep(300);
-      await page.keyboard.press(key);
+      await page.press(key);
     }
-    await page.keyboard.press('Escape');
+    await page.press('Escape');
     await until(5, () => gameOver(page), 'the game did not end on Esc');
 
     step('Submit sends it under the name typed; the board lists it as the player\'s own');
     const name = '<b>me</b> & co';
-    await button(page, 'Board').click();
-    await page.fill('#board-name', name);
-    await page.dispatchEvent('#board-name', 'change');
-    await button(page, 'Submit').click();
-    await until(15, () => page.evaluate(() =>
-      document.getElementById('board-status').textContent.startsWith('Verified')),
-      'the submission was not verified').catch(async (error) => {
-      fail(error.message + ': ' + await page.textContent('#board-status'));
+    await page.click('#board-button');
+    await page.evaluate((typed) => {
+      const input = document.getElementById('board-name');
+      input.value = typed;
+      input.dispatchEvent(new Event('change'));
+    }, name);
+    await page.click('#submit-game');
+    await until(15, async () => (await text(page, 'board-status')).startsWith('Verified'),
+        'the submission was not verified').catch(async (error) => {
+      fail(error.message + ': ' + await text(page, 'board-status'));
     });
     await until(5, () => page.evaluate(() => document.querySelectorAll('#board li').length === 2),
         'the entry is not in both lists');
@@ -101,22 +101,26 @@ async function main() {
     step('the name is kept in the browser');
     await page.reload();
     await until(10, () => opening(page), 'the opening did not appear again');
-    if (await page.inputValue('#board-name') !== name) fail('the name was not kept');
+    const kept = await page.evaluate(() => document.getElementById('board-name').value);
+    if (kept !== name) fail('the name was not kept: ' + JSON.stringify(kept));
 
     step('Watch plays the entry back, and a played-back game offers no Submit');
-    await button(page, 'Board').click();
-    await button(page, 'Watch').first().click();
-    await until(10, () => page.evaluate((wanted) =>
-      (ringhuntSession.recording[0] || '').includes('start tick ' + wanted + ',') &&
-      ringhuntSession.recording.length >= 2, tick), 'Watch did not play the game');
+    await page.click('#board-button');
+    await until(10, () => page.evaluate(() => !!document.querySelector('#board li button')),
+        'the board lists no entry to watch');
+    await page.click('#board li button');
+    await until(10, async () => {
+      const recording = await recordingSoFar(page);
+      return (recording[0] || '').includes('start tick ' + tick + ',') && recording.length >= 2;
+    }, 'Watch did not play the game');
     await until(30, () => gameOver(page), 'the playback did not end');
-    if (!await button(page, 'Submit').isDisabled()) fail('Submit is offered after a playback');
-    if (errors.length) fail('the page reported errors: ' + errors.join('; '));
+    if (!await disabled(page, 'submit-game')) fail('Submit is offered after a playback');
+    await page.close();
+    if (browser.errors.length) fail('the page reported errors: ' + browser.errors.join('; '));
     console.log('PASS');
   } finally {
-    await context.close();
+    if (browser) await browser.close();
     board.kill('SIGTERM');
-    fs.rmSync(profile, {recursive: true, force: true});
     fs.rmSync(scratch, {recursive: true, force: true});
   }
 }

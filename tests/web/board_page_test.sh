@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The page served by the score board (board_page.js). Skipped (status 77) when Node.js, npm
-# or Chromium is missing, or the native build has no ringhunt-board.
+# The page served by the score board (board_page.js), in Chromium, Firefox and WebKit side by
+# side. Skipped (status 77) when Node.js, npm or an engine is missing, or the native build
+# has no ringhunt-board; RINGHUNT_ENGINES chooses the engines.
 #   board_page_test.sh WEB_BUILD NATIVE_BUILD
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,4 +13,4 @@ if [ ! -x "$native/ringhunt-board" ]; then
   exit 77
 fi
 source "$here/driver.sh"
-exec node "$here/board_page.js" "$build" "$driver/node_modules" "$native/ringhunt-board"
+run_in_engines "$here/board_page.js" "$build" "$driver/node_modules" "$native/ringhunt-board"
