@@ -2,6 +2,7 @@
 // options are the window's and the session's files: a recording played, a recording and a
 // trace written as the game goes.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +20,10 @@
 #include "app/message_streams.h"
 #include "app/ringhunt_options.h"
 #include "app/session.h"
+#include "app/submit_game.h"
 #include "app/version.h"
 #include "formats/file_system.h"
+#include "formats/daily_game.h"
 #include "formats/link.h"
 #include "formats/output_file.h"
 #include "formats/script.h"
@@ -132,25 +135,27 @@ int printScores(const RinghuntSettings& settings) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// What --watch names: the recording's text, its name for messages and the tick to start at.
+// What --watch or --submit names: the recording's text (its bytes as they are, which a board
+// keeps by their hash), its name for messages and the tick to start at.
 struct Watched {
   std::string text;
   std::string name;
   std::uint64_t startAt = 0;
 };
 
-std::variant<Watched, Status> findWatched(const std::string& what) {
+std::variant<Watched, Status> findWatched(const std::string& what, const std::string& option) {
   if (what.find("#r=") != std::string::npos || what.starts_with("r=")) {
     auto read = recordingOfLink(what);
     if (const auto* error = std::get_if<Status>(&read))
-      return Status::message("--watch: " + error->reason, 2);
+      return Status::message(option + ": " + error->reason, 2);
     return Watched{std::move(std::get<std::string>(read)), "the link", 0};
   }
   std::string path = what;
   std::uint64_t startAt = 0;
   if (what == "best" || what == "last") {
     const auto data = dataFolderOf(DataEnvironment::fromProcess());
-    if (!data) return Status::message("--watch " + what + ": no data folder (HOME is not set)", 1);
+    if (!data)
+      return Status::message(option + " " + what + ": no data folder (HOME is not set)", 1);
     const KeptPlaces places = KeptPlaces::inside(*data);
     std::optional<KeptFolder> folder;
     if (file_system::lookUp(places.games).kind == file_system::FoundFile::Kind::kFolder) {
@@ -159,7 +164,7 @@ std::variant<Watched, Status> findWatched(const std::string& what) {
     }
     if (what == "best") {
       if (!folder || folder->rows.empty())
-        return Status::message("--watch best: no game kept yet", 1);
+        return Status::message(option + " best: no game kept yet", 1);
       path = folder->rows.front().path;
       startAt = folder->rows.front().played.firstTick;
     } else {
@@ -171,7 +176,7 @@ std::variant<Watched, Status> findWatched(const std::string& what) {
           latestName = name;
         }
       }
-      if (latest == nullptr) return Status::message("--watch last: no game kept yet", 1);
+      if (latest == nullptr) return Status::message(option + " last: no game kept yet", 1);
       path = file_system::insideFolder(places.games, latestName);
     }
   }
@@ -182,7 +187,7 @@ std::variant<Watched, Status> findWatched(const std::string& what) {
 
 // --watch: the viewer in the window, its status in the title.
 int watch(const RinghuntSettings& settings, const WindowOptions& options) {
-  auto found = findWatched(*settings.watch);
+  auto found = findWatched(*settings.watch, "--watch");
   if (const auto* failure = std::get_if<Status>(&found)) return reported(*failure);
   Watched& watched = std::get<Watched>(found);
   auto parsed = parseScript(watched.text);
@@ -198,6 +203,18 @@ int watch(const RinghuntSettings& settings, const WindowOptions& options) {
                                [&host](std::string_view text) { host.setTitleNote(text); });
   host.finish();
   return status;
+}
+
+// --submit: the recording GAME names (a file, best or last) sent to the board, its verdict
+// on standard output.
+int submitted(const RinghuntSettings& settings) {
+  auto found = findWatched(*settings.submitGame, "--submit");
+  if (const auto* failure = std::get_if<Status>(&found)) return reported(*failure);
+  const SubmitOutcome outcome =
+      submitGame(*settings.submitUrl, *settings.submitName, std::get<Watched>(found).text);
+  if (outcome.status != 0) return reported(Status::message(outcome.message, outcome.status));
+  std::printf("%s\n", outcome.message.c_str());
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 // The keeper of this session's games, or none (with one line on standard error when the
@@ -238,6 +255,7 @@ int run(const std::vector<std::string>& args) {
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  if (settings.submitUrl) return submitted(settings);
   if (settings.scores) return printScores(settings);
   static_assert(kMaxScale <= kMaxWindowScale);
   WindowOptions options;
@@ -245,6 +263,11 @@ int run(const std::vector<std::string>& args) {
   options.scale = settings.scale;
   options.stats = pacingLineWanted(std::getenv("RINGHUNT_STATS"));
   options.startTick = settings.startTick;
+  if (settings.daily) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    options.startTick = dailyStartTick(dayOfMillis(now.count()));
+  }
   options.arrowKeysSteer = settings.arrowKeysSteer;
   if (settings.watch) return watch(settings, options);
 

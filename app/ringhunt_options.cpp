@@ -92,6 +92,27 @@ const std::array kRows{
         [](RinghuntSettings& s, std::string_view value) {
           return storeNumber<std::uint32_t>(s.startTick, "start-tick", value, 0, kLastStartTick);
         }},
+    Row{switchOption("daily",
+                     "play today's game: the start tick of the day (UTC), which every\n"
+                     "player of the day shares, so each game opens the same"),
+        [](RinghuntSettings& s, std::string_view) -> Status {
+          s.daily = true;
+          return Status();
+        }},
+    Row{valueOption("submit", OptionValue::kFile, "URL",
+                    "send the game GAME (a recording FILE, best or last, as for --watch)\n"
+                    "to the score board at URL (http:// or https://) under --name NAME,\n"
+                    "and show its verdict; no game is played"),
+        [](RinghuntSettings& s, std::string_view value) -> Status {
+          s.submitUrl = std::string(value);
+          return Status();
+        }},
+    Row{valueOption("name", OptionValue::kFile, "NAME",
+                    "with --submit, the name the board shows (1 to 24 characters)"),
+        [](RinghuntSettings& s, std::string_view value) -> Status {
+          s.submitName = std::string(value);
+          return Status();
+        }},
     Row{switchOption("force", "let --record and --trace replace existing files"),
         [](RinghuntSettings& s, std::string_view) -> Status {
           s.existingFiles = ExistingFile::kReplace;
@@ -159,6 +180,19 @@ std::variant<RinghuntSettings, Status> parseRinghuntCommandLine(
       !error.ok()) {
     return error;
   }
+  if (settings.submitUrl) {
+    if (operands.size() != 1) {
+      return usageError("--submit URL takes one GAME: a recording, best or last");
+    }
+    if (!settings.submitName) return usageError("--submit needs --name NAME");
+    if (settings.playPath || settings.recordPath || settings.tracePath || settings.daily ||
+        settings.scores || settings.watch) {
+      return usageError("--submit sends a game and plays none");
+    }
+    settings.submitGame = operands.front();
+    return settings;
+  }
+  if (settings.submitName) return usageError("--name goes with --submit URL");
   if (!operands.empty()) return usageError("unexpected argument " + quoted(operands.front()));
   if (settings.json && !settings.scores) return usageError("--json goes with --scores");
   if (settings.scores && (settings.playPath || settings.recordPath || settings.tracePath)) {
@@ -170,6 +204,9 @@ std::variant<RinghuntSettings, Status> parseRinghuntCommandLine(
   }
   if (settings.startTick && !settings.playPath) {
     return usageError("--start-tick goes with --play FILE");
+  }
+  if (settings.daily && settings.playPath) {
+    return usageError("--daily starts a new game, and --play FILE replays one");
   }
   std::vector<OutputRequest> outputs;
   if (settings.recordPath) outputs.push_back({"--record", *settings.recordPath});

@@ -25,10 +25,14 @@ struct RinghuntSettings {
   int scale = 0;
   // The cursor keys steer as the keypad's 8, 2, 4 and 6 instead of giving their scan codes.
   bool arrowKeysSteer = false;
+  // Start at the day's start tick (UTC), the daily game's.
+  bool daily = false;
   // The rules clock's tick of day at start (with --play); by default the recording's.
   std::optional<std::uint32_t> startTick;
   // The session's files: a recording to write, a trace to write, a recording to play.
   std::optional<std::string> recordPath, tracePath, playPath;
+  // --submit URL: send the game named by the one operand to the board at URL, under --name.
+  std::optional<std::string> submitUrl, submitName, submitGame;
   // Whether files the session writes may replace existing ones (--force).
   ExistingFile existingFiles = ExistingFile::kRefuseRegular;
   // Every session is kept in the games folder unless --no-keep; --keep N sets how many of

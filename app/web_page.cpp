@@ -25,7 +25,8 @@
 extern "C" {
 // The request waiting: 1 a new game, 2 a recording to play (its bytes and its name), 3 a
 // recording that could not be read (the reason as its bytes, and its name), 4 the same and
-// then a new game, 5 a recording to play or, should it be no script, a new game.
+// then a new game, 5 a recording to play or, should it be no script, a new game, 6 a new
+// game at the start tick its bytes give in decimal (the day's game).
 int ringhunt_page_request_kind();
 int ringhunt_page_request_size();
 int ringhunt_page_request_name_size();
@@ -81,7 +82,7 @@ namespace ringhunt {
 namespace {
 
 constexpr int kRecordingRequest = 2, kUnreadable = 3, kUnreadableThenNewGame = 4,
-              kRecordingOrNewGame = 5;
+              kRecordingOrNewGame = 5, kStartTickRequest = 6;
 
 void notice(const std::string& text) { ringhunt_page_notice(("ringhunt: " + text).c_str()); }
 
@@ -89,6 +90,7 @@ void notice(const std::string& text) { ringhunt_page_notice(("ringhunt: " + text
 struct NextGame {
   bool wanted = false;
   std::optional<Script> recording;
+  std::optional<std::uint32_t> startTick;  // a new game's, when the page names one
 };
 
 // Takes the page's request into `next`; a recording that is no script, or that could not be
@@ -114,8 +116,15 @@ bool takeRequest(NextGame& next) {
       recording = std::move(std::get<Script>(parsed));
     }
   }
+  std::optional<std::uint32_t> startTick;
+  if (kind == kStartTickRequest) {
+    const auto tick = parseDecimal(bytes, kLastStartTick);
+    if (!tick) return false;
+    startTick = static_cast<std::uint32_t>(*tick);
+  }
   next.wanted = true;
   next.recording = std::move(recording);
+  next.startTick = startTick;
   return true;
 }
 
@@ -141,17 +150,19 @@ int playOnPage(std::function<void(Layer&, GameObserver&)> program) {
     if (ringhunt_page_tracing() != 0) {
       extras.traceLine = [](std::string_view line) { pageLine(1, line); };
     }
-    std::optional<std::uint32_t> startTick;
+    std::optional<std::uint32_t> startTick = next.startTick;
+    next.startTick.reset();
     if (next.recording) {
       startTick = next.recording->startTick.value_or(0);
       extras.playback.emplace(std::move(next.recording->events));
       next.recording.reset();
     }
     host.startAtTick(startTick);
+    const bool playback = extras.playback.has_value();
     int status = 1;
     try {
       Session session(host, std::move(extras));
-      ringhunt_page_game_starting(startTick ? 1 : 0, reinterpret_cast<std::uintptr_t>(&session));
+      ringhunt_page_game_starting(playback ? 1 : 0, reinterpret_cast<std::uintptr_t>(&session));
       status = session.run();
     } catch (const std::exception& error) {
       std::fprintf(stderr, "ringhunt: %s\n", error.what());

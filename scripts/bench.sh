@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The benchmarks: a Release build in build-bench, every benchmark of ringhunt-bench (extra
-# arguments go to it, e.g. --benchmark_filter=Sweep), then the figures against the targets;
-# with emscripten and node, also the replayed game's rate in the node build (build-web, made
-# by scripts/web.sh) against a fifth of the native one.
+# arguments go to it, e.g. --benchmark_filter=Sweep), then the figures against the targets,
+# and the score board's under load (bench/board_load.py); with emscripten and node, also the
+# replayed game's rate in the node build (build-web, made by scripts/web.sh) against a fifth
+# of the native one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -64,6 +65,12 @@ awk '
       printf "  replayed game with its trace      %8.0f frames/s  target > 50000: %s\n",
              fps["BM_ReplayGame"], verdict(fps["BM_ReplayGame"] > 50000)
   }' "$json"
+
+# The score board's figures, on whole processes, where the board is built.
+if [ -x build-bench/ringhunt-board ]; then
+  echo
+  python3 bench/board_load.py build-bench/ringhunt-board
+fi
 
 native_fps=$(awk '/"name": "BM_ReplayGame"/ { seen = 1 }
   seen && /"frames_per_s":/ { gsub(/[",]/, "", $2); print $2 + 0; exit }' "$json")

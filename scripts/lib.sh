@@ -1,12 +1,16 @@
 # Shared by the developer scripts: the Debian packages the project needs and the build step.
 
+# The second line: the score board's server (board/), Beast and Asio from Boost, JSON,
+# SQLite, libpq and OpenSSL's SHA-256.
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libdeflate-dev
-                libgif-dev)
+                libgif-dev
+                libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev)
 # GoogleTest: every build that configures the tests (the web and Windows tests compare with
 # the native build's replay tool and probes, so they configure it too).
 TEST_BUILD_PACKAGES=(libgtest-dev libgmock-dev)
-# The tools the native suite runs: the window tests under Xvfb, the installed tree's checks.
-TEST_PACKAGES=(xvfb xauth xdotool imagemagick openbox x11-utils
+# The tools the native suite runs: the window tests under Xvfb, the installed tree's checks,
+# the board's process tests (python3, and postgresql for a throwaway cluster).
+TEST_PACKAGES=(python3 postgresql xvfb xauth xdotool imagemagick openbox x11-utils
                desktop-file-utils appstream groff-base libxml2-utils dpkg-dev file lintian)
 # clang-16: the sanitizer and fuzz build (with its libFuzzer, libclang-rt-16-dev);
 # llvm-16 brings its llvm-symbolizer, without which LeakSanitizer cannot match the

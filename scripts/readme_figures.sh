@@ -34,7 +34,8 @@ missing() { echo "$1: not measured, $2"; }
 
 site=build-web/site
 if [ -f "$site/ringhunt.wasm" ]; then
-  page_files=(index.html page.js page_controls.js page_pads.js screenshot.js ringhunt.js ringhunt.wasm)
+  page_files=(index.html page.js page_controls.js page_pads.js page_board.js screenshot.js ringhunt.js
+    ringhunt.wasm)
   total=0
   for file in "${page_files[@]}"; do total=$((total + $(stat -c %s "$site/$file"))); done
   program=$(($(stat -c %s "$site/ringhunt.wasm") + $(stat -c %s "$site/ringhunt.js")))

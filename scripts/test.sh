@@ -46,7 +46,8 @@ scripts/web.sh build || web_status=$?
 if [ "$web_status" -eq 0 ]; then
   pages_status=0
   for page_test in "tests/web/end_to_end_test.sh build-web" \
-    "tests/web/same_rules_test.sh build-web build" "tests/web/same_game_test.sh build-web build"; do
+    "tests/web/same_rules_test.sh build-web build" "tests/web/same_game_test.sh build-web build" \
+    "tests/web/board_page_test.sh build-web build"; do
     status=0
     $page_test || status=$?
     [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || pages_status=$status
@@ -126,12 +127,16 @@ ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$(nproc)"
 # directory from the one in fuzz/corpus; an input running over 10 s counts as a hang.
 seconds=${RINGHUNT_FUZZ_SECONDS:-60}
 targets=(script replay session user_dirs link kept_cache)
+# The board's, where the board is built.
+[ -x build-asan/fuzz/ringhunt-fuzz-board ] && targets+=(board)
 pids=()
 for target in "${targets[@]}"; do
   corpus=build-asan/fuzz-corpus/$target
   findings=build-asan/fuzz-findings/$target
   mkdir -p "$corpus" "$findings"
   cp -n fuzz/corpus/* "$corpus"/
+  # A target's own seeds (fuzz/corpus-TARGET) beside the shared ones.
+  [ -d "fuzz/corpus-$target" ] && cp -n "fuzz/corpus-$target"/* "$corpus"/
   ./build-asan/fuzz/ringhunt-fuzz-$target -max_total_time="$seconds" -timeout=10 \
     -dict=fuzz/script.dict -artifact_prefix="$findings"/ -print_final_stats=1 \
     "$corpus" >"build-asan/fuzz-$target.log" 2>&1 &

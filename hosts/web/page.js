@@ -5,6 +5,7 @@
 // which it calls through page_library.js. Everything about the game is in the WebAssembly.
 import {session} from './page_controls.js';
 import {pads} from './page_pads.js';
+import {startBoard} from './page_board.js';
 
 export const page = (function() {
   var stage = document.getElementById('stage');
@@ -134,6 +135,8 @@ function cannotLoad(what, remedy) {
   page.message('The game could not be loaded: ' + String(what).replace(/\s+/g, ' ') +
                '. ' + (remedy || 'Reload to try again.'), true);
 }
+
+startBoard(session);
 
 const configuration = {
   ringhunt: {page, session, pads},

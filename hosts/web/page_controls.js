@@ -20,7 +20,9 @@ export const session = (function() {
     tracing: params.has('trace'),
     // {} a new game, {bytes, name, newGame} a recording to play (newGame: a fresh game
     // should it be refused), {unreadable, bytes, name, newGame} a recording that could not
-    // be read (the reason as its bytes); names and reasons in UTF-8.
+    // be read (the reason as its bytes), {startTick, bytes} a new game at that start tick
+    // (the day's, page_board.js; the tick in decimal as its bytes); names and reasons in
+    // UTF-8.
     request: null,
     wakeProgram: null,  // set by the program's first wait; takes the reason
     recording: [],
@@ -60,6 +62,8 @@ export const session = (function() {
 
   function lines(list) { return new Blob([list.join('\n') + '\n'], {type: 'text/plain'}); }
 
+  // For the board's panel (page_board.js): a new game, one at a start tick, or a recording.
+  session.ask = ask;
   session.takeRequest = function() {
     var request = session.request;
     session.request = null;

@@ -140,5 +140,21 @@ function pageFigures(page) {
                                     : (await import('/page.js')).page.figures));
 }
 
+// Whether the page shows the opening text: its title row is light blue (palette 9: 85, 85,
+// 255).
+const opening = (page) => page.evaluate(() => {
+  const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 8).data;
+  for (let i = 0; i < data.length; i += 4) {
+    if (data[i] === 85 && data[i + 1] === 85 && data[i + 2] === 255) return true;
+  }
+  return false;
+});
+
+// Whether the page says that the program ended.
+const gameOver = (page) => page.evaluate(() => {
+  const message = document.getElementById('message');
+  return !message.hidden && message.textContent.includes('Game over.');
+});
+
 module.exports = {serve, chromiumPath, until, padStandIn, browserCpuSeconds, playMeasured,
-                  pageFigures};
+                  pageFigures, opening, gameOver};

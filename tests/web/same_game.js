@@ -21,7 +21,7 @@ const zlib = require('zlib');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {serve, until, padStandIn} = require('./page_server');
+const {serve, until, padStandIn, opening, gameOver} = require('./page_server');
 const engines = require('./engines');
 
 const [engine, build, modules, replay] = process.argv.slice(2);
@@ -44,20 +44,6 @@ const launch = () =>
 
 // Clicks the button and returns the downloaded file's name and bytes.
 const saved = (page, id) => page.download(() => page.click('#' + id));
-
-const opening = (page) => page.evaluate(() => {
-  // The opening's title row is light blue (palette 9: 85, 85, 255).
-  const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 8).data;
-  for (let i = 0; i < data.length; i += 4) {
-    if (data[i] === 85 && data[i + 1] === 85 && data[i + 2] === 255) return true;
-  }
-  return false;
-});
-
-const gameOver = (page) => page.evaluate(() => {
-  const message = document.getElementById('message');
-  return !message.hidden && message.textContent.includes('Game over.');
-});
 
 // The page's recording of the running game so far, from its controls' module (the page
 // defines no global).

@@ -96,6 +96,11 @@ echo "kept" >"$work/old.txt"
 mkdir "$work/real"
 ln -s real "$work/link"
 for case in "2|goes with --play|--start-tick 5" \
+  "2|daily starts a new game|--daily --play $work/keys.rec" \
+  "2|submit needs --name NAME|--submit http://127.0.0.1:1/ $work/keys.rec" \
+  "2|takes one GAME|--submit http://127.0.0.1:1/ --name me" \
+  "2|sends a game and plays none|--submit http://127.0.0.1:1/ --name me --daily $work/keys.rec" \
+  "2|name goes with --submit|--name me" \
   "2|name one file|--record $work/a --trace $work/a" \
   "2|name one file|--record $work/real/o --trace $work/link/o --force" \
   "2|names the input|--play $work/keys.rec --trace $work/keys.rec" \
