@@ -16,6 +16,7 @@
 #include "board/server.h"
 #include "board/store.h"
 #include "board/verifier.h"
+#include "formats/file_system.h"
 #include "formats/script.h"
 #include "hosts/native/games_folder.h"
 #include "platform/quoted.h"
@@ -117,7 +118,7 @@ std::variant<std::string, std::string> defaultDatabase() {
   if (const Status made = makeFolders(*folder); !made.ok()) {
     return Found(std::in_place_index<1>, "cannot make " + quotedPath(*folder) + ": " + made.reason);
   }
-  return Found(std::in_place_index<0>, pathInside(*folder, "board.sqlite"));
+  return Found(std::in_place_index<0>, file_system::insideFolder(*folder, "board.sqlite"));
 }
 
 // A database name for messages: a URL's password is not repeated.
