@@ -1,7 +1,5 @@
 // ringhunt-board: the command line, then one of serving, re-verifying every stored game, or
 // removing one entry.
-#include <sys/resource.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/version.h"
 #include "board/api.h"
+#include "board/descriptor_limit.h"
 #include "board/server.h"
 #include "board/store.h"
 #include "board/verifier.h"
@@ -163,15 +162,6 @@ std::optional<std::pair<std::string, std::uint16_t>> listenAddress(std::string_v
   const auto port = parseDecimal(text.substr(colon + 1), 65535);
   if (host.empty() || !port) return std::nullopt;
   return std::pair{std::string(host), static_cast<std::uint16_t>(*port)};
-}
-
-// Every idle connection holds a descriptor: the soft limit goes up to the hard one.
-void raiseDescriptorLimit() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
 }
 
 int run(const std::vector<std::string>& args) {
