@@ -17,6 +17,8 @@
 #include "app/session.h"
 #include "formats/file_names.h"
 #include "formats/script.h"
+#include "game/game_state.h"
+#include "game/program.h"
 #include "hosts/web/web_host.h"
 #include "platform/quoted.h"
 #include "platform/status.h"
@@ -46,6 +48,8 @@ void ringhunt_page_file_name(const char* name);
 // A line that would close the recording (kind 0) or the trace (kind 1) were the game cut
 // short now.
 void ringhunt_page_closing_line(int kind, const char* text, int length);
+// A game of the session is over (won or lost) at `score`; its end screen comes next.
+void ringhunt_page_game_over(int score);
 }
 
 // The name the page gives a download of `kind`: 0 a recording (.txt), 1 a trace (.trace), 2
@@ -128,6 +132,15 @@ bool takeRequest(NextGame& next) {
   return true;
 }
 
+// Tells the page the moment each game ends, so that it keeps the game at once and says its
+// rank while the end screen shows.
+class GameEnds final : public GameObserver {
+ public:
+  void frameEnded(const GameState& state, FrameOutcome outcome, const Screen&) override {
+    if (outcome != FrameOutcome::kContinue) ringhunt_page_game_over(state.score);
+  }
+};
+
 void pageLine(int kind, std::string_view line) {
   ringhunt_page_line(kind, line.data(), static_cast<int>(line.size()));
 }
@@ -137,6 +150,7 @@ void pageLine(int kind, std::string_view line) {
 int playOnPage(std::function<void(Layer&, GameObserver&)> program) {
   WebHost host;
   NextGame next;
+  GameEnds gameEnds;
   host.onPageRequest([&next] { return takeRequest(next); });
   for (;;) {
     if (!next.wanted) {
@@ -147,6 +161,7 @@ int playOnPage(std::function<void(Layer&, GameObserver&)> program) {
     SessionExtras extras;
     extras.program = program;
     extras.recordingLine = [](std::string_view line) { pageLine(0, line); };
+    extras.observer = &gameEnds;
     if (ringhunt_page_tracing() != 0) {
       extras.traceLine = [](std::string_view line) { pageLine(1, line); };
     }

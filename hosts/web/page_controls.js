@@ -31,6 +31,8 @@ export const session = (function() {
     // While a game runs: its recording's and trace's closing lines were it cut short now.
     closingLines: null,
     screenshotMaker: null,  // the program's, while it has a picture (screenshot.js)
+    // A game of the session is over at that score (its end screen comes next).
+    gameOver: function() {},
   };
 
   function say(text) {

@@ -178,6 +178,8 @@ mergeInto(LibraryManager.library, {
     ringhuntClosing.lines[kind === 0 ? 'recording' : 'trace'].push(UTF8ToString(text, length));
   },
 
+  ringhunt_page_game_over: function(score) { Module['ringhunt'].session.gameOver(score); },
+
   ringhunt_page_figures: function(ticks, dropped, pictures, p50, p99, max) {
     Module['ringhunt'].page.figures = {
       ticks: ticks, dropped: dropped, pictures: pictures,
