@@ -349,12 +349,11 @@ export function startGames(session) {
 
   // ---- Watch and links -------------------------------------------------------------------
 
-  // The viewer plays `text` (from its game `game`); without it, the page plays it back.
+  // The page plays `text` back from its start (`game` is the game of it wanted).
   function watch(text, name, game) {
     panel.hidden = true;
-    import('./page_viewer.js').then((viewer) => viewer.watch(text, {game}), () => {
-      session.ask({bytes: utf8(text), name: utf8(name)});
-    });
+    void game;
+    session.ask({bytes: utf8(text), name: utf8(name)});
   }
 
   function download(name, text) {
@@ -386,10 +385,9 @@ export function startGames(session) {
     if (!fragment || fragment.length > kLinkLimit) {
       linkFile = {name, text};
       linkSave.hidden = false;
-      linkNote.textContent = fragment || /too long|too large/i.test(made.error || '') ?
-        'This recording is too long for a link (over ' + kLinkLimit + ' characters): save it ' +
-        'as a file and share that instead.' :
-        'ringhunt: cannot make the link: ' + made.error;
+      linkNote.textContent = 'ringhunt: ' + (fragment ? 'the recording needs a link of ' +
+        fragment.length + ' characters, more than a link carries (' + kLinkLimit +
+        '): share the file instead' : made.error);
       return;
     }
     const link = window.location.origin + window.location.pathname + fragment;
@@ -419,7 +417,12 @@ export function startGames(session) {
       opened = {error: 'the link is longer than ' + kLinkLimit + ' characters'};
     } else {
       try {
-        opened = await (await tools()).recordingOfLink(hash);
+        const replayer = await tools();
+        opened = await replayer.recordingOfLink(hash);
+        // What the link holds must be a recording the page can replay.
+        const played = opened && typeof opened.recording === 'string' &&
+                       replayer.summarize(opened.recording);
+        if (played && played.error) opened = {error: played.error};
       } catch (error) {
         opened = {error: String(error && error.message || error)};
       }
