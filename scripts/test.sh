@@ -47,7 +47,8 @@ if [ "$web_status" -eq 0 ]; then
   pages_status=0
   for page_test in "tests/web/end_to_end_test.sh build-web" \
     "tests/web/same_rules_test.sh build-web build" "tests/web/same_game_test.sh build-web build" \
-    "tests/web/board_page_test.sh build-web build" "tests/web/page_tools_test.sh build-web build"; do
+    "tests/web/board_page_test.sh build-web build" "tests/web/page_tools_test.sh build-web build" \
+    "tests/web/viewer_page_test.sh build-web build"; do
     status=0
     $page_test || status=$?
     [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || pages_status=$status
