@@ -242,6 +242,17 @@ async function main() {
       }
     }
 
+    step('{game: 2} starts at the second game\'s first frame');
+    const second = await page.evaluate(async (text) => {
+      const tools = await (await import('/page_tools.js')).loadTools();
+      const firstTick = tools.summarize(text).games[1].first_tick;
+      await (await import('/page_viewer.js')).watch(text, {game: 2});
+      return {firstTick, tick: tools.watchTick()};
+    }, recording);
+    if (second.tick !== second.firstTick + 1) {
+      fail(`the second game starts at tick ${second.firstTick + 1}, the viewer at ${second.tick}`);
+    }
+
     step('Esc leaves the viewer for a fresh game');
     await page.press('Escape');
     await until(10, async () => page.evaluate(async () =>
