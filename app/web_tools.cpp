@@ -177,6 +177,9 @@ EMSCRIPTEN_KEEPALIVE void ringhunt_tools_link_failure(PageTools* tools, int kind
 EMSCRIPTEN_KEEPALIVE double ringhunt_tools_largest_linked_recording() {
   return static_cast<double>(ringhunt::kLargestLinkedRecording);
 }
+EMSCRIPTEN_KEEPALIVE double ringhunt_tools_longest_link_fragment() {
+  return static_cast<double>(ringhunt::kLongestLinkFragment);
+}
 
 // ---- The viewer ------------------------------------------------------------------------
 

@@ -50,6 +50,7 @@ function toolsOf(module) {
   };
   const resultText = () => decoder.decode(resultBytes());
   const largest = module._ringhunt_tools_largest_linked_recording();
+  const longest = module._ringhunt_tools_longest_link_fragment();
   const failure = (kind) => {
     module._ringhunt_tools_link_failure(tools, kind);
     return {error: resultText()};
@@ -71,7 +72,13 @@ function toolsOf(module) {
     },
     // {bytes} the raw-deflated bytes a link or its fragment carries, or {error}.
     linkDeflatedBytes(linkOrFragment) {
-      put(encoder.encode(String(linkOrFragment)));
+      // A link far over the longest is refused for its length all the same: only so much of
+      // it is handed over, however large the text pasted.
+      let text = String(linkOrFragment);
+      const hash = text.indexOf('#');
+      const start = Math.max(hash, 0);
+      if (text.length - start > longest + 1) text = text.slice(0, start + longest + 2);
+      put(encoder.encode(text));
       return module._ringhunt_tools_link_bytes(tools) ? {bytes: resultBytes()} :
                                                         {error: resultText()};
     },
@@ -114,11 +121,12 @@ function toolsOf(module) {
       }
       return {recording: decoder.decode(bytes), bytes};
     },
-    // {fragment} for a recording's text, deflated by the browser, or {error} (too long for a
-    // link: the file has to be shared instead).
+    // {fragment} for a recording's text (or bytes), deflated by the browser, or {error} (too
+    // long for a link: the file has to be shared instead).
     async linkOfRecording(text) {
       const deflate = new CompressionStream('deflate-raw');
-      const stream = new Blob([encoder.encode(text)]).stream().pipeThrough(deflate);
+      const bytes = typeof text === 'string' ? encoder.encode(text) : text;
+      const stream = new Blob([bytes]).stream().pipeThrough(deflate);
       return api.linkOfDeflatedBytes(new Uint8Array(await new Response(stream).arrayBuffer()));
     },
 
