@@ -28,7 +28,8 @@ extern "C" {
 // The request waiting: 1 a new game, 2 a recording to play (its bytes and its name), 3 a
 // recording that could not be read (the reason as its bytes, and its name), 4 the same and
 // then a new game, 5 a recording to play or, should it be no script, a new game, 6 a new
-// game at the start tick its bytes give in decimal (the day's game).
+// game at the start tick its bytes give in decimal (the day's game), 7 no game until the
+// next request (the page's viewer holds the stage).
 int ringhunt_page_request_kind();
 int ringhunt_page_request_size();
 int ringhunt_page_request_name_size();
@@ -86,13 +87,14 @@ namespace ringhunt {
 namespace {
 
 constexpr int kRecordingRequest = 2, kUnreadable = 3, kUnreadableThenNewGame = 4,
-              kRecordingOrNewGame = 5, kStartTickRequest = 6;
+              kRecordingOrNewGame = 5, kStartTickRequest = 6, kStopRequest = 7;
 
 void notice(const std::string& text) { ringhunt_page_notice(("ringhunt: " + text).c_str()); }
 
 // The game the page asked for and the program has not yet started.
 struct NextGame {
   bool wanted = false;
+  bool stop = false;  // the game in play ends, and none follows until the next request
   std::optional<Script> recording;
   std::optional<std::uint32_t> startTick;  // a new game's, when the page names one
 };
@@ -105,6 +107,10 @@ bool takeRequest(NextGame& next) {
   std::string bytes(static_cast<std::size_t>(ringhunt_page_request_size()), '\0');
   std::string name(static_cast<std::size_t>(ringhunt_page_request_name_size()), '\0');
   ringhunt_page_take_request(bytes.data(), name.data());
+  if (kind == kStopRequest) {
+    next.stop = true;
+    return true;
+  }
   if (kind == kUnreadable || kind == kUnreadableThenNewGame) {
     notice(describe(Status::failed("read recording", name, printable(bytes), 2)));
     if (kind == kUnreadable) return false;
@@ -153,9 +159,10 @@ int playOnPage(std::function<void(Layer&, GameObserver&)> program) {
   GameEnds gameEnds;
   host.onPageRequest([&next] { return takeRequest(next); });
   for (;;) {
+    next.stop = false;
     if (!next.wanted) {
       host.awaitPageRequest();
-      if (!takeRequest(next)) continue;
+      if (!takeRequest(next) || !next.wanted) continue;
     }
     next.wanted = false;
     SessionExtras extras;
@@ -182,8 +189,9 @@ int playOnPage(std::function<void(Layer&, GameObserver&)> program) {
     } catch (const std::exception& error) {
       std::fprintf(stderr, "ringhunt: %s\n", error.what());
     }
-    // A game the page ended for another goes straight on to that one.
-    if (next.wanted && status == 0) {
+    // A game the page ended for another goes straight on to that one; one it stopped ends
+    // without a word, as the page shows something else.
+    if ((next.wanted || next.stop) && status == 0) {
       host.closeDisplay();
       continue;
     }

@@ -8,6 +8,7 @@ import {session} from './page_controls.js';
 import {pads} from './page_pads.js';
 import {startBoard} from './page_board.js';
 import {startGames} from './page_games.js';
+import './page_viewer.js';  // the viewer and its Watch recording button
 
 export const page = (function() {
   var stage = document.getElementById('stage');

@@ -14,6 +14,7 @@
 // the result cached beside the record until the record changes; Watch and Copy link on each
 // row, the rank line after each game, and a page opened at a #r= link watches that game.
 // page.js starts it with the page's controls (page_controls.js).
+import {watch as view} from './page_viewer.js';
 
 const kDatabase = 'ringhunt-games';
 const kRecords = 'records';      // by name: {name, start, text, closing, closed, revision}
@@ -160,7 +161,6 @@ export function startGames(session) {
   const note = element('kept-note'), rankLine = element('rank'), copyLink = element('copy-link');
   const linkBox = element('link-box'), linkText = element('link-text');
   const linkNote = element('link-note'), linkSave = element('link-save');
-  const utf8 = (text) => new TextEncoder().encode(String(text));
 
   function sayNote(text) {
     note.textContent = text;
@@ -349,11 +349,11 @@ export function startGames(session) {
 
   // ---- Watch and links -------------------------------------------------------------------
 
-  // The page plays `text` back from its start (`game` is the game of it wanted).
-  function watch(text, name, game) {
+  // The viewer shows `text` from the first frame of its game `game` (0: from its start); it
+  // says itself why it cannot.
+  function watch(text, game) {
     panel.hidden = true;
-    void game;
-    session.ask({bytes: utf8(text), name: utf8(name)});
+    view(text, {game});
   }
 
   function download(name, text) {
@@ -431,7 +431,7 @@ export function startGames(session) {
       session.notice('ringhunt: the link holds no game: ' + (opened && opened.error));
       return;
     }
-    watch(opened.recording, 'the linked game', 1);
+    watch(opened.recording, 0);
   }
   window.addEventListener('hashchange', openLink);
 
@@ -461,6 +461,7 @@ export function startGames(session) {
       line.dataset.name = row.name;
       line.dataset.game = row.game;
       line.dataset.ticks = row.ticks;
+      line.dataset.firstTick = row.firstTick;
       line.dataset.when = row.when;
       if (current && row.name === current.name) line.className = 'current';
       const cells = [row.rank, row.score, whenText(row.when),
@@ -471,7 +472,7 @@ export function startGames(session) {
         line.appendChild(cell);
       }
       const actions = document.createElement('td');
-      actions.appendChild(button('Watch', () => watch(row.record.text, row.name, row.game)));
+      actions.appendChild(button('Watch', () => watch(row.record.text, row.game)));
       actions.appendChild(button('Copy link', () => shareLink(row.record.text, row.name)));
       line.appendChild(actions);
       tableBody.appendChild(line);

@@ -1,6 +1,6 @@
 // The page's tools (ringhunt_tools.wasm, built from the program's own C++): a recording's
-// games and scores as its replay gives them, the rank line said after a game, and the link
-// that holds a recording. The module is fetched the first time a tool is needed, not with
+// games and scores as its replay gives them, the rank line said after a game, the link
+// that holds a recording, and the viewer's film (page_viewer.js). The module is fetched the first time a tool is needed, not with
 // the page. The link's deflating is the browser's own (deflate-raw streams); the tools write
 // and check its text, and bound what inflating a link may give.
 
@@ -50,6 +50,7 @@ function toolsOf(module) {
   };
   const resultText = () => decoder.decode(resultBytes());
   const largest = module._ringhunt_tools_largest_linked_recording();
+  const longest = module._ringhunt_tools_longest_link_fragment();
   const failure = (kind) => {
     module._ringhunt_tools_link_failure(tools, kind);
     return {error: resultText()};
@@ -71,7 +72,13 @@ function toolsOf(module) {
     },
     // {bytes} the raw-deflated bytes a link or its fragment carries, or {error}.
     linkDeflatedBytes(linkOrFragment) {
-      put(encoder.encode(String(linkOrFragment)));
+      // A link far over the longest is refused for its length all the same: only so much of
+      // it is handed over, however large the text pasted.
+      let text = String(linkOrFragment);
+      const hash = text.indexOf('#');
+      const start = Math.max(hash, 0);
+      if (text.length - start > longest + 1) text = text.slice(0, start + longest + 2);
+      put(encoder.encode(text));
       return module._ringhunt_tools_link_bytes(tools) ? {bytes: resultBytes()} :
                                                         {error: resultText()};
     },
@@ -114,16 +121,75 @@ function toolsOf(module) {
       }
       return {recording: decoder.decode(bytes), bytes};
     },
-    // {fragment} for a recording's text, deflated by the browser, or {error} (too long for a
-    // link: the file has to be shared instead).
+    // {fragment} for a recording's text (or bytes), deflated by the browser, or {error} (too
+    // long for a link: the file has to be shared instead).
     async linkOfRecording(text) {
       const deflate = new CompressionStream('deflate-raw');
-      const stream = new Blob([encoder.encode(text)]).stream().pipeThrough(deflate);
+      const bytes = typeof text === 'string' ? encoder.encode(text) : text;
+      const stream = new Blob([bytes]).stream().pipeThrough(deflate);
       return api.linkOfDeflatedBytes(new Uint8Array(await new Response(stream).arrayBuffer()));
+    },
+
+    // The viewer's film of a recording, from game `game`'s first frame (0: its start):
+    // {end_tick, start_tick, from_tick, ended, marks: [{kind, tick, score}]}, or {error}.
+    // One film at a time; the calls below act on it.
+    watchOpen(recordingText, game) {
+      put(typeof recordingText === 'string' ? encoder.encode(recordingText) : recordingText);
+      return module._ringhunt_tools_watch_open(tools, game | 0) ? JSON.parse(resultText()) :
+                                                                  {error: resultText()};
+    },
+    watchClose() { module._ringhunt_tools_watch_close(tools); },
+    // kViewerKeys' keys.
+    watchKey(command) { module._ringhunt_tools_watch_key(tools, command); },
+    watchSeek(tick) { module._ringhunt_tools_watch_seek(tools, tick); },
+    watchTicks(count) { module._ringhunt_tools_watch_ticks(tools, count); },
+    watchTick() { return module._ringhunt_tools_watch_tick(tools); },
+    watchPaused() { return module._ringhunt_tools_watch_paused(tools) !== 0; },
+    watchStatus() {
+      module._ringhunt_tools_watch_status(tools);
+      return resultText();
+    },
+    // The picture at the viewer's tick for a stage of that size, as page.show takes the
+    // game's: {screen, picture, rows}, or null when nothing changed.
+    watchDraw(stageWidth, stageHeight) {
+      const count = module._ringhunt_tools_watch_draw(tools, stageWidth, stageHeight);
+      if (count === 0) return null;
+      const heap = module.HEAPU8.buffer;
+      const width = module._ringhunt_tools_watch_width(tools);
+      const height = module._ringhunt_tools_watch_height(tools);
+      const spans = new Int32Array(heap, module._ringhunt_tools_watch_spans(tools), 2 * count);
+      const rows = [];
+      for (let i = 0; i < count; ++i) rows.push([spans[2 * i], spans[2 * i + 1]]);
+      return {
+        screen: new ImageData(new Uint8ClampedArray(
+            heap, module._ringhunt_tools_watch_screen(tools), 320 * 200 * 4), 320, 200),
+        picture: new ImageData(new Uint8ClampedArray(
+            heap, module._ringhunt_tools_watch_picture(tools), width * height * 4), width, height),
+        rows,
+      };
+    },
+    // The next draw is a whole one (the stage was cleared).
+    watchRedraw() { module._ringhunt_tools_watch_redraw(tools); },
+    // The Screenshot button's maker for the picture shown (screenshot.js).
+    watchScreenshots() {
+      return {
+        rows: () => {
+          module._ringhunt_tools_watch_screenshot_rows(tools);
+          return resultBytes();
+        },
+        file: (zlibRows) => {
+          put(zlibRows);
+          module._ringhunt_tools_watch_screenshot_file(tools);
+          return resultBytes();
+        },
+      };
     },
   };
   return api;
 }
+
+// The viewer's keys, as watchKey takes them.
+export const kViewerKeys = {pause: 1, step: 2, faster: 3, slower: 4, home: 5, next: 6, previous: 7};
 
 // A promise of the tools; the module is loaded once, and again after a failed load.
 export function loadTools() {

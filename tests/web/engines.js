@@ -117,6 +117,14 @@ class PlaywrightPage {
     return this.page.keyboard.insertText(kKeypadCursor[digit]);
   }
   click(selector) { return this.page.click(selector); }
+  // The mouse's button pressed at the first of `points` (viewport CSS pixels, [x, y]), moved
+  // through the others and let go at the last: a click when there is one.
+  async drag(points) {
+    await this.page.mouse.move(...points[0]);
+    await this.page.mouse.down();
+    for (const point of points.slice(1)) await this.page.mouse.move(...point, {steps: 4});
+    await this.page.mouse.up();
+  }
   // A touch where the engine emulates a touch screen, else a click: both are pointer events.
   tap(selector) {
     return this.browser.touch && this.engine === 'chromium' ? this.page.tap(selector)
@@ -272,6 +280,12 @@ class WebDriverPage {
     return this.driver.findElement({css: selector});
   }
   async click(selector) { await (await this.element(selector)).click(); }
+  async drag(points) {
+    const at = ([x, y]) => ({x: Math.round(x), y: Math.round(y), origin: 'viewport'});
+    let actions = this.driver.actions().move(at(points[0])).press();
+    for (const point of points.slice(1)) actions = actions.move({...at(point), duration: 50});
+    await actions.release().perform();
+  }
   tap(selector) { return this.click(selector); }
   focus(selector) {
     return this.evaluate((s) => document.querySelector(s).focus(), selector);

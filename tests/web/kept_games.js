@@ -4,7 +4,8 @@
 // it; the keep rule with ?keep=2 removes exactly the records it says, never a best game nor
 // an unreadable one, and the table's order and figures are ringhunt --scores's for the same
 // files; hostile links are one line and a fresh game; and a link made by Copy link holds the
-// recording, while one made by ringhunt-replay --link plays that recording on the page.
+// recording, while one made by ringhunt-replay --link is watched on the page (its picture
+// then held to the replay tool's by kept_games_test.sh); Watch on a row shows that game.
 //   node kept_games.js ENGINE BUILD MODULES NATIVE OUT
 // ENGINE is chromium, firefox or webkit (engines.js), BUILD the web build folder (its site/),
 // MODULES the folder that holds the engines' drivers, NATIVE the native build (ringhunt,
@@ -71,6 +72,7 @@ const controls = (page, what) => page.evaluate(async (field) => {
   return session[field].slice();
 }, what);
 const textOf = (page, id) => page.evaluate((which) => document.getElementById(which).textContent, id);
+const watching = (page) => page.evaluate(() => document.body.classList.contains('watching'));
 const shown = (page, id) => page.evaluate((which) => !document.getElementById(which).hidden, id);
 // The Best games panel's rows: name, game, rank, score, ticks, when (seconds) and length.
 const panelRows = (page) => page.evaluate(() =>
@@ -156,22 +158,28 @@ async function links(origin, page, saved) {
   const inflated = zlib.inflateRawSync(Buffer.from(fragment.slice(3), 'base64url')).toString();
   if (inflated !== saved) fail('the link holds another recording: ' + inflated);
 
-  step('a link made by ringhunt-replay --link plays that recording on the page');
+  step('a link made by ringhunt-replay --link is watched on the page');
   const file = path.join(scratch, 'page-recording.txt');
   fs.writeFileSync(file, saved);
   const nativeLink = execFileSync(path.join(native, 'ringhunt-replay'), ['--link', file]).toString().trim();
   await page.goto(origin + '/?nokeep' + nativeLink);
-  await until(10, async () => (await controls(page, 'recording'))[0] === saved.split('\n')[0],
-              'the page did not play the linked recording');
-  await until(30, () => gameOver(page), 'the playback did not end');
-  const played = (await controls(page, 'recording')).join('\n') + '\n';
-  if (played !== saved) fail('the page played another recording: ' + played);
+  await until(10, () => watching(page), 'the page did not watch the linked recording');
+  await page.press('Space');
+  await until(5, async () => /paused/.test(await textOf(page, 'viewer-status')),
+              'the viewer did not pause');
+  const tick = Number(/^tick (\d+) /.exec(await textOf(page, 'viewer-status'))[1]);
+  const picture = await page.download(() => page.click('#screenshot'));
   if (out) {
+    // kept_games_test.sh holds the picture to the replay tool's at that tick.
     const folder = path.join(out, engine);
     fs.mkdirSync(folder, {recursive: true});
     fs.writeFileSync(path.join(folder, 'page-recording.txt'), saved);
     fs.writeFileSync(path.join(folder, 'page-link.txt'), link + '\n');
+    fs.copyFileSync(picture.file, path.join(folder, 'viewer.png'));
+    fs.writeFileSync(path.join(folder, 'viewer-tick.txt'), tick + '\n');
   }
+  await page.press('Escape');
+  await until(10, async () => !await watching(page), 'Esc did not leave the viewer');
 }
 
 // A live tab's record stays open while it lives; once its tab crashed, the next load closes
@@ -290,6 +298,19 @@ async function keepRule(origin, browser) {
   if (canon(rows) !== canon(want)) {
     fail('the panel lists ' + JSON.stringify(rows) + ', --scores ' + JSON.stringify(want));
   }
+  step('Watch on a row shows that game from its first frame');
+  await page.click('#games-rows tr:first-child button');
+  await until(10, () => watching(page), 'Watch did not open the viewer');
+  await page.press('Space');
+  await until(5, async () => /paused/.test(await textOf(page, 'viewer-status')),
+              'the viewer did not pause');
+  const from = Number(/^tick (\d+) /.exec(await textOf(page, 'viewer-status'))[1]);
+  const firstTick = table[0].first_tick;
+  if (from < firstTick || from > firstTick + 40) {
+    fail(`Watch showed the best game from tick ${from}, its first frame is at ${firstTick}`);
+  }
+  await page.press('Escape');
+  await until(10, async () => !await watching(page), 'Esc did not leave the viewer');
   const unreadable = await page.evaluate(() =>
     Array.from(document.querySelectorAll('#games-unreadable li')).map((item) => item.dataset.name));
   if (unreadable.join() !== byLabel.junk) fail('listed as unreadable: ' + unreadable.join());
@@ -320,8 +341,7 @@ async function hostileLinks(origin, page) {
       fail(`the ${what} link said ${JSON.stringify(notice)}`);
     }
     await until(10, () => opening(page), `no fresh game after the ${what} link`);
-    const header = (await controls(page, 'recording'))[0] || '';
-    if (header.includes('start tick 742,')) fail(`the ${what} link was played`);
+    if (await watching(page)) fail(`the ${what} link is watched`);
   }
 }
 

@@ -44,6 +44,8 @@ function hostileLinks(recording) {
   return [
     {what: 'no fragment', link: 'https://example.org/ringhunt/', says: 'no #r='},
     {what: 'over the length limit', link: '#r=' + 'A'.repeat(40000), says: 'longer than a link'},
+    // Made in the page (64 MB of text): none of it beyond the limit reaches the tools.
+    {what: 'a link of 64 MB', link: 'huge', says: 'longer than a link'},
     {what: '100 MB of zeros', link: '#r=' + base64Url(bomb(100)), says: 'longer than a link'},
     {what: 'not base64url', link: '#r=ab*d+/', says: 'outside base64url'},
     {what: 'cut off', link: '#r=abcde', says: 'cut off'},
@@ -87,7 +89,10 @@ async function main() {
         out.nativeRead[name] = native.recording === text ? 'same' : native.error || 'differs';
       }
       out.notScript = tools.summarize('0 6\nnonsense here\n');
-      for (const {link} of hostile) out.hostile.push(await tools.recordingOfLink(link));
+      for (const {link} of hostile) {
+        const pasted = link === 'huge' ? 'https://example.org/#r=' + 'A'.repeat(64 << 20) : link;
+        out.hostile.push(await tools.recordingOfLink(pasted));
+      }
       // Text deflate cannot shrink: a long run of unrelated numbers.
       let wide = '';
       for (let i = 0; wide.length < 200000; ++i) wide += (Math.imul(i, 2654435761) >>> 7) + ' 6\n';
