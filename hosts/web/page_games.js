@@ -431,6 +431,9 @@ export function startGames(session) {
       session.notice('ringhunt: the link holds no game: ' + (opened && opened.error));
       return;
     }
+    // The viewer takes the stage from a game in play: the page's first game has to have
+    // started, or the viewer's request would take the place of the page's.
+    await firstGame;
     watch(opened.recording, 0);
   }
   window.addEventListener('hashchange', openLink);
@@ -536,6 +539,8 @@ export function startGames(session) {
   // ---- The session's hooks -----------------------------------------------------------------
 
   const starting = session.gameStarting, line = session.line, ended = session.gameEnded;
+  let gameStarted = null;
+  const firstGame = new Promise((resolve) => { gameStarted = resolve; });
   session.gameStarting = function(playback, closingLines, ...rest) {
     // A session the page ended for another is over: its recording has its closing lines.
     if (current && !current.closed) save(current, true);
@@ -546,6 +551,7 @@ export function startGames(session) {
     copyLink.disabled = true;
     rankLine.hidden = true;
     starting.call(session, playback, closingLines, ...rest);
+    gameStarted();
     if (!playback && keeping && !broken) timer = setTimeout(periodicWrite, kWritePeriodMs);
   };
   session.line = function(kind, text) {
