@@ -14,6 +14,7 @@
 // the result cached beside the record until the record changes; Watch and Copy link on each
 // row, the rank line after each game, and a page opened at a #r= link watches that game.
 // page.js starts it with the page's controls (page_controls.js).
+import {loadTools} from './page_tools.js';
 import {watch as view} from './page_viewer.js';
 
 const kDatabase = 'ringhunt-games';
@@ -185,15 +186,8 @@ export function startGames(session) {
     'others are removed. A record that does not replay is never removed.' :
     'Keeping is off for this visit (?nokeep): the games below stay as they are.';
 
-  // The tools module, loaded once, when first needed.
-  let toolsLoading = null;
-  function tools() {
-    if (!toolsLoading) {
-      toolsLoading = import('./page_tools.js').then((module) => module.loadTools());
-      toolsLoading.catch(() => { toolsLoading = null; });
-    }
-    return toolsLoading;
-  }
+  // The tools module, loaded once, when first needed (and again after a failed load).
+  const tools = loadTools;
 
   let database = null;
   function db() {
@@ -239,7 +233,7 @@ export function startGames(session) {
 
   function beginSession(playback) {
     current = {playback, lines: [], startSeconds: Math.floor(Date.now() / 1000), name: null,
-               release: null, created: null, revision: 0, closed: false, keyed: false};
+               release: null, revision: 0, closed: false, keyed: false};
   }
 
   async function createRecord(kept, text, closing, closed) {
@@ -320,7 +314,8 @@ export function startGames(session) {
       // Only a closed record is worth caching: an open one changes again.
       if (record.closed) fresh.push({name: record.name, revision: record.revision, result});
     }
-    const gone = cached.filter((entry) => !records.some((record) => record.name === entry.name));
+    const names = new Set(records.map((record) => record.name));
+    const gone = cached.filter((entry) => !names.has(entry.name));
     if (fresh.length || gone.length) {
       await inTransaction(base, [kSummaries], 'readwrite', (stores) => {
         fresh.forEach((entry) => stores[kSummaries].put(entry));
@@ -440,12 +435,12 @@ export function startGames(session) {
 
   // ---- The panel ---------------------------------------------------------------------------
 
-  function whenText(seconds) {
-    return new Date(seconds * 1000).toLocaleString(undefined, {
-      weekday: 'short', year: 'numeric', month: 'short', day: 'numeric', hour: '2-digit',
-      minute: '2-digit',
-    });
-  }
+  // Local time with the day: "Fri, 25 Dec 2026, 14:05".
+  const localTime = new Intl.DateTimeFormat(undefined, {
+    weekday: 'short', year: 'numeric', month: 'short', day: 'numeric', hour: '2-digit',
+    minute: '2-digit',
+  });
+  const whenText = (seconds) => localTime.format(new Date(seconds * 1000));
 
   function button(label, action) {
     const made = document.createElement('button');

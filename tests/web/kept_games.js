@@ -6,11 +6,12 @@
 // files; hostile links are one line and a fresh game; and a link made by Copy link holds the
 // recording, while one made by ringhunt-replay --link is watched on the page (its picture
 // then held to the replay tool's by kept_games_test.sh); Watch on a row shows that game.
-//   node kept_games.js ENGINE BUILD MODULES NATIVE OUT
+//   node kept_games.js ENGINE BUILD MODULES NATIVE OUT [--measure RECORDS]
 // ENGINE is chromium, firefox or webkit (engines.js), BUILD the web build folder (its site/),
 // MODULES the folder that holds the engines' drivers, NATIVE the native build (ringhunt,
 // ringhunt-replay), OUT a folder for the page's recording and its link (in OUT/ENGINE), which
-// kept_games_test.sh then watches in the window.
+// kept_games_test.sh then watches in the window. --measure RECORDS only times the panel's
+// listing of that many kept records, the first time (each replayed) and again (cached).
 'use strict';
 
 const {execFileSync} = require('child_process');
@@ -21,7 +22,8 @@ const zlib = require('zlib');
 const {serve, until, opening, gameOver} = require('./page_server');
 const engines = require('./engines');
 
-const [engine, build, modules, native, out] = process.argv.slice(2);
+const [engine, build, modules, native, out, ...options] = process.argv.slice(2);
+const measured = options[0] === '--measure' ? Number(options[1]) : 0;
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), `ringhunt-kept-${engine}-`));
 
 function fail(message) {
@@ -396,12 +398,54 @@ async function storageRefused(origin, browser) {
   await tab.close();
 }
 
+// The panel's listing of `count` records: the first time, when each record is replayed, and
+// again from the cached summaries.
+async function measureListing(origin, browser, count) {
+  const page = await browser.newPage();
+  await page.goto(origin + '/?nokeep');
+  await until(10, () => opening(page), 'the opening did not appear');
+  const texts = [seedText(742, 5, 245), seedText(954, 8, 254), seedText(848, 8, 265),
+                 seedText(901, 8, 215)];
+  const start = Math.floor(Date.now() / 1000) - count;
+  const seeds = [];
+  for (let i = 0; i < count; ++i) {
+    const when = start + i;
+    seeds.push({name: new Date(when * 1000).toISOString().replace(/[-:]|\.\d+/g, '') + '.script',
+                start: when, text: texts[i % texts.length], closing: '', closed: true, revision: 1});
+  }
+  await forget(page);
+  await seed(page, seeds);
+  for (const what of ['replayed', 'cached']) {
+    // Timed in the page, from the click to the last row shown.
+    const ms = await page.evaluate((rows) => new Promise((resolve) => {
+      const panel = document.getElementById('games');
+      if (!panel.hidden) document.getElementById('games-close').click();
+      const began = performance.now();
+      document.getElementById('games-button').click();
+      (function check() {
+        if (document.getElementById('games-status').textContent === '' &&
+            document.querySelectorAll('#games-rows tr').length === rows) {
+          resolve(performance.now() - began);
+        } else {
+          setTimeout(check, 1);
+        }
+      })();
+    }), count);
+    console.log(`${count} records listed (${what}): ${Math.round(ms)} ms`);
+  }
+  await page.close();
+}
+
 async function main() {
   const server = await serve(path.join(build, 'site'));
   const origin = `http://127.0.0.1:${server.address().port}`;
   let browser = null;
   try {
     browser = await engines.launch(engine, modules, {viewport: {width: 1024, height: 700}, scratch});
+    if (measured) {
+      await measureListing(origin, browser, measured);
+      return;
+    }
     const {page, saved} = await playedGame(origin, browser);
     await links(origin, page, saved);
     await page.close();
