@@ -191,7 +191,17 @@ export function startGames(session) {
 
   let database = null;
   function db() {
-    if (!database) database = openDatabase();
+    if (!database) {
+      // Another tab's newer page, or the browser clearing the site's data, needs the
+      // database let go of; the next use opens it again.
+      database = openDatabase().then((base) => {
+        base.onversionchange = () => {
+          base.close();
+          database = null;
+        };
+        return base;
+      });
+    }
     return database;
   }
   // Keeping stops at the first failure, which the page tells in one line; the game goes on.
@@ -494,7 +504,10 @@ export function startGames(session) {
     });
     return shown;
   }
-  element('games-button').addEventListener('click', () => {
+  // The panel is offered once this browser keeps a game that is over.
+  const gamesButton = element('games-button');
+  const offerPanel = () => { gamesButton.hidden = false; };
+  gamesButton.addEventListener('click', () => {
     panel.hidden = !panel.hidden;
     if (!panel.hidden) refresh();
   });
@@ -505,6 +518,7 @@ export function startGames(session) {
   async function gameOver(kept, ranked) {
     await save(kept, false);
     if (!keeping || broken || !kept.name) return;
+    offerPanel();
     const table = await readTable();
     const games = table.rows.filter((row) => row.name === kept.name);
     const last = games.reduce((a, b) => (b.game > a.game ? b : a), games[0]);
@@ -543,7 +557,7 @@ export function startGames(session) {
     beginSession(playback);
     current.running = true;
     current.closingLines = closingLines;
-    copyLink.disabled = true;
+    copyLink.hidden = true;
     rankLine.hidden = true;
     starting.call(session, playback, closingLines, ...rest);
     gameStarted();
@@ -560,7 +574,7 @@ export function startGames(session) {
   };
   session.gameOver = function() {
     if (!current || current.playback) return;
-    copyLink.disabled = false;
+    copyLink.hidden = false;
     // The end screen is on: what the record proves now takes in the game's last frame.
     const over = current;
     setTimeout(() => afterGame(over, true), 200);
@@ -571,7 +585,7 @@ export function startGames(session) {
     current.running = false;
     clearTimeout(timer);
     if (current.playback) return;
-    copyLink.disabled = !current.lines.length;
+    copyLink.hidden = !current.keyed;
     save(current, true);
     afterGame(current, false);
   };
@@ -586,5 +600,9 @@ export function startGames(session) {
   if (keeping) {
     db().then(closeAbandoned).catch(keepingFailed);
   }
+  db().then((base) => inTransaction(base, [kRecords], 'readonly', (stores, finish) => {
+    const counted = stores[kRecords].count();
+    counted.onsuccess = () => finish(counted.result);
+  })).then((count) => { if (count > 0) offerPanel(); }, () => {});
   openLink();
 }

@@ -85,6 +85,7 @@ const panelRows = (page) => page.evaluate(() =>
   })));
 async function openPanel(page, rows) {
   if (await shown(page, 'games')) await page.click('#games-close');
+  await until(10, () => shown(page, 'games-button'), 'the page offers no Best games');
   await page.click('#games-button');
   await until(20, async () => (await textOf(page, 'games-status')) === '' &&
                               (await panelRows(page)).length === rows,
@@ -100,6 +101,14 @@ const gameAt = (page, tick) => page.evaluate(async (start) => {
   const {session} = await import('/page_controls.js');
   session.ask({startTick: start, bytes: new TextEncoder().encode(String(start))});
 }, tick);
+
+// The pause after the opening ended with Shift, then `key` pressed in the game.
+async function startPlaying(page, key) {
+  await page.focus('#stage');
+  await page.press('Shift');
+  await sleep(300);
+  await page.press(key);
+}
 
 function lengthOf(ticks) {
   const seconds = Math.floor(ticks * 65536 / 1193182);
@@ -121,10 +130,7 @@ async function playedGame(origin, browser) {
   await gameAt(page, 505);
   await until(5, async () => ((await controls(page, 'recording'))[0] || '').includes('start tick 505,'),
               'the game at tick 505 did not start');
-  await page.focus('#stage');
-  await page.press('Shift');
-  await sleep(200);
-  await page.press('5');
+  await startPlaying(page, '5');
   await until(40, () => shown(page, 'rank'), 'no rank line after the game');
   const died = (await controls(page, 'trace')).filter((line) => / D [0-9a-f]+$/.test(line));
   if (died.length !== 1) fail('the trace has no death: ' + died.join('; '));
@@ -209,10 +215,7 @@ async function crashedTab(origin, browser) {
   const doomed = await browser.newPage();
   await doomed.goto(origin + '/');
   await until(10, () => opening(doomed), 'the opening did not appear');
-  await doomed.focus('#stage');
-  await doomed.press('Shift');
-  await sleep(300);
-  await doomed.press('6');
+  await startPlaying(doomed, '6');
   await sleep(2500);
   const before = (await records(page)).find((record) => record.name !== left.name);
   if (!before || before.closed || !/^# cut short at tick \d+\n$/.test(before.closing)) {
@@ -262,10 +265,7 @@ async function keepRule(origin, browser) {
   await seed(page, seeds.map(({label, ...record}) => record));
   await page.goto(origin + '/?keep=2');
   await until(10, () => opening(page), 'the opening did not appear');
-  await page.focus('#stage');
-  await page.press('Shift');
-  await sleep(300);
-  await page.press('6');
+  await startPlaying(page, '6');
   await sleep(300);
   await page.press('Escape');
   await until(10, () => gameOver(page), 'the game did not end on Esc');
@@ -384,10 +384,7 @@ async function storageRefused(origin, browser) {
   });
   await tab.goto(origin + '/');
   await until(10, () => opening(tab), 'the opening did not appear');
-  await tab.focus('#stage');
-  await tab.press('Shift');
-  await sleep(300);
-  await tab.press('6');
+  await startPlaying(tab, '6');
   await until(5, () => shown(tab, 'kept-note'), 'the refusal was not told');
   const note = await textOf(tab, 'kept-note');
   if (!/^ringhunt: games are not kept in this browser \(.*refused here.*\); the game goes on/.test(note)) {
