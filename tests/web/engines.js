@@ -54,7 +54,15 @@ async function newFilesIn(folder, before, count, scratch) {
     const partial = names.some((name) => /\.(part|download)$/.test(name));
     const fresh = names.filter((name) => !before.has(name)).sort();
     if (fresh.length === count && !partial) {
-      const sizes = fresh.map((name) => fs.statSync(path.join(folder, name)).size);
+      // Firefox may write a file under a name of its own and rename it: a name seen a moment
+      // ago may be gone.
+      const sizes = fresh.map((name) => {
+        try {
+          return fs.statSync(path.join(folder, name)).size;
+        } catch (error) {
+          return 0;
+        }
+      });
       const now = JSON.stringify([fresh, sizes]);
       if (now === last && sizes.every((size) => size > 0)) {
         return fresh.map((name) => {
