@@ -91,7 +91,10 @@ function viewer(tools, page, film) {
   }
 
   function onKey(event) {
-    if (event.ctrlKey || event.metaKey) return;
+    // What is typed into the page's fields (the board's name) is theirs.
+    if (event.ctrlKey || event.metaKey || /^(INPUT|TEXTAREA|SELECT)$/.test(event.target.tagName)) {
+      return;
+    }
     if (event.altKey) {
       if (event.key === 'Enter' && !event.repeat) {
         page.toggleFullscreen();
