@@ -2,7 +2,8 @@
 // drawn by the tools module exactly as the game's host draws the game's (same colours, same
 // scaler) and handed to the page the same way, paced by the browser's frames at the game's
 // tick rate. Beside the picture: the tick, time, score and speed, and a progress bar with the
-// kills and the deaths marked, which a click or a drag seeks on. Keys: Space pause and go
+// kills and the deaths marked, which a click or a drag seeks on, and buttons to pause and to
+// leave (a touch screen has no keys). Keys: Space pause and go
 // on, Esc leave, . or the right arrow one tick on (paused), + and - the speed, PgDn and PgUp
 // the next and previous kill or death, Home the start.
 //
@@ -72,6 +73,7 @@ function viewer(tools, page, film) {
       said = now;
       status.textContent = now;
       done.style.width = (100 * tools.watchTick() / end) + '%';
+      pauseButton.textContent = tools.watchPaused() ? 'Go on (Space)' : 'Pause (Space)';
     }
   }
 
@@ -91,7 +93,10 @@ function viewer(tools, page, film) {
   }
 
   function onKey(event) {
-    if (event.ctrlKey || event.metaKey) return;
+    // What is typed into the page's fields (the board's name) is theirs.
+    if (event.ctrlKey || event.metaKey || /^(INPUT|TEXTAREA|SELECT)$/.test(event.target.tagName)) {
+      return;
+    }
     if (event.altKey) {
       if (event.key === 'Enter' && !event.repeat) {
         page.toggleFullscreen();
@@ -133,6 +138,12 @@ function viewer(tools, page, film) {
   function onPointerUp() { seeking = false; }
   const leaveButton = element('viewer-leave');
   const onLeave = () => leave(true);
+  // Space's button, for a touch screen.
+  const pauseButton = element('viewer-pause');
+  const onPause = () => {
+    tools.watchKey(kViewerKeys.pause);
+    show();
+  };
 
   // `freshGame`: the page plays on with a fresh game (Esc, Leave); otherwise something else
   // took the stage.
@@ -145,6 +156,7 @@ function viewer(tools, page, film) {
     bar.removeEventListener('pointermove', onPointerMove);
     bar.removeEventListener('pointerup', onPointerUp);
     leaveButton.removeEventListener('click', onLeave);
+    pauseButton.removeEventListener('click', onPause);
     bar.querySelectorAll('.mark').forEach((spot) => spot.remove());
     panel.hidden = true;
     document.body.classList.remove('watching');
@@ -162,6 +174,7 @@ function viewer(tools, page, film) {
   bar.addEventListener('pointermove', onPointerMove);
   bar.addEventListener('pointerup', onPointerUp);
   leaveButton.addEventListener('click', onLeave);
+  pauseButton.addEventListener('click', onPause);
   panel.hidden = false;
   document.body.classList.add('watching');
   session.screenshots(tools.watchScreenshots());

@@ -253,6 +253,13 @@ async function main() {
       fail(`the second game starts at tick ${second.firstTick + 1}, the viewer at ${second.tick}`);
     }
 
+    step('the Pause button pauses and goes on, as Space does');
+    await page.click('#viewer-pause');
+    await samePicture(page, 'paused by its button');
+    await page.click('#viewer-pause');
+    await sleep(150);
+    if (/paused/.test((await viewerNow(page)).status)) fail('the Pause button did not go on');
+
     step('Esc leaves the viewer for a fresh game');
     await page.press('Escape');
     await until(10, async () => page.evaluate(async () =>
