@@ -14,44 +14,14 @@
 #include <variant>
 #include <vector>
 
+#include "app/recording_summary.h"
+#include "formats/json_string.h"
 #include "platform/status.h"
 
 namespace ringhunt {
 
-// One game of a recording, as its replay plays it.
-struct KeptGame {
-  std::uint64_t firstTick = 0;  // the tick of its first frame, since program start
-  std::uint64_t ticks = 0;      // from its first frame to its end (or the file's)
-  int score = 0;                // the score it reached
-  bool cutShort = false;        // the file ends during the game
-  bool operator==(const KeptGame&) const = default;
-};
-
-// What the replay of one recording found.
-struct RecordingSummary {
-  std::uint32_t startTick = 0;
-  std::string version;  // the header's "version V", empty without one
-  std::vector<KeptGame> games;
-  // The tick the replay stopped at: the program's end, else the tick its cut-short line
-  // names, else the tick after its last key, the last the file proves.
-  std::uint64_t stopTick = 0;
-  bool ended = false;   // the program ended in the replay
-  bool closed = false;  // ended, or the file says where it was cut short
-  bool operator==(const RecordingSummary&) const = default;
-};
-
 // The longest recording the table reads: a day of frantic play is far less.
 inline constexpr std::uint64_t kLargestKeptFile = 64u << 20;
-
-struct Script;
-
-// The tick a recording proves, where its replay stops unless the program ends first: its
-// "# cut short at tick T", else the tick after its last key.
-std::uint64_t provedTick(std::string_view text, const Script& script);
-
-// Replays `text` (a key script) to its end or the tick it proves; the one-line reason when
-// it is no script.
-std::variant<RecordingSummary, Status> summarizeRecording(std::string_view text);
 
 // A kept file's name: the run's start in UTC, "20261225T113501Z.script", with "-2", "-3"
 // before ".script" for later attempts in the same second.
@@ -123,14 +93,9 @@ std::vector<std::string> filesNotKept(const KeptFolder& folder, int keep, std::s
 // object a line with rank, score, ticks, game, start_tick, when, file, cut_short and version.
 std::string keptTableText(const KeptFolder& folder, bool json);
 
-// `text` as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
-std::string jsonString(std::string_view text);
-
 // The game's length as m:ss (h:mm:ss from an hour on).
 std::string gameLength(std::uint64_t ticks);
 // ISO 8601 in local time with its offset, "2026-12-25T12:35:01+01:00".
 std::string localTimeText(std::chrono::sys_seconds when);
-// The rank as the end of a game tells it: "Your best game yet" or "3rd of your 57 games".
-std::string rankMessage(int rank, std::size_t games);
 
 }  // namespace ringhunt

@@ -17,6 +17,8 @@
 #include "app/session.h"
 #include "formats/file_names.h"
 #include "formats/script.h"
+#include "game/game_state.h"
+#include "game/program.h"
 #include "hosts/web/web_host.h"
 #include "platform/quoted.h"
 #include "platform/status.h"
@@ -26,7 +28,8 @@ extern "C" {
 // The request waiting: 1 a new game, 2 a recording to play (its bytes and its name), 3 a
 // recording that could not be read (the reason as its bytes, and its name), 4 the same and
 // then a new game, 5 a recording to play or, should it be no script, a new game, 6 a new
-// game at the start tick its bytes give in decimal (the day's game).
+// game at the start tick its bytes give in decimal (the day's game), 7 no game until the
+// next request (the page's viewer holds the stage).
 int ringhunt_page_request_kind();
 int ringhunt_page_request_size();
 int ringhunt_page_request_name_size();
@@ -46,6 +49,8 @@ void ringhunt_page_file_name(const char* name);
 // A line that would close the recording (kind 0) or the trace (kind 1) were the game cut
 // short now.
 void ringhunt_page_closing_line(int kind, const char* text, int length);
+// A game of the session is over (won or lost) at `score`; its end screen comes next.
+void ringhunt_page_game_over(int score);
 }
 
 // The name the page gives a download of `kind`: 0 a recording (.txt), 1 a trace (.trace), 2
@@ -82,13 +87,14 @@ namespace ringhunt {
 namespace {
 
 constexpr int kRecordingRequest = 2, kUnreadable = 3, kUnreadableThenNewGame = 4,
-              kRecordingOrNewGame = 5, kStartTickRequest = 6;
+              kRecordingOrNewGame = 5, kStartTickRequest = 6, kStopRequest = 7;
 
 void notice(const std::string& text) { ringhunt_page_notice(("ringhunt: " + text).c_str()); }
 
 // The game the page asked for and the program has not yet started.
 struct NextGame {
   bool wanted = false;
+  bool stop = false;  // the game in play ends, and none follows until the next request
   std::optional<Script> recording;
   std::optional<std::uint32_t> startTick;  // a new game's, when the page names one
 };
@@ -101,6 +107,10 @@ bool takeRequest(NextGame& next) {
   std::string bytes(static_cast<std::size_t>(ringhunt_page_request_size()), '\0');
   std::string name(static_cast<std::size_t>(ringhunt_page_request_name_size()), '\0');
   ringhunt_page_take_request(bytes.data(), name.data());
+  if (kind == kStopRequest) {
+    next.stop = true;
+    return true;
+  }
   if (kind == kUnreadable || kind == kUnreadableThenNewGame) {
     notice(describe(Status::failed("read recording", name, printable(bytes), 2)));
     if (kind == kUnreadable) return false;
@@ -128,6 +138,15 @@ bool takeRequest(NextGame& next) {
   return true;
 }
 
+// Tells the page the moment each game ends, so that it keeps the game at once and says its
+// rank while the end screen shows.
+class GameEnds final : public GameObserver {
+ public:
+  void frameEnded(const GameState& state, FrameOutcome outcome, const Screen&) override {
+    if (outcome != FrameOutcome::kContinue) ringhunt_page_game_over(state.score);
+  }
+};
+
 void pageLine(int kind, std::string_view line) {
   ringhunt_page_line(kind, line.data(), static_cast<int>(line.size()));
 }
@@ -137,16 +156,19 @@ void pageLine(int kind, std::string_view line) {
 int playOnPage(std::function<void(Layer&, GameObserver&)> program) {
   WebHost host;
   NextGame next;
+  GameEnds gameEnds;
   host.onPageRequest([&next] { return takeRequest(next); });
   for (;;) {
+    next.stop = false;
     if (!next.wanted) {
       host.awaitPageRequest();
-      if (!takeRequest(next)) continue;
+      if (!takeRequest(next) || !next.wanted) continue;
     }
     next.wanted = false;
     SessionExtras extras;
     extras.program = program;
     extras.recordingLine = [](std::string_view line) { pageLine(0, line); };
+    extras.observer = &gameEnds;
     if (ringhunt_page_tracing() != 0) {
       extras.traceLine = [](std::string_view line) { pageLine(1, line); };
     }
@@ -167,8 +189,9 @@ int playOnPage(std::function<void(Layer&, GameObserver&)> program) {
     } catch (const std::exception& error) {
       std::fprintf(stderr, "ringhunt: %s\n", error.what());
     }
-    // A game the page ended for another goes straight on to that one.
-    if (next.wanted && status == 0) {
+    // A game the page ended for another goes straight on to that one; one it stopped ends
+    // without a word, as the page shows something else.
+    if ((next.wanted || next.stop) && status == 0) {
       host.closeDisplay();
       continue;
     }

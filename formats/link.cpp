@@ -1,19 +1,15 @@
-// The link's two directions: libdeflate's raw deflate at its strongest level, and base64url
-// written without padding and read strictly, so that one recording has exactly one link.
+// The link's deflating in the programs: libdeflate's raw deflate at its strongest level, so
+// that one recording has exactly one link, and its strict inflate.
 #include "formats/link.h"
 
 #include <libdeflate.h>
 
-#include <array>
-#include <cstdint>
 #include <memory>
 #include <new>
 
 namespace ringhunt {
 namespace {
 
-constexpr std::string_view kBase64Url =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 constexpr int kStrongest = 12;
 
 struct CompressorFree {
@@ -22,57 +18,6 @@ struct CompressorFree {
 struct DecompressorFree {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
-
-std::string base64Url(const std::string& bytes) {
-  std::string text;
-  text.reserve((bytes.size() * 4 + 2) / 3);
-  std::size_t at = 0;
-  const auto byte = [&bytes](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-  for (; at + 3 <= bytes.size(); at += 3) {
-    const std::uint32_t group =
-        static_cast<std::uint32_t>(byte(at) << 16 | byte(at + 1) << 8 | byte(at + 2));
-    for (int shift = 18; shift >= 0; shift -= 6) text += kBase64Url[group >> shift & 63];
-  }
-  const std::size_t left = bytes.size() - at;
-  if (left == 0) return text;
-  std::uint32_t group = static_cast<std::uint32_t>(byte(at) << 16);
-  if (left == 2) group |= static_cast<std::uint32_t>(byte(at + 1) << 8);
-  text += kBase64Url[group >> 18 & 63];
-  text += kBase64Url[group >> 12 & 63];
-  if (left == 2) text += kBase64Url[group >> 6 & 63];
-  return text;
-}
-
-constexpr std::array<std::int8_t, 256> kBase64UrlValues = [] {
-  std::array<std::int8_t, 256> values{};
-  values.fill(-1);
-  for (std::size_t i = 0; i < kBase64Url.size(); ++i) {
-    values[static_cast<std::uint8_t>(kBase64Url[i])] = static_cast<std::int8_t>(i);
-  }
-  return values;
-}();
-
-// The bytes of unpadded base64url text; nothing when a character is outside the alphabet, the
-// length cannot end a group, or the last character carries bits that no byte holds.
-std::variant<std::string, Status> fromBase64Url(std::string_view text) {
-  if (text.size() % 4 == 1) return linkFailure("the link is cut off (its length ends no group)");
-  std::string bytes;
-  bytes.reserve(text.size() / 4 * 3 + 2);
-  std::uint32_t group = 0;
-  int bits = 0;
-  for (const char c : text) {
-    const std::int8_t value = kBase64UrlValues[static_cast<std::uint8_t>(c)];
-    if (value < 0) return linkFailure("the link has a character outside base64url");
-    group = group << 6 | static_cast<std::uint32_t>(value);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes += static_cast<char>(group >> bits & 0xff);
-    }
-  }
-  if ((group & ((1u << bits) - 1)) != 0) return linkFailure("the link's last character is wrong");
-  return bytes;
-}
 
 }  // namespace
 
@@ -84,27 +29,11 @@ std::variant<std::string, Status> recordingLink(std::string_view recording) {
   const std::size_t size = libdeflate_deflate_compress(
       compressor.get(), recording.data(), recording.size(), deflated.data(), deflated.size());
   deflated.resize(size);
-  std::string link = std::string(kLinkFragmentStart) + base64Url(deflated);
-  if (link.size() > kLongestLinkFragment) {
-    return linkFailure("the recording needs a link of " + std::to_string(link.size()) +
-                       " characters, more than a link carries (" +
-                       std::to_string(kLongestLinkFragment) + "): share the file instead");
-  }
-  return link;
+  return linkOfDeflated(deflated);
 }
 
 std::variant<std::string, Status> recordingOfLink(std::string_view link) {
-  if (const std::size_t hash = link.find('#'); hash != std::string_view::npos) {
-    link.remove_prefix(hash + 1);
-  }
-  const std::string_view start = kLinkFragmentStart.substr(1);
-  if (!link.starts_with(start)) return linkFailure("the link holds no recording (no #r=)");
-  link.remove_prefix(start.size());
-  if (link.size() + kLinkFragmentStart.size() > kLongestLinkFragment) {
-    return linkFailure("the link is longer than a link may be (" +
-                       std::to_string(kLongestLinkFragment) + " characters)");
-  }
-  auto decoded = fromBase64Url(link);
+  auto decoded = deflatedOfLink(link);
   if (auto* error = std::get_if<Status>(&decoded)) return std::move(*error);
   const std::string& deflated = std::get<std::string>(decoded);
 
@@ -120,18 +49,17 @@ std::variant<std::string, Status> recordingOfLink(std::string_view link) {
         libdeflate_deflate_decompress_ex(decompressor.get(), deflated.data(), deflated.size(),
                                          recording.data(), recording.size(), &used, &size);
     if (result == LIBDEFLATE_SUCCESS && used != deflated.size()) {
-      return linkFailure("the link has bytes after its recording");
+      return linkInflateFailure(LinkInflateFailure::kBytesAfter);
     }
     if (result == LIBDEFLATE_SUCCESS) {
       recording.resize(size);
       return recording;
     }
     if (result != LIBDEFLATE_INSUFFICIENT_SPACE) {
-      return linkFailure("the link's recording does not inflate (it is damaged)");
+      return linkInflateFailure(LinkInflateFailure::kDamaged);
     }
   }
-  return linkFailure("the link's recording is larger than " +
-                     std::to_string(kLargestLinkedRecording >> 20) + " MB");
+  return linkInflateFailure(LinkInflateFailure::kTooLarge);
 }
 
 }  // namespace ringhunt

@@ -34,13 +34,16 @@ missing() { echo "$1: not measured, $2"; }
 
 site=build-web/site
 if [ -f "$site/ringhunt.wasm" ]; then
-  page_files=(index.html page.js page_controls.js page_pads.js page_board.js screenshot.js ringhunt.js
-    ringhunt.wasm)
+  page_files=(index.html page.js page_controls.js page_pads.js page_board.js screenshot.js
+    page_viewer.js page_tools.js ringhunt.js ringhunt.wasm)
   total=0
   for file in "${page_files[@]}"; do total=$((total + $(stat -c %s "$site/$file"))); done
   program=$(($(stat -c %s "$site/ringhunt.wasm") + $(stat -c %s "$site/ringhunt.js")))
   echo "the page's files: $(bytes "$total") B together, $(bytes "$program") B of them the .wasm and ringhunt.js"
   readme "about [0-9,.]+ KB together,[[:space:]]+[0-9,.]+ KB of them"
+  tools=$(($(stat -c %s "$site/ringhunt_tools.wasm") + $(stat -c %s "$site/ringhunt_tools.js")))
+  echo "the page's tools: $(bytes "$tools") B, ringhunt_tools.wasm and ringhunt_tools.js"
+  readme "ringhunt_tools.js.,[[:space:]]+[0-9,.]+ KB"
 else
   missing "the page's files" "no $site/ringhunt.wasm (scripts/web.sh build)"
 fi

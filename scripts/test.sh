@@ -47,7 +47,8 @@ if [ "$web_status" -eq 0 ]; then
   pages_status=0
   for page_test in "tests/web/end_to_end_test.sh build-web" \
     "tests/web/same_rules_test.sh build-web build" "tests/web/same_game_test.sh build-web build" \
-    "tests/web/board_page_test.sh build-web build"; do
+    "tests/web/board_page_test.sh build-web build" "tests/web/page_tools_test.sh build-web build" \
+    "tests/web/viewer_page_test.sh build-web build" "tests/web/kept_games_test.sh build-web build"; do
     status=0
     $page_test || status=$?
     [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || pages_status=$status
@@ -126,7 +127,7 @@ ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$(nproc)"
 # A minute for the targets side by side. Each grows its own corpus in the build
 # directory from the one in fuzz/corpus; an input running over 10 s counts as a hang.
 seconds=${RINGHUNT_FUZZ_SECONDS:-60}
-targets=(script replay session user_dirs link kept_cache)
+targets=(script replay session user_dirs link kept_cache viewer)
 # The board's, where the board is built.
 [ -x build-asan/fuzz/ringhunt-fuzz-board ] && targets+=(board)
 pids=()

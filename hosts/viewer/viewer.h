@@ -27,6 +27,9 @@ class ViewerControls {
   // stops, paused, at its end.
   void tickPassed();
 
+  // Shows `tick` (at most the end) next, paused or not as before: the page's progress bar.
+  void seek(std::uint64_t tick);
+
   std::uint64_t tick() const { return quarters_ / 4; }
   bool paused() const { return paused_; }
   // "1/4x" to "16x".
@@ -35,8 +38,6 @@ class ViewerControls {
   std::string status() const;
 
  private:
-  void seek(std::uint64_t tick);
-
   Timeline& timeline_;
   std::uint64_t quarters_;
   int speed_ = 2;  // 1x

@@ -2,10 +2,13 @@
 // 320 x 200 buffer and the picture it scales to the stage's device pixels as the window
 // does, focus, fullscreen, the touch pad, and the lines the program leaves on the page), and
 // the program loaded with its configuration: this page, the page's controls and the pads,
-// which it calls through page_library.js. Everything about the game is in the WebAssembly.
+// which it calls through page_library.js; the games kept in this browser are page_games.js's.
+// Everything about the game is in the WebAssembly.
 import {session} from './page_controls.js';
 import {pads} from './page_pads.js';
 import {startBoard} from './page_board.js';
+import {startGames} from './page_games.js';
+import './page_viewer.js';  // the viewer and its Watch recording button
 
 export const page = (function() {
   var stage = document.getElementById('stage');
@@ -137,6 +140,7 @@ function cannotLoad(what, remedy) {
 }
 
 startBoard(session);
+startGames(session);
 
 const configuration = {
   ringhunt: {page, session, pads},

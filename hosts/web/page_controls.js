@@ -21,8 +21,8 @@ export const session = (function() {
     // {} a new game, {bytes, name, newGame} a recording to play (newGame: a fresh game
     // should it be refused), {unreadable, bytes, name, newGame} a recording that could not
     // be read (the reason as its bytes), {startTick, bytes} a new game at that start tick
-    // (the day's, page_board.js; the tick in decimal as its bytes); names and reasons in
-    // UTF-8.
+    // (the day's, page_board.js; the tick in decimal as its bytes), {stop} no game until
+    // the next request (the viewer, page_viewer.js); names and reasons in UTF-8.
     request: null,
     wakeProgram: null,  // set by the program's first wait; takes the reason
     recording: [],
@@ -31,6 +31,8 @@ export const session = (function() {
     // While a game runs: its recording's and trace's closing lines were it cut short now.
     closingLines: null,
     screenshotMaker: null,  // the program's, while it has a picture (screenshot.js)
+    // A game of the session is over at that score (its end screen comes next).
+    gameOver: function() {},
   };
 
   function say(text) {

@@ -87,11 +87,13 @@ mergeInto(LibraryManager.library, {
   // The page's requests (page_controls.js): a new game, a recording's bytes to play, or a
   // recording that could not be read (its reason as the bytes); the last two with a new
   // game or not should the recording not be played; or a new game at a start tick (the
-  // day's game), its bytes the tick in decimal.
+  // day's game), its bytes the tick in decimal; or no game until the next request (the
+  // viewer's).
   ringhunt_page_has_request: function() { return Module['ringhunt'].session.request ? 1 : 0; },
   ringhunt_page_request_kind: function() {
     var request = Module['ringhunt'].session.request;
     if (!request) return 0;
+    if (request.stop) return 7;
     if (request.startTick !== undefined) return 6;
     if (request.unreadable) return request.newGame ? 4 : 3;
     if (request.bytes) return request.newGame ? 5 : 2;
@@ -177,6 +179,8 @@ mergeInto(LibraryManager.library, {
   ringhunt_page_closing_line: function(kind, text, length) {
     ringhuntClosing.lines[kind === 0 ? 'recording' : 'trace'].push(UTF8ToString(text, length));
   },
+
+  ringhunt_page_game_over: function(score) { Module['ringhunt'].session.gameOver(score); },
 
   ringhunt_page_figures: function(ticks, dropped, pictures, p50, p99, max) {
     Module['ringhunt'].page.figures = {

@@ -20,11 +20,11 @@
 
 #include "formats/png_parts.h"
 #include "hosts/realtime/pacing_stats.h"
-#include "hosts/realtime/picture.h"
 #include "hosts/realtime/tick_waits.h"
 #include "hosts/session/relay_host.h"
 #include "hosts/web/browser_pads.h"
 #include "hosts/web/key_map.h"
+#include "hosts/web/page_picture.h"
 #include "platform/layer.h"
 #include "platform/screen.h"
 
@@ -81,18 +81,6 @@ constexpr int kWakeForRequest = 2;
 
 std::int64_t pageNowNs() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
 
-constexpr std::uint32_t rgba(const Rgb& colour) {
-  return std::uint32_t{colour.red} | std::uint32_t{colour.green} << 8 |
-         std::uint32_t{colour.blue} << 16 | 0xFF000000u;
-}
-
-// The 16 colours as the page's canvas stores them.
-constexpr std::array<std::uint32_t, 16> rgbaPalette() {
-  std::array<std::uint32_t, 16> palette{};
-  for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = rgba(kPalette[i]);
-  return palette;
-}
-
 }  // namespace
 
 struct WebHost::State final : WaitClock, WaitingWindow {
@@ -144,16 +132,7 @@ struct WebHost::State final : WaitClock, WaitingWindow {
   void listen(bool on);
 
   const Screen* screen = nullptr;
-  const std::array<std::uint32_t, 16> palette = rgbaPalette();
-  std::vector<std::uint32_t> screenPixels = std::vector<std::uint32_t>(kScreenPixels);
-  // The colour indices of screenPixels, and of the picture last handed to the page, which
-  // its screenshots show.
-  std::vector<std::uint8_t> drawnIndices = std::vector<std::uint8_t>(kScreenPixels);
-  std::vector<std::uint8_t> shownIndices = std::vector<std::uint8_t>(kScreenPixels);
-  int stageWidth = 0, stageHeight = 0;
-  PictureScaler scaler;
-  std::vector<std::uint32_t> picturePixels;
-  std::vector<int> spans;
+  PagePicture picture;
   std::deque<KeyDown> arrived;
   bool listening = false;
   bool fatalShown = false;
@@ -244,41 +223,18 @@ void WebHost::State::afterWait(std::uint64_t ticksBefore) {
 // The picture is scaled here as the window scales it; the page's place decides its size.
 void WebHost::State::fitPicture() {
   const auto size = static_cast<std::int64_t>(ringhunt_page_stage_size());
-  const auto width = static_cast<int>(size / 65536), height = static_cast<int>(size % 65536);
-  if (width == stageWidth && height == stageHeight && !picturePixels.empty()) return;
-  stageWidth = width;
-  stageHeight = height;
-  const PictureLayout layout = layoutPicture(width, height);
-  scaler.resize(layout.width, layout.height, palette, rgba({0, 0, 0}));
-  picturePixels.assign(
-      static_cast<std::size_t>(scaler.width()) * static_cast<std::size_t>(scaler.height()), 0);
+  picture.fit(static_cast<int>(size / 65536), static_cast<int>(size % 65536));
 }
 
 void WebHost::State::present() {
   if (screen == nullptr) return;
   fitPicture();
-  const std::vector<RowSpan>& changed = scaler.draw(
-      *screen, reinterpret_cast<std::uint8_t*>(picturePixels.data()), scaler.width() * 4);
-  // The exact 320 x 200 canvas takes the rows the scaler took anew, also those a very small
-  // picture does not sample.
-  for (int row = 0; row < kScreenHeight; ++row) {
-    if (!scaler.sourceRowChanged(row)) continue;
-    const std::size_t offset = static_cast<std::size_t>(row) * kScreenWidth;
-    for (std::size_t x = offset; x < offset + kScreenWidth; ++x) {
-      drawnIndices[x] = screen->pixels[x] & 15;
-      screenPixels[x] = palette[drawnIndices[x]];
-    }
-  }
-  if (changed.empty()) return;
-  shownIndices = drawnIndices;
-  spans.clear();
-  for (const RowSpan& span : changed) {
-    spans.push_back(span.begin);
-    spans.push_back(span.end);
-  }
-  ringhunt_page_show(reinterpret_cast<const std::uint8_t*>(screenPixels.data()),
-                     reinterpret_cast<const std::uint8_t*>(picturePixels.data()), scaler.width(),
-                     scaler.height(), spans.data(), static_cast<int>(changed.size()));
+  if (!picture.draw(*screen)) return;
+  const std::vector<int>& spans = picture.spans();
+  ringhunt_page_show(reinterpret_cast<const std::uint8_t*>(picture.screenPixels()),
+                     reinterpret_cast<const std::uint8_t*>(picture.picturePixels()),
+                     picture.width(), picture.height(), spans.data(),
+                     static_cast<int>(spans.size() / 2));
   ++figures.pictures;
 }
 
@@ -301,7 +257,7 @@ Status WebHost::openDisplay(const Screen& screen) {
   State& s = *state_;
   s.screen = &screen;
   ringhunt_page_screenshots(reinterpret_cast<std::uintptr_t>(&s));
-  s.scaler.invalidate();
+  s.picture.invalidate();
   s.listen(true);
   s.present();
   return {};
@@ -375,20 +331,17 @@ void WebHost::startAtTick(std::optional<std::uint32_t> tickOfDay) {
 // The page's Screenshot button: the rows of the picture as it stands, as the window's Print
 // Screen writes it (1600 x 1200, each pixel a 5 x 6 block), for the browser's deflate; then
 // the PNG file around the rows it compressed.
-namespace {
-constexpr ringhunt::PixelBlock kScreenshotBlock{5, 6};
-}
-
 extern "C" EMSCRIPTEN_KEEPALIVE void ringhunt_web_screenshot_rows(std::uintptr_t host) {
   const auto& state = *reinterpret_cast<const ringhunt::WebHost::State*>(host);
   const std::vector<std::uint8_t> rows =
-      ringhunt::screenPngRows(state.shownIndices, kScreenshotBlock);
+      ringhunt::screenPngRows(state.picture.shownIndices(), ringhunt::kPageScreenshotBlock);
   ringhunt_page_screenshot_bytes(rows.data(), static_cast<int>(rows.size()));
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void ringhunt_web_screenshot_file(const std::uint8_t* zlibRows,
                                                                   int size) {
-  const std::vector<std::uint8_t> file = ringhunt::screenPngAround(
-      std::span(zlibRows, static_cast<std::size_t>(std::max(size, 0))), kScreenshotBlock);
+  const std::vector<std::uint8_t> file =
+      ringhunt::screenPngAround(std::span(zlibRows, static_cast<std::size_t>(std::max(size, 0))),
+                                ringhunt::kPageScreenshotBlock);
   ringhunt_page_screenshot_bytes(file.data(), static_cast<int>(file.size()));
 }

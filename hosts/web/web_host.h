@@ -8,8 +8,8 @@
 //   the page is larger and slower than a plain build, and exceptions come from -fexceptions.
 // - A hidden tab slows the game: the browser throttles its timers there, and since a wait
 //   counts at most one tick the rules clock falls behind instead of jumping ahead.
-// - Recordings and traces live in the page's memory only: a reload loses them, also the
-//   cut-short recording of a game left mid-way.
+// - Traces live in the page's memory only: a reload loses them. Recordings are kept in the
+//   browser by the page's scripts (page_games.js), at most a second behind the game.
 // - The Gamepad API has no events: while a pad is plugged in the waits read the pads every
 //   27 ms (and the death sweep after each of its pictures), so a button held for less than
 //   that may go unseen, and a pad's key-down comes up to 27 ms after the press.

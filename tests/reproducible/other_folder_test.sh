@@ -2,7 +2,8 @@
 # The same sources give the same files in any folder: a copy of this checkout (its tracked
 # and unignored files as they stand, so uncommitted changes count) in another, longer path
 # is built as scripts/test.sh built the checkout, and its Debian package, its page
-# (ringhunt.wasm, ringhunt.js) and its Windows zip must equal the checkout's byte for byte.
+# (ringhunt.wasm, ringhunt.js, the tools ringhunt_tools.wasm and .js, and the service worker
+# that holds every file's hash) and its Windows zip must equal the checkout's byte for byte.
 # Only one copy is built, since the checkout's own builds are the other folder; the Windows
 # libraries come from the shared cache, as they would for any second checkout.
 # A part whose build is missing in the checkout, or whose tools are (no emscripten, no
@@ -61,7 +62,7 @@ if [ -f "$web_build/site/ringhunt.wasm" ]; then
     echo "the page's comparison is skipped: $(tail -n 1 "$work/web.log")"
   else
     [ "$web_status" -eq 0 ] || fail "the copy's page build failed: $(tail -n 20 "$work/web.log")"
-    for file in ringhunt.wasm ringhunt.js; do
+    for file in ringhunt.wasm ringhunt.js ringhunt_tools.wasm ringhunt_tools.js service_worker.js; do
       same "page's $file" "$web_build/site/$file" "$copy/build-web/site/$file"
     done
   fi

@@ -54,7 +54,15 @@ async function newFilesIn(folder, before, count, scratch) {
     const partial = names.some((name) => /\.(part|download)$/.test(name));
     const fresh = names.filter((name) => !before.has(name)).sort();
     if (fresh.length === count && !partial) {
-      const sizes = fresh.map((name) => fs.statSync(path.join(folder, name)).size);
+      // Firefox may write a file under a name of its own and rename it: a name seen a moment
+      // ago may be gone.
+      const sizes = fresh.map((name) => {
+        try {
+          return fs.statSync(path.join(folder, name)).size;
+        } catch (error) {
+          return 0;
+        }
+      });
       const now = JSON.stringify([fresh, sizes]);
       if (now === last && sizes.every((size) => size > 0)) {
         return fresh.map((name) => {
@@ -117,6 +125,14 @@ class PlaywrightPage {
     return this.page.keyboard.insertText(kKeypadCursor[digit]);
   }
   click(selector) { return this.page.click(selector); }
+  // The mouse's button pressed at the first of `points` (viewport CSS pixels, [x, y]), moved
+  // through the others and let go at the last: a click when there is one.
+  async drag(points) {
+    await this.page.mouse.move(...points[0]);
+    await this.page.mouse.down();
+    for (const point of points.slice(1)) await this.page.mouse.move(...point, {steps: 4});
+    await this.page.mouse.up();
+  }
   // A touch where the engine emulates a touch screen, else a click: both are pointer events.
   tap(selector) {
     return this.browser.touch && this.engine === 'chromium' ? this.page.tap(selector)
@@ -272,6 +288,12 @@ class WebDriverPage {
     return this.driver.findElement({css: selector});
   }
   async click(selector) { await (await this.element(selector)).click(); }
+  async drag(points) {
+    const at = ([x, y]) => ({x: Math.round(x), y: Math.round(y), origin: 'viewport'});
+    let actions = this.driver.actions().move(at(points[0])).press();
+    for (const point of points.slice(1)) actions = actions.move({...at(point), duration: 50});
+    await actions.release().perform();
+  }
   tap(selector) { return this.click(selector); }
   focus(selector) {
     return this.evaluate((s) => document.querySelector(s).focus(), selector);

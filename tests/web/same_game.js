@@ -531,6 +531,15 @@ async function offline() {
     await until(10, () => opening(page), 'the page did not load again with the server gone');
     await page.press('Shift');
     await until(3, async () => !await opening(page), 'the page offline does not play');
+    // The tools, fetched only when wanted, are kept by the worker with the rest.
+    const offlineTools = await page.evaluate(async () => {
+      try {
+        return (await (await import('/page_tools.js')).loadTools()).rankMessage(1, 1);
+      } catch (error) {
+        return 'failed: ' + error.message;
+      }
+    });
+    if (offlineTools !== 'Your best game yet') fail('the tools do not load offline: ' + offlineTools);
     const kept = await page.evaluate(async () => {
       const names = (await caches.keys()).filter((name) => name.startsWith('ringhunt-'));
       return names.length === 1 && (await (await caches.open(names[0])).keys()).map((r) => r.url);
