@@ -111,4 +111,12 @@ std::string rankMessage(int rank, std::size_t games) {
   return std::to_string(rank) + suffix + " of your " + std::to_string(games) + " games";
 }
 
+std::string pointsText(int score) {
+  return std::to_string(score) + (score == 1 ? " point" : " points");
+}
+
+std::string rankLine(int score, int rank, std::size_t games) {
+  return pointsText(score) + ": " + rankMessage(rank, games);
+}
+
 }  // namespace ringhunt

@@ -49,4 +49,10 @@ std::variant<RecordingSummary, Status> summarizeRecording(std::string_view text)
 // The rank as the end of a game tells it: "Your best game yet" or "3rd of your 57 games".
 std::string rankMessage(int rank, std::size_t games);
 
+// The whole line after a game: "1 point: Your best game yet", "92 points: 3rd of your 57 games".
+std::string rankLine(int score, int rank, std::size_t games);
+
+// "1 point", "92 points".
+std::string pointsText(int score);
+
 }  // namespace ringhunt

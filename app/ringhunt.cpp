@@ -18,6 +18,7 @@
 #include "app/game_keeper.h"
 #include "app/kept_games.h"
 #include "app/message_streams.h"
+#include "app/recording_summary.h"
 #include "app/ringhunt_options.h"
 #include "app/session.h"
 #include "app/submit_game.h"
@@ -297,7 +298,7 @@ int run(const std::vector<std::string>& args) {
   GameKeeper::Settings keeping;
   keeping.ticks = [&running] { return running != nullptr ? running->ticksSinceStart() : 0; };
   keeping.ranked = [&host](const std::string& rank, int score) {
-    const std::string points = std::to_string(score) + (score == 1 ? " point" : " points");
+    const std::string points = pointsText(score);
     std::printf("%s: %s\n", points.c_str(), rank.c_str());
     std::fflush(stdout);
     host.setTitleNote(points + ", " + rank);

@@ -157,6 +157,10 @@ EMSCRIPTEN_KEEPALIVE void ringhunt_tools_summarize(PageTools* tools) {
 EMSCRIPTEN_KEEPALIVE void ringhunt_tools_rank_message(PageTools* tools, int rank, double games) {
   tools->result = ringhunt::rankMessage(rank, games > 0 ? static_cast<std::size_t>(games) : 0);
 }
+EMSCRIPTEN_KEEPALIVE void ringhunt_tools_rank_line(PageTools* tools, int score, int rank,
+                                                   double games) {
+  tools->result = ringhunt::rankLine(score, rank, games > 0 ? static_cast<std::size_t>(games) : 0);
+}
 
 // The input, a link or its fragment: 1 and the deflated bytes it carries, or 0 and why not.
 EMSCRIPTEN_KEEPALIVE int ringhunt_tools_link_bytes(PageTools* tools) {

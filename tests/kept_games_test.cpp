@@ -88,6 +88,9 @@ TEST(KeptGames, RankMessages) {
       {11, "11th of your 57 games"},  {12, "12th of your 57 games"}, {21, "21st of your 57 games"},
       {112, "112th of your 57 games"}};
   for (const auto& [rank, message] : cases) EXPECT_EQ(rankMessage(rank, 57), message);
+  EXPECT_EQ(rankLine(1, 1, 1), "1 point: Your best game yet");
+  EXPECT_EQ(rankLine(92, 3, 57), "92 points: 3rd of your 57 games");
+  EXPECT_EQ(rankLine(0, 2, 2), "0 points: 2nd of your 2 games");
   EXPECT_EQ(gameLength(1093), "1:00");
   EXPECT_EQ(gameLength(65544), "1:00:00");
 }

@@ -523,8 +523,8 @@ export function startGames(session) {
     const games = table.rows.filter((row) => row.name === kept.name);
     const last = games.reduce((a, b) => (b.game > a.game ? b : a), games[0]);
     if (ranked && last) {
-      const message = await (await tools()).rankMessage(last.rank, table.rows.length);
-      rankLine.textContent = last.score + ' points: ' + message;
+      rankLine.textContent =
+          (await tools()).rankLine(last.score, last.rank, table.rows.length);
       rankLine.hidden = false;
     }
     await applyKeepRule(table, kept.name);

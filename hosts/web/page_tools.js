@@ -70,6 +70,11 @@ function toolsOf(module) {
       module._ringhunt_tools_rank_message(tools, rank, games);
       return resultText();
     },
+    // The whole line after a game, as the window prints it: "1 point: Your best game yet".
+    rankLine(score, rank, games) {
+      module._ringhunt_tools_rank_line(tools, score, rank, games);
+      return resultText();
+    },
     // {bytes} the raw-deflated bytes a link or its fragment carries, or {error}.
     linkDeflatedBytes(linkOrFragment) {
       // A link far over the longest is refused for its length all the same: only so much of

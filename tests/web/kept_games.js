@@ -136,7 +136,8 @@ async function playedGame(origin, browser) {
   if (died.length !== 1) fail('the trace has no death: ' + died.join('; '));
   const score = Number(died[0].split(' ')[6]);
   const rank = await textOf(page, 'rank');
-  if (rank !== score + ' points: Your best game yet') fail('the rank line says ' + rank);
+  const points = score === 1 ? '1 point' : score + ' points';
+  if (rank !== points + ': Your best game yet') fail('the rank line says ' + rank);
   await page.press('n');
   await until(10, () => gameOver(page), 'the program did not end on n');
   const saved = (await page.download(() => page.click('#save-recording'))).bytes.toString();

@@ -100,6 +100,7 @@ async function main() {
       for (const [rank, games] of [[1, 1], [3, 57], [22, 100], [113, 200], [101, 101]]) {
         out.ranks.push(tools.rankMessage(rank, games));
       }
+      out.ranks.push(tools.rankLine(1, 1, 1), tools.rankLine(92, 3, 57));
       return out;
     }, {recordings, nativeLinks, hostile});
 
@@ -145,7 +146,8 @@ async function main() {
 
     step('the rank line is the window\'s');
     const ranks = ['Your best game yet', '3rd of your 57 games', '22nd of your 100 games',
-                   '113th of your 200 games', '101st of your 101 games'];
+                   '113th of your 200 games', '101st of your 101 games',
+                   '1 point: Your best game yet', '92 points: 3rd of your 57 games'];
     if (JSON.stringify(got.ranks) !== JSON.stringify(ranks)) fail('ranks: ' + got.ranks.join(', '));
     console.log('PASS: the page\'s tools in ' + engine);
   } finally {
