@@ -14,7 +14,7 @@ for tool in Xvfb xdotool; do
     exit 1
   }
 done
-[ -x "$ringhunt" --no-keep ] || {
+[ -x "$ringhunt" ] || {
   echo "no program at $ringhunt: build first (./dev test, or cmake --build build)" >&2
   exit 1
 }

@@ -77,7 +77,8 @@ now() { date +%s.%N; }
 # The prefix's wineserver, which does the timers' and the queues' work for the game.
 server=
 for candidate in $(pgrep -x 'wineserver(64)?'); do
-  tr '\0' '\n' <"/proc/$candidate/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+  # Another Wine's server may end meanwhile.
+  { tr '\0' '\n' <"/proc/$candidate/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
     server=$candidate
 done
 

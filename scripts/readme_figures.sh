@@ -3,18 +3,24 @@
 # words so a stale one shows: the page's files (build-web/site), the Windows zip
 # (build-windows), a whole game's GIF (docs/long_game.script through build/ringhunt-replay),
 # the screenshot's encoding and the replay's rates (build-bench's ringhunt-bench, and the
-# node build's), and with --windows the Windows build's first and cached runs, timed in a
+# node build's), with --windows the Windows build's first and cached runs, timed in a
 # copy of the checkout with a library cache of its own (some minutes; the libraries'
-# sources are fetched again). A figure whose build is missing is named, not measured.
-#   scripts/readme_figures.sh [--windows]
+# sources are fetched again), and with --pacing one round of the pacing figures: the window
+# on Linux and under Wine (scripts/measure_window.sh, measure_window_wine.sh, 60 s each) and
+# the page without a pad in each engine (scripts/measure_page.sh, 30 s each; about five
+# minutes in all). A figure whose build is missing is named, not measured.
+#   scripts/readme_figures.sh [--windows] [--pacing]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 windows=0
-case "${1:-}" in
-  "") ;;
-  --windows) windows=1 ;;
-  *) echo "usage: scripts/readme_figures.sh [--windows]" >&2; exit 2 ;;
-esac
+pacing=0
+for option in "$@"; do
+  case "$option" in
+    --windows) windows=1 ;;
+    --pacing) pacing=1 ;;
+    *) echo "usage: scripts/readme_figures.sh [--windows] [--pacing]" >&2; exit 2 ;;
+  esac
+done
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -103,4 +109,33 @@ if [ "$windows" -eq 1 ]; then
     printf "the Windows build (%d jobs): first run %.1f min, again with nothing changed %.1f s\n",
       jobs, (b - a) / 60, c - b }'
   readme "first[[:space:]]+run takes [0-9.]+ to [0-9.]+ minutes"
+fi
+
+if [ "$pacing" -eq 1 ]; then
+  echo "load average: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+  if [ -x build/ringhunt ]; then
+    echo "the Linux window, 60 s:"
+    scripts/measure_window.sh 60 build/ringhunt 2>&1 | sed 's/^/  /' || echo "  (it failed)"
+    readme "the Linux window: CPU, tick lateness[^|]*\\| [^|]+"
+  else
+    missing "the Linux window's pacing" "no build/ringhunt (cmake --build build)"
+  fi
+  if [ -f build-windows/ringhunt.exe ]; then
+    echo "the window under Wine, 60 s:"
+    scripts/measure_window_wine.sh 60 build-windows 2>&1 | grep -v '^making a Wine prefix' |
+      sed 's/^/  /' || echo "  (it failed)"
+    readme "the window under Wine: tick lateness[^|]*\\| [^|]+"
+  else
+    missing "the window's pacing under Wine" "no build-windows/ringhunt.exe (./dev windows)"
+  fi
+  if [ -f build-web/site/index.html ]; then
+    echo "the page, no pad, 30 s in each engine:"
+    PADS=no scripts/measure_page.sh 30 1 build-web 2>&1 | grep -v '^-- round' | sed 's/^/  /' ||
+      echo "  (it failed)"
+    for engine in Chromium Firefox WebKit; do
+      readme "the page in $engine: tick lateness[^|]*\\| [^|]+"
+    done
+  else
+    missing "the page's pacing" "no build-web/site (scripts/web.sh build)"
+  fi
 fi

@@ -66,7 +66,12 @@ void TickSchedule::hostPaced(std::int64_t fromNs, std::int64_t toNs) {
 
 void TickSchedule::count(const Due& due) {
   lastIndex_ = due.index;
+  counted_ = true;
   tickOfDay_ = tickOfDay_ + 1 == kTicksPerDay ? 0 : tickOfDay_ + 1;
+}
+
+void TickSchedule::passOverStart(std::int64_t nowNs) {
+  if (!counted_) lastIndex_ = std::max(lastIndex_, indexAt(nowNs));
 }
 
 }  // namespace ringhunt

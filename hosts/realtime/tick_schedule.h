@@ -46,6 +46,12 @@ class TickSchedule {
   // Counts the one tick of `due`: the time-of-day count moves on by one, 0 after 1573039.
   void count(const Due& due);
 
+  // Before the first tick is counted: the boundaries up to `nowNs` passed while the host got
+  // ready (its display opening), so they are passed over, neither counted nor dropped, and
+  // the first wait waits for the next one. Once a tick has been counted it does nothing: a
+  // stall then is one.
+  void passOverStart(std::int64_t nowNs);
+
   std::uint32_t tickOfDay() const { return tickOfDay_; }
   std::int64_t boundaryNs(std::uint64_t index) const {
     return originNs_ + tickBoundaryOffsetNs(index);
@@ -58,6 +64,7 @@ class TickSchedule {
   std::int64_t originNs_;
   std::uint64_t lastIndex_ = 0;  // the boundary the last counted tick stands for
   std::uint32_t tickOfDay_;
+  bool counted_ = false;
   // The boundaries of the latest hostPaced span, first to last; none when first > last.
   std::uint64_t pacedFirst_ = 1, pacedLast_ = 0;
 };

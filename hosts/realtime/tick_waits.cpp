@@ -17,6 +17,8 @@ TickSchedule& TickWaits::schedule() {
   return *schedule_;
 }
 
+void TickWaits::displayOpened() { schedule().passOverStart(clock_.nowNs()); }
+
 bool TickWaits::presentFits(const TickSchedule::Due& due) {
   // If not, the picture is shown just after the boundary, still well within a frame of the
   // change.

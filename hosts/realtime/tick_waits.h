@@ -73,6 +73,10 @@ class TickWaits {
   // Lays the grid from the clock of this moment; the count starts at `tickOfDay` when
   // given, else at the local time of day's.
   void start(std::optional<std::uint32_t> tickOfDay = std::nullopt);
+  // The display is up: the boundaries that passed while it opened (a window under Wine takes
+  // about three ticks) are no stall of the game's, and the first wait waits for the next.
+  // Only before the first tick is counted (TickSchedule::passOverStart).
+  void displayOpened();
   // 0 before start.
   std::uint32_t tickOfDay() const { return schedule_ ? schedule_->tickOfDay() : 0; }
 

@@ -271,6 +271,7 @@ Status WindowHost::openDisplay(const Screen& screen) {
   // After the presenter: a renderer may have put a new X window in the old one's place.
   s.x11.attach(s.window, &State::connectionLost, &s);
   s.present();
+  s.waits.displayOpened();
   return {};
 }
 

@@ -2,8 +2,9 @@
 // over to the page's own objects, which page.js gives the program in its configuration
 // (Module.ringhunt: page, session, pads), and keep the one wait the program can be in.
 mergeInto(LibraryManager.library, {
-  // The one wait the program can be in, and the channel its timer ends it through.
-  $ringhuntWait: {current: null, channel: null},
+  // The one wait the program can be in, the channel that ends it, and how late the
+  // browser's timers fired in their last runs (ms), which sets how early a timer is set.
+  $ringhuntWait: {current: null, channel: null, serial: 0, overshoots: [0], next: 0},
 
   ringhunt_page_seconds_of_day: function() {
     var now = new Date();
@@ -12,35 +13,48 @@ mergeInto(LibraryManager.library, {
   },
 
   // The program sleeps here (Asyncify) and the browser runs: events, drawing, other tabs.
-  // The timer is rounded up so a wait ends at or after its deadline, not just before it.
   // `wakers` says what else may end it: 1 a key for the game, 2 a request of the page's
-  // controls; 0 nothing but its timer. (The pads wake nothing: they are read as the program
+  // controls; 0 nothing but its time. (The pads wake nothing: they are read as the program
   // reads its events.)
   //
-  // The timer ends the wait through a message rather than in its own callback: each wait's
-  // timer would otherwise be set from the last one's, and a browser stretches a timer set
-  // that deep in a chain of them to 4 ms at least, making the tick after a short wait late.
+  // A browser's timer counts in whole milliseconds and fires up to a millisecond or two
+  // after its time. So the wait is finished through messages on a channel, each a task of
+  // its own (input and drawing still get through), until its time has come; and its timer is
+  // set to end early by as much as the timer overshot in its last 32 runs beyond half a
+  // millisecond (at most 2 ms): the wait before a tick is followed by one shorter than a
+  // millisecond, made of messages alone, which takes up the rest. The timer ends through a
+  // message too, never in its own callback: each wait's timer would otherwise be set from
+  // the last one's, and a browser stretches a timer set that deep in a chain of them to 4 ms
+  // at least.
   ringhunt_page_wait__deps: ['$ringhuntWait', 'ringhunt_page_wake'],
   ringhunt_page_wait: function(ms, wakers) {
     // The page's controls wake the program through here.
     Module['ringhunt'].session.wakeProgram = _ringhunt_page_wake;
-    if (!ringhuntWait.channel) {
-      ringhuntWait.channel = new MessageChannel();
-      ringhuntWait.channel.port1.onmessage = function() {
-        var wait = ringhuntWait.current;
-        if (!wait || !wait.due) return;  // woken meanwhile
-        ringhuntWait.current = null;
+    var waits = ringhuntWait;
+    if (!waits.channel) {
+      waits.channel = new MessageChannel();
+      waits.channel.port1.onmessage = function(message) {
+        var wait = waits.current;
+        if (!wait || wait.serial !== message.data) return;  // woken meanwhile
+        if (performance.now() < wait.end) return waits.channel.port2.postMessage(wait.serial);
+        waits.current = null;
         wait.wakeUp();
       };
     }
     return Asyncify.handleSleep(function(wakeUp) {
-      var wait = {wakeUp: wakeUp, timer: 0, wakers: wakers, due: false};
-      ringhuntWait.current = wait;
+      var start = performance.now();
+      var wait = {wakeUp: wakeUp, timer: 0, wakers: wakers, end: start + ms,
+                  serial: ++waits.serial};
+      var early = Math.min(2, Math.max(0, Math.max.apply(null, waits.overshoots) - 0.5));
+      var timerMs = Math.floor(ms - early);
+      var finish = function() { waits.channel.port2.postMessage(wait.serial); };
+      waits.current = wait;
+      if (timerMs < 1) return finish();
       wait.timer = setTimeout(function() {
-        if (ringhuntWait.current !== wait) return;
-        wait.due = true;
-        ringhuntWait.channel.port2.postMessage(null);
-      }, Math.ceil(ms));
+        if (waits.current !== wait) return;
+        waits.overshoots[waits.next++ & 31] = performance.now() - start - timerMs;
+        finish();
+      }, timerMs);
     });
   },
 

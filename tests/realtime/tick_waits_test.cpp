@@ -1,6 +1,7 @@
 // The shared waits on a clock of the test's own, with a display that only counts what it is
 // asked: one tick a wait, a hold that ends on a key-down, the picture put after a boundary
-// too near to show it first, and a wait before the grid was laid; and the system's clocks.
+// too near to show it first, a wait before the grid was laid, and the display's opening; and
+// the system's clocks.
 #include "hosts/realtime/tick_waits.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,28 @@ TEST_F(Waits, AWaitBeforeTheStartLaysTheGridThen) {
   waits.waitOneTick(window, sink);
   waits.holdEmptyPoll(window, sink);
   EXPECT_EQ(figures.ticks, 2u);
+}
+
+// A display that takes three ticks to open loses none of them: the first wait waits for the
+// next boundary. Once a tick has been counted, a stall is a stall whatever the host says.
+TEST_F(Waits, TheDisplaysOpeningIsNoStallButAStallInPlayIs) {
+  TickWaits waits(clock, figures);
+  waits.start();
+  const std::uint32_t first = waits.tickOfDay();
+  clock.now += 3 * 55 * kNsPerMs;
+  const std::int64_t opened = clock.now;
+  waits.displayOpened();
+  waits.holdEmptyPoll(window, sink);
+  EXPECT_EQ(figures.stalled, 0u);
+  EXPECT_EQ(waits.tickOfDay(), (first + 1) % kTicksPerDay);
+  EXPECT_GT(clock.now, opened);  // waited for it, not counted at once
+  EXPECT_EQ(figures.lateness.total(), 1u);
+
+  clock.now += 3 * 55 * kNsPerMs;
+  waits.displayOpened();
+  waits.waitOneTick(window, sink);
+  EXPECT_EQ(figures.stalled, 2u);
+  EXPECT_EQ(waits.tickOfDay(), (first + 2) % kTicksPerDay);
 }
 
 // The death sweep: a picture every eight rows and after the last, each held to its moment,

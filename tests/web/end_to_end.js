@@ -7,7 +7,7 @@
 //   node end_to_end.js ENGINE BUILD MODULES [--measure SECONDS] [--screenshot FILE]
 // ENGINE is chromium, firefox or webkit, BUILD the web build folder (its site/ and fatal/
 // pages), MODULES the folder that holds the drivers (engines.js). --measure plays for SECONDS
-// and prints the page's pacing figures and the browser's CPU share (Chromium); --screenshot
+// and prints the page's pacing figures and the browser's CPU share; --screenshot
 // saves the page in play (FILE) and on a touch screen (FILE with -touch before its ending).
 // The same two pictures always go to BUILD/screenshots/ENGINE/ (page-desktop.png,
 // page-phone.png), for scripts/docs_pictures.sh to hold against the README's.
@@ -223,9 +223,9 @@ async function play(page) {
   await page.setViewportSize({width: 1024, height: 800});
 }
 
-async function measure(page, profile, seconds) {
+async function measure(page, processes, seconds) {
   step(`playing for ${seconds} s`);
-  const {wall, cpu, figures} = await playMeasured(page, profile, seconds);
+  const {wall, cpu, figures} = await playMeasured(page, processes, seconds);
   console.log(`figures: ${JSON.stringify(figures)}`);
   console.log(`browser CPU: ${cpu.toFixed(2)} s in ${wall.toFixed(1)} s, ` +
               `${(100 * cpu / wall).toFixed(1)}% of one core`);
@@ -280,7 +280,7 @@ async function saveScreenshot(page, name, extra) {
 async function main() {
   await withPage('site', {viewport: {width: 1024, height: 800}}, async (page, browser) => {
     await play(page);
-    if (measureSeconds > 0) await measure(page, browser.profile, measureSeconds);
+    if (measureSeconds > 0) await measure(page, browser.processes, measureSeconds);
     await saveScreenshot(page, 'page-desktop.png', screenshotFile);
     step('Esc ends the game and the page says so');
     await page.press('Escape');

@@ -221,6 +221,9 @@ async function launchPlaywright(engine, modules, options) {
   }
   const handle = {
     engine, profile, downloads, scratch: options.scratch, touch: !!options.touch, errors: [],
+    // Its processes, for page_server.js's browserCpuSeconds: Chromium's command lines name
+    // the profile; Firefox's profile is Playwright's own, and it runs under this process.
+    processes: browser ? {under: process.pid} : {profile},
     async newPage() {
       const page = await context.newPage();
       page.on('pageerror', (error) => handle.errors.push(String(error)));
@@ -378,6 +381,8 @@ async function launchWebKit(modules, options) {
   const handle = {
     engine: 'webkit', profile, downloads, scratch: options.scratch, touch: false, errors: [],
     pages: 0,
+    // The driver and the browser it starts run under this process.
+    processes: {under: process.pid},
     // WebDriver drives one window: a new page is that window at a blank address.
     async newPage() {
       if (handle.pages++ > 0) await driver.get('about:blank');

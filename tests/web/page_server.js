@@ -102,34 +102,57 @@ function padStandIn() {
   navigator.getGamepads = () => [window.testPad.plugged ? pad : null, null, null, null];
 }
 
-// CPU seconds of every process of this browser (its user data folder is on each command line).
-function browserCpuSeconds(profile) {
-  let ticks = 0;
+// The processes of a browser: those whose command line holds `profile` (a folder of its own
+// the browser was started with), or every process started under `under` (the test's own, for
+// a browser it started), at any depth.
+function browserProcesses({profile, under}) {
+  const stats = new Map();  // pid: its /proc stat fields after the command name
   for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
     try {
-      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes(profile)) continue;
-      const fields = fs.readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1].split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
+      if (!under && !fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes(profile)) continue;
+      stats.set(Number(pid), fs.readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1]
+          .split(' '));
     } catch (e) {
       // gone meanwhile
     }
   }
-  return ticks / 100;  // USER_HZ
+  if (!under) return [...stats.values()];
+  const tree = [];
+  for (let parents = new Set([under]); parents.size > 0;) {
+    const children = new Set();
+    for (const [pid, fields] of stats) {
+      if (parents.has(Number(fields[1]))) {  // its parent's pid
+        children.add(pid);
+        tree.push(fields);
+      }
+    }
+    parents = children;
+  }
+  return tree;
+}
+
+// CPU seconds of every process of a browser: `browser` is the folder its command lines hold,
+// or {profile} or {under} (browserProcesses).
+function browserCpuSeconds(browser) {
+  const which = typeof browser === 'string' ? {profile: browser} : browser;
+  let ticks = 0;
+  for (const fields of browserProcesses(which)) ticks += Number(fields[11]) + Number(fields[12]);
+  return ticks / 100;  // USER_HZ: utime, stime
 }
 
 // Plays on `page` for `seconds`: a turn now and then, and "y" for the prompt after a game
-// (the game ignores it). Returns the wall and CPU seconds of this browser (its user data
-// folder `profile`) meanwhile, and the page's figures at the end.
-async function playMeasured(page, profile, seconds) {
+// (the game ignores it). Returns the wall and CPU seconds of `browser` (browserCpuSeconds)
+// meanwhile, and the page's figures at the end.
+async function playMeasured(page, browser, seconds) {
   const keys = ['4', '8', '6', '2'];
-  const cpuStart = browserCpuSeconds(profile);
+  const cpuStart = browserCpuSeconds(browser);
   const start = Date.now();
   for (let i = 0; Date.now() - start < seconds * 1000; ++i) {
     const key = i % 2 ? 'y' : keys[(i >> 1) % keys.length];
     await (page.keyboard ? page.keyboard.press(key) : page.press(key));  // Playwright's, or engines.js's
     await new Promise((resolve) => setTimeout(resolve, 700));
   }
-  return {wall: (Date.now() - start) / 1000, cpu: browserCpuSeconds(profile) - cpuStart,
+  return {wall: (Date.now() - start) / 1000, cpu: browserCpuSeconds(browser) - cpuStart,
           figures: await pageFigures(page)};
 }
 
