@@ -1,9 +1,10 @@
 // The file system's primitives, one source a system (file_system_posix.cpp,
 // file_system_windows.cpp), for the output files and the screenshots alike: what names a file,
 // what is found at a name, a file created exclusively, an existing one opened, a temporary
-// beside a name, emptying, putting in place, removing, and reading a regular file. They decide
-// nothing: which to call, and what to keep or remove when one fails, is output_file.cpp's and
-// screenshot.cpp's. A failure is the system's error number, told the same on every system.
+// beside a name, emptying, cutting after a close, putting in place, removing, and reading a regular
+// file. They decide nothing: which to call, and what to keep or remove when one fails, is
+// output_file.cpp's and screenshot.cpp's. A failure is the system's error number, told the same on
+// every system.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -83,6 +84,11 @@ bool prepareStandardOutput(std::FILE* standardOutput);
 
 // Cuts an open file to nothing, or to its first `size` bytes; the error number, 0 when done.
 int truncateTo(std::FILE* stream, std::uint64_t size);
+// Closes `stream` and then cuts its file, as the close left it, to the first `keep(size)`
+// bytes of the `size` it has then; whatever the stream still held is written or dropped
+// before the size is taken. The close's error number, 0 when it closed cleanly; a cut that
+// fails leaves the file as the close left it.
+int closeAndCut(std::FILE* stream, const std::function<std::uint64_t(std::uint64_t size)>& keep);
 // Renames `temporary` to `place`; with kRefuse, a file that appeared at `place` meanwhile is
 // kept and the move fails. The error number, 0 when done.
 int putInPlace(const std::string& temporary, const std::string& place, ExistingFile ifExists);

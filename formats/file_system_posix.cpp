@@ -1,8 +1,8 @@
 // The file system over POSIX: identity by device and inode, links followed by readlink, new
-// files and temporaries created 0666 less the umask with O_EXCL, truncation by ftruncate,
-// rename (or link, when an existing file must be kept) to put them in place, configuration
-// read with O_NONBLOCK and only when fstat calls it a regular file; and the standard
-// descriptors reopened on /dev/null.
+// files and temporaries created 0666 less the umask with O_EXCL, truncation by ftruncate (after
+// a close, on a second descriptor), rename (or link, when an existing file must be kept) to put
+// them in place, configuration read with O_NONBLOCK and only when fstat calls it a regular
+// file; and the standard descriptors reopened on /dev/null.
 #include "formats/file_system.h"
 
 #include <fcntl.h>
@@ -163,6 +163,21 @@ bool prepareStandardOutput(std::FILE* standardOutput) {
 
 int truncateTo(std::FILE* stream, std::uint64_t size) {
   return ::ftruncate(fileno(stream), static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int closeAndCut(std::FILE* stream, const std::function<std::uint64_t(std::uint64_t size)>& keep) {
+  // A second descriptor outlives the stream, so the cut comes after anything its close writes.
+  const int held = ::fcntl(fileno(stream), F_DUPFD_CLOEXEC, 0);
+  const int closed = std::fclose(stream) == 0 ? 0 : errno;
+  if (held < 0) return closed;
+  struct stat status {};
+  if (::fstat(held, &status) == 0 && S_ISREG(status.st_mode)) {
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const std::uint64_t kept = keep(size);
+    if (kept < size) ::ftruncate(held, static_cast<off_t>(kept));
+  }
+  ::close(held);
+  return closed;
 }
 
 int putInPlace(const std::string& temporary, const std::string& place, ExistingFile ifExists) {

@@ -1,8 +1,9 @@
 // The file system on Windows: names in UTF-8 opened through the wide calls, identity by volume
 // serial number and file index (a new name by its folder's and the name), new files and
-// temporaries made with CREATE_NEW semantics (_O_EXCL), truncation by _chsize_s, MoveFileExW
-// with write-through to put a whole file in place, configuration read only from a file on disk
-// (never a pipe or a device); and the standard streams reopened on NUL.
+// temporaries made with CREATE_NEW semantics (_O_EXCL), truncation by _chsize_s (after a close,
+// on a second descriptor), MoveFileExW with write-through to put a whole file in place,
+// configuration read only from a file on disk (never a pipe or a device); and the standard
+// streams reopened on NUL.
 #include "formats/file_system.h"
 
 #include <fcntl.h>
@@ -252,6 +253,22 @@ bool prepareStandardOutput(std::FILE* standardOutput) {
 
 int truncateTo(std::FILE* stream, std::uint64_t size) {
   return _chsize_s(_fileno(stream), static_cast<__int64>(size));
+}
+
+int closeAndCut(std::FILE* stream, const std::function<std::uint64_t(std::uint64_t size)>& keep) {
+  // A second descriptor outlives the stream, so the cut comes after anything its close writes.
+  const int held = _dup(_fileno(stream));
+  const int closed = std::fclose(stream) == 0 ? 0 : errno;
+  if (held < 0) return closed;
+  if (fileType(held) == FILE_TYPE_DISK) {
+    const __int64 size = _filelengthi64(held);
+    if (size >= 0) {
+      const std::uint64_t kept = keep(static_cast<std::uint64_t>(size));
+      if (kept < static_cast<std::uint64_t>(size)) _chsize_s(held, static_cast<__int64>(kept));
+    }
+  }
+  _close(held);
+  return closed;
 }
 
 int putInPlace(const std::string& temporary, const std::string& place, ExistingFile ifExists) {

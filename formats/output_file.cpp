@@ -86,7 +86,11 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       ifExists_(other.ifExists_),
       temporaryPath_(std::move(other.temporaryPath_)),
       finalPath_(std::move(other.finalPath_)),
-      failure_(std::move(other.failure_)) {}
+      failure_(std::move(other.failure_)),
+      endsOnLines_(other.endsOnLines_),
+      handed_(other.handed_),
+      lineEndWritten_(other.lineEndWritten_),
+      lineEndsHanded_(std::move(other.lineEndsHanded_)) {}
 
 OutputFile::~OutputFile() {
   if (stream_ == nullptr) return;
@@ -148,6 +152,7 @@ std::variant<OutputFile, Status> OutputFile::open(const OutputRequest& request,
   file.truncatePending_ = inPlace && !created && opened.regular;
   file.begun_ = !inPlace || !opened.regular;
   file.lineBuffered_ = opened.showsAtOnce;
+  file.endsOnLines_ = inPlace && opened.regular;
   if (!file.lineBuffered_) std::setvbuf(opened.stream, nullptr, _IOFBF, kFileBufferBytes);
   file.temporaryPath_ = std::move(temporary);
   file.finalPath_ = found.place;
@@ -175,6 +180,9 @@ Status OutputFile::failed(std::string reason) const {
 
 Status OutputFile::fail(int error) {
   if (failure_.ok()) failure_ = failed(file_system::reason(error));
+  // Nothing more is written once a write has failed: a file that is kept is closed at once,
+  // on its last whole line, whatever becomes of the run.
+  if (endsOnLines_ && removable_) close();
   return failure_;
 }
 
@@ -182,6 +190,20 @@ Status OutputFile::write(std::string_view bytes) {
   if (!failure_.ok()) return failure_;
   if (stream_ == nullptr) return fail(EBADF);  // finished or abandoned already
   if (Status begun = begin(); !begun.ok()) return begun;
+  if (endsOnLines_) {
+    // The stream holds no more than its buffer: what was handed over before that has reached
+    // the file, or a write would have failed already.
+    const std::uint64_t written = handed_ > kFileBufferBytes ? handed_ - kFileBufferBytes : 0;
+    while (!lineEndsHanded_.empty() && lineEndsHanded_.front() <= written) {
+      lineEndWritten_ = lineEndsHanded_.front();
+      lineEndsHanded_.pop_front();
+    }
+    for (std::size_t at = bytes.find('\n'); at != std::string_view::npos;
+         at = bytes.find('\n', at + 1)) {
+      lineEndsHanded_.push_back(handed_ + at + 1);
+    }
+    handed_ += bytes.size();
+  }
   if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) return fail(errno);
   if (lineBuffered_ && std::fflush(stream_) != 0) return fail(errno);
   return {};
@@ -190,12 +212,33 @@ Status OutputFile::write(std::string_view bytes) {
 Status OutputFile::flush() {
   if (!failure_.ok() || stream_ == nullptr) return failure_;
   if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) return fail(errno);
+  if (!lineEndsHanded_.empty()) lineEndWritten_ = lineEndsHanded_.back();
+  lineEndsHanded_.clear();
   return {};
 }
 
+std::uint64_t OutputFile::lastWholeLine(std::uint64_t size) const {
+  std::uint64_t kept = lineEndWritten_;
+  for (const std::uint64_t end : lineEndsHanded_) {
+    if (end > size) break;
+    kept = end;
+  }
+  return kept <= size ? kept : size;
+}
+
 void OutputFile::close() {
-  if (stream_ != nullptr && owned_ && std::fclose(stream_) != 0) fail(errno);
+  if (stream_ == nullptr || !owned_) {
+    stream_ = nullptr;
+    return;
+  }
+  // A failed write leaves part of a line wherever the system stopped it; the file this run
+  // made is cut back to the line before, so that it still reads as far as it goes.
+  const bool cut = endsOnLines_ && removable_ && !failure_.ok();
+  const int error = cut ? file_system::closeAndCut(
+                              stream_, [this](std::uint64_t size) { return lastWholeLine(size); })
+                        : (std::fclose(stream_) == 0 ? 0 : errno);
   stream_ = nullptr;
+  if (error != 0) fail(error);
 }
 
 Status OutputFile::finish() {

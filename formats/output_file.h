@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,7 +19,9 @@ namespace ringhunt {
 enum class OutputKind {
   // Written as the run goes (a trace): an existing file is truncated when the run begins (the
   // first write at the latest), a new one created at open and removed again if the run never
-  // begins; removed if its writing fails, kept when the run is cut short otherwise.
+  // begins; removed if its writing fails, kept when the run is cut short otherwise. A failed
+  // write closes a regular file at once, cut back to its last whole line, so that it reads as
+  // far as it goes if it is kept.
   kStream,
   // Written whole at the end (a picture): goes to a temporary file beside it, renamed into
   // place once complete, so the file is either the old one or the whole new one.
@@ -105,6 +108,7 @@ class OutputFile {
   OutputFile(OutputRequest request, std::FILE* stream, bool owned);
   Status fail(int error);
   void close();
+  std::uint64_t lastWholeLine(std::uint64_t size) const;
 
   OutputRequest request_;
   std::FILE* stream_;
@@ -117,6 +121,13 @@ class OutputFile {
   std::string temporaryPath_;  // a whole file's temporary, renamed at finish
   std::string finalPath_;
   Status failure_;
+  // Where the lines end in a regular stream, counted from where the run began, so that a
+  // failed one is closed on a whole line: the last end known to be on the disk, and the ends
+  // handed over since that may not be yet.
+  bool endsOnLines_ = false;
+  std::uint64_t handed_ = 0;
+  std::uint64_t lineEndWritten_ = 0;
+  std::deque<std::uint64_t> lineEndsHanded_;
 };
 
 }  // namespace ringhunt

@@ -1,11 +1,14 @@
 // Output files: the conflicts refused before anything is written, the modes files get, whole
-// files that appear only complete, and what stays after a failure.
+// files that appear only complete, and what stays after a failure (a stream that reached a
+// file size limit ends on its last whole line).
 #include "formats/output_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "folder_fixture.h"
@@ -118,6 +121,51 @@ TEST_F(OutputFileTest, AFailedOrUnfinishedWriteLeavesNoPartialFile) {
       EXPECT_TRUE(fs::is_character_file("/dev/full"));
     }
   }
+}
+
+// The process's file size limit, lowered for one test: a write past it fails with EFBIG
+// instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : ignored_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit lowered = old_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, ignored_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*ignored_)(int);
+};
+
+TEST_F(OutputFileTest, AStreamStoppedByTheFileSizeLimitEndsOnItsLastWholeLine) {
+  // 64 bytes hold six lines of ten and part of the seventh.
+  const std::string line = "frame 123\n";
+  std::string lines;
+  for (int i = 0; i < 20; ++i) lines += line;
+  const std::string sixLines = lines.substr(0, 60);
+  {
+    FileSizeLimit limit(64);
+    OutputFile perLine = open({"--record", path("per-line"), OutputKind::kStream});
+    Status written;
+    for (int i = 0; i < 20 && written.ok(); ++i) {
+      written = perLine.write(line);
+      if (written.ok()) written = perLine.flush();
+    }
+    EXPECT_EQ(written.reason, "File too large");
+    OutputFile oneBlock = open({"--record", path("one-block"), OutputKind::kStream});
+    oneBlock.write(lines);
+    EXPECT_EQ(oneBlock.flush().reason, "File too large");
+  }  // both kept, as a session keeps them
+  EXPECT_EQ(contents("per-line"), sixLines);
+  EXPECT_EQ(contents("one-block"), sixLines);
 }
 
 TEST_F(OutputFileTest, OpeningFailsEarlyAndWithoutForceNothingIsOverwritten) {

@@ -53,6 +53,12 @@ std::variant<std::vector<FolderEntry>, Status> folderEntries(const std::string& 
 std::variant<std::string, Status> readSmallRegularFile(const std::string& path,
                                                        std::uint64_t limit);
 
+// How many of `written`'s bytes follow its last line feed: what a failed write left of a line.
+inline std::size_t tornTail(std::string_view written) {
+  const std::size_t lastEnd = written.rfind('\n');
+  return lastEnd == std::string_view::npos ? written.size() : written.size() - lastEnd - 1;
+}
+
 // A recording's file while its session writes it: created new (never an existing name or a
 // planted link), or an abandoned one taken over, and held under a lock that tells other
 // runs of the program it is in use. The lock goes with the object.
@@ -70,7 +76,8 @@ class HeldFile {
   HeldFile& operator=(HeldFile&&) noexcept;
   ~HeldFile();
 
-  // Adds `bytes` at the end.
+  // Adds `bytes` at the end. A write that fails after part of a line reached the file cuts
+  // that part off again, so the file still ends on its last whole line.
   Status write(std::string_view bytes);
   // Cuts the file to its first `size` bytes (what follows is written after them).
   Status truncate(std::uint64_t size);

@@ -171,13 +171,20 @@ bool HeldFile::heldElsewhere(const std::string& path) {
 }
 
 Status HeldFile::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(handle_->fd, bytes.data(), bytes.size());
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t wrote = ::write(handle_->fd, bytes.data() + done, bytes.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
-      return failed(wrote < 0 ? reason() : "nothing written");
+      Status failure = failed(wrote < 0 ? reason() : "nothing written");
+      struct stat status {};
+      if (::fstat(handle_->fd, &status) == 0) {
+        const auto size = static_cast<std::uint64_t>(status.st_size);
+        const std::uint64_t torn = tornTail(bytes.substr(0, done));
+        if (torn > 0 && torn <= size) truncate(size - torn);
+      }
+      return failure;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    done += static_cast<std::size_t>(wrote);
   }
   return {};
 }

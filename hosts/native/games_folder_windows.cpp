@@ -209,13 +209,21 @@ bool HeldFile::heldElsewhere(const std::string& path) {
 }
 
 Status HeldFile::write(std::string_view bytes) {
-  while (!bytes.empty()) {
+  for (std::size_t done = 0; done < bytes.size();) {
     DWORD wrote = 0;
-    const DWORD size = static_cast<DWORD>(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
-    if (WriteFile(handle_->file, bytes.data(), size, &wrote, nullptr) == 0 || wrote == 0) {
-      return failed(reason());
+    const std::size_t left = bytes.size() - done;
+    const DWORD size = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+    if (WriteFile(handle_->file, bytes.data() + done, size, &wrote, nullptr) == 0 || wrote == 0) {
+      Status failure = failed(reason());
+      LARGE_INTEGER length{};
+      if (GetFileSizeEx(handle_->file, &length) != 0) {
+        const auto fileSize = static_cast<std::uint64_t>(length.QuadPart);
+        const std::uint64_t torn = tornTail(bytes.substr(0, done));
+        if (torn > 0 && torn <= fileSize) truncate(fileSize - torn);
+      }
+      return failure;
     }
-    bytes.remove_prefix(wrote);
+    done += wrote;
   }
   return {};
 }

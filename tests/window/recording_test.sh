@@ -4,7 +4,8 @@
 # (whose sweep the statistics line does not count as stalls), "y", a second game and Esc. The replay tool on the recording gives the live trace line for
 # line, and so does ringhunt --play of the recording; a session ended by SIGTERM records
 # where it was cut short, and its replay up to there gives its trace whole; a recording that
-# cannot be written is reported once and leaves the game alone.
+# cannot be written is reported once and leaves the game alone, and one (and the kept game)
+# cut off by a file size limit still ends on a whole line and replays.
 # Skipped (status 77) when the X tools are missing.
 #   recording_test.sh RINGHUNT RINGHUNT-REPLAY
 set -uo pipefail
@@ -136,5 +137,36 @@ ends_with_status 5 0
 grep -v '^[0-9#]' "$work/closed.rec" && fail "other lines in the recording"
 "$replay" "$work/closed.rec" >/dev/null 2>"$work/replay.err" ||
   fail "the recording does not replay: $(cat "$work/replay.err")"
+
+step "a recording and a kept game cut off by a file size limit end on a whole line"
+# 1 KiB (bash counts in KiB) is reached within a hundred short key lines; the limit's signal
+# is set to its default, as a player's shell leaves it. A line ending exactly on the limit
+# (about one run in ten) leaves nothing to cut, and the checks hold as well.
+: >"$work/game.err"
+(
+  ulimit -f 1 &&
+    exec env --default-signal=INT,XFSZ XDG_DATA_HOME="$work/data" "$ringhunt" --scale 1 \
+      --record "$work/limited.rec" >"$work/game.out" 2>"$work/game.err" </dev/null
+) &
+game=$!
+pids+=("$game")
+until_ok 5 sh -c "xdotool search --onlyvisible --pid $game >/dev/null" || fail "no window appeared"
+xdotool key 6
+for ((i = 0; i < 40; i++)); do
+  grep -q "cannot write recording" "$work/game.err" && break
+  xdotool key --delay 10 x F5 x F5 x F5 x F5 x F5
+done
+until_ok 5 grep -q "cannot write recording" "$work/game.err" ||
+  fail "the recording's failure was not reported: $(cat "$work/game.err")"
+kill -TERM "$game"
+ends_with_status 5 0 '^ringhunt: cannot \(write recording\|keep the game in\) .*: File too large$'
+kept=$(ls "$work/data/ringhunt/games"/* 2>/dev/null | head -1)
+[ -n "$kept" ] || fail "no game was kept"
+for file in "$work/limited.rec" "$kept"; do
+  [ "$(tail -c 1 "$file" | od -An -c | tr -d ' ')" = '\n' ] ||
+    fail "$file ends inside a line: $(tail -c 20 "$file" | od -c | head -2)"
+  "$replay" "$file" >/dev/null 2>"$work/replay.err" ||
+    fail "$file does not replay: $(cat "$work/replay.err")"
+done
 
 echo "recording: $(wc -l <"$work/session.rec") lines, trace: $(wc -l <"$work/live.trace") lines"

@@ -3,8 +3,9 @@
 # (the screenshot still saved, and Esc still ending the game at once) and a pictures folder
 # with a newline in its name (the screenshot's line still one line), and a file size limit
 # that the screenshot and the trace reach (each reported once, no cut picture left, the game
-# going on and its recording ended where it was cut short). The game is killed
-# when it outlives its deadline, so a hang fails the test instead of holding it.
+# going on, the trace ending on its last whole line and the recording ended where it was cut
+# short). The game is killed when it outlives its deadline, so a hang fails the test instead
+# of holding it.
 # Skipped (status 77) when the X tools are missing.
 #   screenshot_end_test.sh RINGHUNT
 set -uo pipefail
@@ -109,6 +110,8 @@ if ! grep -q "$screenshot_line" "$work/game.err" || ! grep -q "$trace_line" "$wo
   [ "$(wc -l <"$work/game.err")" -ne 2 ]; then
   note_failure "not each failure once: $(cat "$work/game.err")"
 fi
+[ "$(tail -c 1 "$work/limited.trace" | od -An -c | tr -d ' ')" = '\n' ] ||
+  note_failure "the trace ends inside a line: $(tail -c 20 "$work/limited.trace" | od -c | head -2)"
 tail -1 "$work/limited.rec" | grep -q '^# cut short at tick [0-9]*$' ||
   note_failure "the recording was not ended: $(tail -2 "$work/limited.rec")"
 
