@@ -15,7 +15,8 @@ mergeInto(LibraryManager.library, {
   // The program sleeps here (Asyncify) and the browser runs: events, drawing, other tabs.
   // `wakers` says what else may end it: 1 a key for the game, 2 a request of the page's
   // controls; 0 nothing but its time. (The pads wake nothing: they are read as the program
-  // reads its events.)
+  // reads its events.) With 4 its time need not be kept closely (the pads' next read): its
+  // timer alone ends it, at its time or after.
   //
   // A browser's timer counts in whole milliseconds and fires up to a millisecond or two
   // after its time. So the wait is finished through messages on a channel, each a task of
@@ -43,10 +44,11 @@ mergeInto(LibraryManager.library, {
     }
     return Asyncify.handleSleep(function(wakeUp) {
       var start = performance.now();
-      var wait = {wakeUp: wakeUp, timer: 0, wakers: wakers, end: start + ms,
+      var loose = wakers & 4;
+      var wait = {wakeUp: wakeUp, timer: 0, wakers: wakers, end: loose ? 0 : start + ms,
                   serial: ++waits.serial};
       var early = Math.min(2, Math.max(0, Math.max.apply(null, waits.overshoots) - 0.5));
-      var timerMs = Math.floor(ms - early);
+      var timerMs = loose ? Math.ceil(ms) : Math.floor(ms - early);
       var finish = function() { waits.channel.port2.postMessage(wait.serial); };
       waits.current = wait;
       if (timerMs < 1) return finish();

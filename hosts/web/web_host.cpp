@@ -32,7 +32,8 @@
 extern "C" {
 double ringhunt_page_seconds_of_day();
 // Yields to the browser for `ms` milliseconds, or until ringhunt_page_wake for one of the
-// reasons in `wakers` (kWakeForInput, kWakeForRequest).
+// reasons in `wakers` (kWakeForInput, kWakeForRequest; with kWaitLoosely, its time need not
+// be kept closely).
 void ringhunt_page_wait(double ms, int wakers);
 void ringhunt_page_wake(int reason);
 // The page's place for the picture in device pixels, width * 65536 + height.
@@ -78,6 +79,9 @@ constexpr std::int64_t kPadReadNs = 27 * kNsPerMs;
 constexpr int kWakeForNothing = 0;
 constexpr int kWakeForInput = 1;  // a key-down (the pads are read, they wake nothing)
 constexpr int kWakeForRequest = 2;
+// Not a reason but how the wait ends: its timer alone ends it, at its time or after, for a
+// wait whose end is no tick's (the pads' next read).
+constexpr int kWaitLoosely = 4;
 
 std::int64_t pageNowNs() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
 
@@ -109,9 +113,10 @@ struct WebHost::State final : WaitClock, WaitingWindow {
   bool waitForEvent(int timeoutMs, KeySink& keys) override {
     const std::int64_t deadlineNs = nowNs() + std::int64_t{timeoutMs} * kNsPerMs;
     for (;;) {
-      std::int64_t sliceNs = deadlineNs - nowNs();
-      if (ringhunt_page_pads_plugged() != 0) sliceNs = std::min(sliceNs, kPadReadNs);
-      ringhunt_page_wait(static_cast<double>(sliceNs) / 1e6, kWakeForInput | kWakeForRequest);
+      const std::int64_t leftNs = deadlineNs - nowNs();
+      const bool padRead = ringhunt_page_pads_plugged() != 0 && leftNs > kPadReadNs;
+      ringhunt_page_wait(static_cast<double>(padRead ? kPadReadNs : leftNs) / 1e6,
+                         kWakeForInput | kWakeForRequest | (padRead ? kWaitLoosely : 0));
       considerRequest();
       if (deliver(keys)) return true;
       if (nowNs() >= deadlineNs) return false;
