@@ -144,6 +144,12 @@ function viewer(tools, page, film) {
     tools.watchKey(kViewerKeys.pause);
     show();
   };
+  // Added as the viewer opens and removed as it closes.
+  const listeners = [
+    [document, 'keydown', onKey, true], [bar, 'pointerdown', onPointerDown, false],
+    [bar, 'pointermove', onPointerMove, false], [bar, 'pointerup', onPointerUp, false],
+    [leaveButton, 'click', onLeave, false], [pauseButton, 'click', onPause, false],
+  ];
 
   // `freshGame`: the page plays on with a fresh game (Esc, Leave); otherwise something else
   // took the stage.
@@ -151,12 +157,9 @@ function viewer(tools, page, film) {
     if (showing !== self) return;
     showing = null;
     cancelAnimationFrame(frame);
-    document.removeEventListener('keydown', onKey, true);
-    bar.removeEventListener('pointerdown', onPointerDown);
-    bar.removeEventListener('pointermove', onPointerMove);
-    bar.removeEventListener('pointerup', onPointerUp);
-    leaveButton.removeEventListener('click', onLeave);
-    pauseButton.removeEventListener('click', onPause);
+    for (const [target, type, handler, capture] of listeners) {
+      target.removeEventListener(type, handler, capture);
+    }
     bar.querySelectorAll('.mark').forEach((spot) => spot.remove());
     panel.hidden = true;
     document.body.classList.remove('watching');
@@ -169,12 +172,9 @@ function viewer(tools, page, film) {
   }
 
   const self = {leave};
-  document.addEventListener('keydown', onKey, true);
-  bar.addEventListener('pointerdown', onPointerDown);
-  bar.addEventListener('pointermove', onPointerMove);
-  bar.addEventListener('pointerup', onPointerUp);
-  leaveButton.addEventListener('click', onLeave);
-  pauseButton.addEventListener('click', onPause);
+  for (const [target, type, handler, capture] of listeners) {
+    target.addEventListener(type, handler, capture);
+  }
   panel.hidden = false;
   document.body.classList.add('watching');
   session.screenshots(tools.watchScreenshots());
