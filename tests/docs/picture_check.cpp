@@ -1,6 +1,7 @@
 // Holds a picture kept in docs/ against one just made: the replay tool's PNGs and GIFs by
 // what they show (every pixel, and each GIF frame with its delay), the page's screenshots,
-// which depend on the browser, by size and main colours only.
+// which depend on the browser, by size and main colours only (the colours each covers
+// much of, found in the other).
 //   ringhunt-picture-check same KEPT MADE       status 0 when they show the same
 //   ringhunt-picture-check colours KEPT MADE    status 0 when size and main colours agree
 // Any difference is one line on standard error and status 1; a usage error is status 2.
@@ -128,21 +129,35 @@ std::optional<std::string> differenceOfPngs(const std::string& kept, const std::
   return std::nullopt;
 }
 
-// The colours that cover at least one pixel in 2000: the page's own fills and text, never
-// the game's few lit pixels, nor the shades that smoothing and font rendering make, which
-// vary with the moment of play and the browser.
-std::set<std::uint32_t> mainColours(const RgbPicture& picture) {
+// How many pixels each colour covers.
+std::map<std::uint32_t, std::size_t> colourCounts(const RgbPicture& picture) {
   std::map<std::uint32_t, std::size_t> counts;
   for (std::size_t i = 0; i < picture.rgb.size(); i += 3) {
     ++counts[static_cast<std::uint32_t>(picture.rgb[i] << 16 | picture.rgb[i + 1] << 8 |
                                         picture.rgb[i + 2])];
   }
-  const std::size_t pixels = picture.rgb.size() / 3;
-  std::set<std::uint32_t> found;
-  for (const auto& [colour, count] : counts) {
-    if (count * 2000 >= pixels) found.insert(colour);
+  return counts;
+}
+
+// A main colour covers at least one pixel in 1,000: the page's own fills and text, never the
+// game's few lit pixels, nor the shades that smoothing and font rendering make, which vary with
+// the moment of play, the browser and the processor it draws with. A main colour of either
+// picture must cover at least one pixel in 10,000 of the other: the gap between the two
+// bounds keeps a shade that sits near one bound from tipping the check over it, while a
+// colour that comes or goes (a fill, a text's colour, a new element) still fails it.
+constexpr std::size_t kMainShare = 1000, kPresentShare = 10000;
+
+// The main colours of `one` that `other` lacks.
+std::set<std::uint32_t> missingMainColours(const std::map<std::uint32_t, std::size_t>& one,
+                                           const std::map<std::uint32_t, std::size_t>& other,
+                                           std::size_t pixels) {
+  std::set<std::uint32_t> missing;
+  for (const auto& [colour, count] : one) {
+    if (count * kMainShare < pixels) continue;
+    const auto found = other.find(colour);
+    if (found == other.end() || found->second * kPresentShare < pixels) missing.insert(colour);
   }
-  return found;
+  return missing;
 }
 
 std::string listed(const std::set<std::uint32_t>& colours) {
@@ -152,7 +167,7 @@ std::string listed(const std::set<std::uint32_t>& colours) {
     std::snprintf(hex, sizeof hex, " #%06x", static_cast<unsigned>(colour));
     out += hex;
   }
-  return out.empty() ? " none" : out;
+  return out;
 }
 
 std::optional<std::string> differenceOfColours(const std::string& kept, const std::string& made) {
@@ -162,11 +177,16 @@ std::optional<std::string> differenceOfColours(const std::string& kept, const st
   if (a->width != b->width || a->height != b->height) {
     return "the size is " + size(b->width, b->height) + ", not " + size(a->width, a->height);
   }
-  const auto keptColours = mainColours(*a), madeColours = mainColours(*b);
-  if (keptColours != madeColours) {
-    return "its main colours are" + listed(madeColours) + ", not" + listed(keptColours);
-  }
-  return std::nullopt;
+  const auto keptCounts = colourCounts(*a), madeCounts = colourCounts(*b);
+  const std::size_t pixels = a->rgb.size() / 3;
+  const auto gone = missingMainColours(keptCounts, madeCounts, pixels);
+  const auto added = missingMainColours(madeCounts, keptCounts, pixels);
+  if (gone.empty() && added.empty()) return std::nullopt;
+  std::string why = "its main colours differ:";
+  if (!added.empty()) why += " it has" + listed(added) + " where the kept one has next to none;";
+  if (!gone.empty()) why += " it has next to none of" + listed(gone) + ";";
+  why.pop_back();
+  return why;
 }
 
 }  // namespace

@@ -363,6 +363,8 @@ async function longRecording(origin, page) {
   await forget(page);
   await seed(page, [{name: '20250101T000000Z.script', start: Date.UTC(2025, 0, 1) / 1000, text,
                      closing: '', closed: true, revision: 1}]);
+  // The page offers the panel for what it finds at its load: load it again over the seed.
+  await page.goto(origin + '/?nokeep');
   await openPanel(page, 1);
   await page.click('#games-rows button:nth-of-type(2)');
   await until(10, async () => (await textOf(page, 'link-note')).includes('more than a link carries'),
