@@ -293,45 +293,108 @@ def window_submits():
         status, entry = board.request("GET", "/api/board")
         check(entry["entries"][0]["name"] == "win", "the submitted game is on the board")
         untrusted_certificate(game, env)
+        behind_tls(board, env)
     finally:
         board.stop()
 
 
-def untrusted_certificate(game, env):
-    """A TLS server whose certificate no authority signed is refused before anything is sent."""
+def self_signed(name):
+    """A key and a certificate for 127.0.0.1 that no authority signed, or None without the
+    openssl program."""
     import shutil
-    import ssl
     if not shutil.which("openssl"):
-        print("skipping the TLS case: no openssl program")
-        return
-    key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+        print("skipping the TLS cases: no openssl program")
+        return None
+    key, cert = os.path.join(folder, f"{name}-key.pem"), os.path.join(folder, f"{name}.pem")
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
-                    "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1"], check=True,
+                    "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1",
+                    "-addext", "subjectAltName=IP:127.0.0.1"], check=True,
                    capture_output=True, timeout=60)
+    return key, cert
+
+
+def tls_listener(key, cert, serve):
+    """A loopback TLS port whose first connection, once its handshake is done, is given to
+    serve(tls); the port and the thread, which ends by itself within 30 s."""
+    import ssl
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     listener = socket.create_server(("127.0.0.1", 0))
-    port = listener.getsockname()[1]
-    received = []
 
     def serve_one():
         listener.settimeout(30)
         try:
             connection, _ = listener.accept()
+            connection.settimeout(30)
             with context.wrap_socket(connection, server_side=True) as tls:
-                received.append(tls.recv(100))
+                serve(tls)
         except (OSError, ssl.SSLError):
             pass
         finally:
             listener.close()
 
-    server = threading.Thread(target=serve_one, daemon=True)
-    server.start()
+    thread = threading.Thread(target=serve_one, daemon=True)
+    thread.start()
+    return listener.getsockname()[1], thread
+
+
+def untrusted_certificate(game, env):
+    """A TLS server whose certificate no authority signed is refused before anything is sent."""
+    made = self_signed("untrusted")
+    if not made:
+        return
+    received = []
+    port, server = tls_listener(*made, lambda tls: received.append(tls.recv(100)))
     run = subprocess.run([window_program, "--submit", f"https://127.0.0.1:{port}/", "--name",
                           "win", game], capture_output=True, text=True, timeout=60, env=env)
     server.join(timeout=30)
     check(run.returncode == 1 and "certificate verify failed" in run.stderr and not received,
           f"an untrusted certificate: {run.returncode} {run.stderr!r} {received!r}")
+
+
+def behind_tls(board, env):
+    """The board behind a TLS front, as it is deployed: with the front's certificate trusted,
+    a game submitted over https:// is verified and listed."""
+    made = self_signed("front")
+    if not made:
+        return
+    game = os.path.join(folder, "tls-game.txt")
+    with open(game, "w") as f:
+        f.write(recording(4242))
+
+    def whole_message(stream):
+        """One HTTP message as it came: its head and a body of its Content-Length."""
+        message = b""
+        while b"\r\n\r\n" not in message:
+            more = stream.recv(65536)
+            if not more:
+                return message
+            message += more
+        head, _, body = message.partition(b"\r\n\r\n")
+        length = next((int(line.split(b":")[1]) for line in head.split(b"\r\n")
+                       if line.lower().startswith(b"content-length:")), 0)
+        while len(body) < length:
+            more = stream.recv(65536)
+            if not more:
+                break
+            body += more
+        return head + b"\r\n\r\n" + body
+
+    def relay(tls):
+        with socket.create_connection(("127.0.0.1", board.port), timeout=30) as plain:
+            plain.sendall(whole_message(tls))
+            tls.sendall(whole_message(plain))
+
+    port, front = tls_listener(*made, relay)
+    run = subprocess.run([window_program, "--submit", f"https://127.0.0.1:{port}/", "--name",
+                          "tls", game], capture_output=True, text=True, timeout=60,
+                         env=dict(env, SSL_CERT_FILE=made[1]))
+    front.join(timeout=30)
+    check(run.returncode == 0 and run.stdout.startswith("verified: ") and not run.stderr,
+          f"a submission over TLS: {run.returncode} {run.stdout!r} {run.stderr!r}")
+    status, entries = board.request("GET", "/api/board")
+    check(any(entry["name"] == "tls" for entry in entries["entries"]),
+          "the game submitted over TLS is on the board")
 
 
 def bad_command_lines():
