@@ -158,7 +158,15 @@ done
 return "$failed"
 }
 
+# A run that fails says last, in one line, which phase failed and when, whatever the step
+# that failed printed or where it printed it.
+current_phase=
+trap 'status=$?; [ "$status" -eq 0 ] || [ -z "$current_phase" ] ||
+  echo "FAIL: the $current_phase phase, status $status, after $SECONDS s"' EXIT
 for phase in "${phases[@]}"; do
-  echo "== test phase: $phase"
+  echo "== test phase: $phase (at $SECONDS s)"
+  current_phase=$phase
   "phase_$phase"
 done
+current_phase=
+echo "== every phase passed, in $SECONDS s: ${phases[*]}"
