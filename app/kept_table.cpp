@@ -70,24 +70,36 @@ std::optional<std::chrono::sys_seconds> keptFileStart(std::string_view name) {
          std::chrono::seconds(*second);
 }
 
+void sortIndices(std::vector<std::size_t>& indices,
+                 const std::function<bool(std::size_t, std::size_t)>& before) {
+  std::sort(indices.begin(), indices.end(), [&before](std::size_t a, std::size_t b) {
+    return before(a, b) || (!before(b, a) && a < b);
+  });
+}
+
 std::vector<TableRow> tableRows(std::span<const TableFile> files) {
-  std::vector<TableRow> rows;
+  std::vector<TableRow> games;
   for (std::size_t file = 0; file < files.size(); ++file) {
     const TableFile& f = files[file];
     for (std::size_t i = 0; i < f.games.size(); ++i) {
-      rows.push_back({file, static_cast<int>(i) + 1, 0,
-                      f.start + std::chrono::seconds(tickSeconds(f.games[i].firstTick))});
+      games.push_back({file, static_cast<int>(i) + 1, 0,
+                       f.start + std::chrono::seconds(tickSeconds(f.games[i].firstTick))});
     }
   }
-  // The index last: two files of one name (which only a damaged store holds) keep an order.
-  const auto key = [&files](const TableRow& row) {
+  const auto key = [&](std::size_t index) {
+    const TableRow& row = games[index];
     const TableFile& f = files[row.file];
     const KeptGame& game = f.games[static_cast<std::size_t>(row.game) - 1];
-    return std::tuple(-static_cast<std::int64_t>(game.score), row.when, f.name, row.game, row.file);
+    return std::tuple(-static_cast<std::int64_t>(game.score), row.when, f.name, row.game);
   };
-  std::sort(rows.begin(), rows.end(),
-            [&key](const TableRow& a, const TableRow& b) { return key(a) < key(b); });
-  for (std::size_t i = 0; i < rows.size(); ++i) rows[i].rank = static_cast<int>(i) + 1;
+  std::vector<std::size_t> order(games.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  sortIndices(order, [&key](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  std::vector<TableRow> rows;
+  for (const std::size_t index : order) {
+    rows.push_back(games[index]);
+    rows.back().rank = static_cast<int>(rows.size());
+  }
   return rows;
 }
 
@@ -101,18 +113,16 @@ std::vector<std::size_t> keepRuleRemoves(std::span<const TableFile> files,
   for (std::size_t file = 0; file < files.size(); ++file) {
     if (files[file].removable) latest.push_back(file);
   }
-  std::sort(latest.begin(), latest.end(), [&files](std::size_t a, std::size_t b) {
-    return std::tuple(files[a].start, files[a].name, a) >
-           std::tuple(files[b].start, files[b].name, b);
+  sortIndices(latest, [&files](std::size_t a, std::size_t b) {
+    return std::tie(files[a].start, files[a].name) > std::tie(files[b].start, files[b].name);
   });
   for (std::size_t i = 0; i < latest.size() && i < count; ++i) kept[latest[i]] = true;
   std::vector<std::size_t> removed;
   for (const std::size_t file : latest) {
     if (!kept[file] && file != spare) removed.push_back(file);
   }
-  std::sort(removed.begin(), removed.end(), [&files](std::size_t a, std::size_t b) {
-    return std::tuple(files[a].name, a) < std::tuple(files[b].name, b);
-  });
+  sortIndices(removed,
+              [&files](std::size_t a, std::size_t b) { return files[a].name < files[b].name; });
   return removed;
 }
 

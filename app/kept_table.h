@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,5 +54,10 @@ std::vector<TableRow> tableRows(std::span<const TableFile> files);
 std::vector<std::size_t> keepRuleRemoves(std::span<const TableFile> files,
                                          std::span<const TableRow> rows, int keep,
                                          std::optional<std::size_t> spare);
+
+// `indices` in the order `before` gives, ties by index: the one sort behind every order of
+// the table, which keeps the page's tools small.
+void sortIndices(std::vector<std::size_t>& indices,
+                 const std::function<bool(std::size_t, std::size_t)>& before);
 
 }  // namespace ringhunt

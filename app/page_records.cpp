@@ -12,48 +12,55 @@
 namespace ringhunt {
 namespace {
 
-std::optional<std::u16string> unhex16(std::string_view text) {
+// Text as the page sends it, four hex digits a UTF-16 code unit, as big-endian bytes.
+std::optional<std::string> unhex16(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  std::u16string units;
-  for (std::size_t at = 0; at < text.size(); at += 4) {
-    char16_t unit = 0;
-    for (const char c : text.substr(at, 4)) {
+  std::string bytes;
+  for (std::size_t at = 0; at < text.size(); at += 2) {
+    int byte = 0;
+    for (const char c : text.substr(at, 2)) {
       const int digit = c >= '0' && c <= '9'   ? c - '0'
                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
                         : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                : -1;
       if (digit < 0) return std::nullopt;
-      unit = static_cast<char16_t>(unit << 4 | digit);
+      byte = byte << 4 | digit;
     }
-    units += unit;
-  }
-  return units;
-}
-
-std::string bigEndian(std::u16string_view units) {
-  std::string bytes;
-  for (const char16_t unit : units) {
-    bytes += static_cast<char>(unit >> 8);
-    bytes += static_cast<char>(unit & 0xff);
+    bytes += static_cast<char>(byte);
   }
   return bytes;
 }
 
-std::u16string ascii16(std::string_view text) { return {text.begin(), text.end()}; }
+std::string bigEndian(std::string_view ascii) {
+  std::string bytes;
+  for (const char c : ascii) {
+    bytes += '\0';
+    bytes += c;
+  }
+  return bytes;
+}
 
 // Every unit but printable ASCII escaped: a lone surrogate comes back to the page as it was.
-std::string json16(std::u16string_view units) {
+std::string json16(std::string_view units) {
   std::string json = "\"";
-  for (const char16_t unit : units) {
+  for (std::size_t at = 0; at + 1 < units.size(); at += 2) {
+    const auto high = static_cast<unsigned char>(units[at]);
+    const auto low = static_cast<unsigned char>(units[at + 1]);
+    const unsigned unit = static_cast<unsigned>(high) << 8 | low;
     if (unit >= 0x20 && unit < 0x7f && unit != '"' && unit != '\\') {
       json += static_cast<char>(unit);
     } else {
       std::array<char, 8> escaped{};
-      std::snprintf(escaped.data(), escaped.size(), "\\u%04x", static_cast<unsigned>(unit));
+      std::snprintf(escaped.data(), escaped.size(), "\\u%04x", unit);
       json += escaped.data();
     }
   }
   return json + "\"";
+}
+
+void appendNumber(std::string& json, std::string_view key, std::int64_t value) {
+  json += key;
+  json += std::to_string(value);
 }
 
 std::vector<std::string_view> fields(std::string_view line) {
@@ -71,13 +78,13 @@ PageRecord readLine(std::string_view line) {
   PageRecord record;
   const auto unreadable = [&record](std::string_view why) {
     record.games.clear();
-    record.unreadable = ascii16(why);
+    record.unreadable = bigEndian(why);
     return record;
   };
   const std::vector<std::string_view> parts = fields(line);
   const auto name = unhex16(parts[0]);
   if (!name) return unreadable("its name does not read");
-  record.key = bigEndian(*name);
+  record.key = *name;
   if (parts.size() < 3) return unreadable("its line does not read");
   const auto start = parseDecimal(parts[1], kLatestRecordStart);
   if (!start) return unreadable("its start is not a time");
@@ -133,10 +140,8 @@ PageTable pageTable(const std::vector<PageRecord>& records, int keep,
     table.files.push_back({record.key, record.start, record.games, true});
     table.recordOfFile.push_back(i);
   }
-  const auto byName = [&records](std::size_t a, std::size_t b) {
-    return std::tie(records[a].key, a) < std::tie(records[b].key, b);
-  };
-  std::sort(table.unreadable.begin(), table.unreadable.end(), byName);
+  sortIndices(table.unreadable,
+              [&records](std::size_t a, std::size_t b) { return records[a].key < records[b].key; });
   table.rows = tableRows(table.files);
   for (const std::size_t file : keepRuleRemoves(table.files, table.rows, keep, spareFile)) {
     table.removed.push_back(table.recordOfFile[file]);
@@ -148,26 +153,30 @@ std::string pageTableJson(const std::vector<PageRecord>& records, const PageTabl
   std::string json = "{\"rows\":[";
   for (const TableRow& row : table.rows) {
     const KeptGame& game = table.files[row.file].games[static_cast<std::size_t>(row.game) - 1];
-    if (json.back() != '[') json += ',';
-    json += "{\"record\":" + std::to_string(table.recordOfFile[row.file]) +
-            ",\"game\":" + std::to_string(row.game) + ",\"rank\":" + std::to_string(row.rank) +
-            ",\"score\":" + std::to_string(game.score) +
-            ",\"ticks\":" + std::to_string(game.ticks) +
-            ",\"first_tick\":" + std::to_string(game.firstTick) +
-            ",\"cut_short\":" + (game.cutShort ? "true" : "false") +
-            ",\"when\":" + std::to_string(row.when.time_since_epoch().count()) + ",\"length\":\"" +
-            gameLength(game.ticks) + "\"}";
+    appendNumber(json, json.back() == '[' ? "{\"record\":" : ",{\"record\":",
+                 static_cast<std::int64_t>(table.recordOfFile[row.file]));
+    appendNumber(json, ",\"game\":", row.game);
+    appendNumber(json, ",\"rank\":", row.rank);
+    appendNumber(json, ",\"score\":", game.score);
+    appendNumber(json, ",\"ticks\":", static_cast<std::int64_t>(game.ticks));
+    appendNumber(json, ",\"first_tick\":", static_cast<std::int64_t>(game.firstTick));
+    json += game.cutShort ? ",\"cut_short\":true" : ",\"cut_short\":false";
+    appendNumber(json, ",\"when\":", row.when.time_since_epoch().count());
+    json += ",\"length\":\"";
+    json += gameLength(game.ticks);
+    json += "\"}";
   }
   json += "],\"unreadable\":[";
   for (const std::size_t record : table.unreadable) {
-    if (json.back() != '[') json += ',';
-    json += "{\"record\":" + std::to_string(record) +
-            ",\"why\":" + json16(*records[record].unreadable) + "}";
+    appendNumber(json, json.back() == '[' ? "{\"record\":" : ",{\"record\":",
+                 static_cast<std::int64_t>(record));
+    json += ",\"why\":";
+    json += json16(*records[record].unreadable);
+    json += '}';
   }
   json += "],\"removed\":[";
   for (const std::size_t record : table.removed) {
-    if (json.back() != '[') json += ',';
-    json += std::to_string(record);
+    appendNumber(json, json.back() == '[' ? "" : ",", static_cast<std::int64_t>(record));
   }
   return json + "]}";
 }

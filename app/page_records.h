@@ -28,7 +28,7 @@ struct PageRecord {
   std::string key;  // the name's UTF-16 code units, big-endian: bytes in the page's order
   std::chrono::sys_seconds start{};
   std::vector<KeptGame> games;
-  std::optional<std::u16string> unreadable;  // why it is not in the table
+  std::optional<std::string> unreadable;  // why it is not in the table, as `key` is
 };
 
 // One record a line of `text` (a last line without its newline counts).
