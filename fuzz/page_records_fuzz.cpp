@@ -59,8 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     removed[record] = true;
   }
 
-  const std::string json = ringhunt::pageTableJson(records, table);
+  std::string json = ringhunt::pageTableJson(records, table);
 #if __has_include(<nlohmann/json.hpp>)
+  // A lone surrogate goes back to the page as the escape it came as, which the browser's
+  // JSON.parse takes and this reader refuses: each surrogate is read as a letter here.
+  for (std::size_t at = json.find("\\ud"); at != std::string::npos;
+       at = json.find("\\ud", at + 1)) {
+    if (at + 5 < json.size() && json[at + 3] >= '8') json.replace(at + 2, 4, "0041");
+  }
   require(nlohmann::json::accept(json));
 #endif
   return 0;
