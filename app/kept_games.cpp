@@ -22,7 +22,6 @@
 namespace ringhunt {
 namespace {
 
-constexpr std::string_view kKeptSuffix = ".script";
 constexpr std::string_view kCacheHeader = "ringhunt kept games cache 1, version ";
 
 std::string hex(std::string_view bytes) {
@@ -51,47 +50,16 @@ std::optional<std::string> unhex(std::string_view text) {
   return bytes;
 }
 
-// The seconds a number of ticks lasts, 65536 / 1193182 s each.
-std::int64_t tickSeconds(std::uint64_t ticks) {
-  return static_cast<std::int64_t>(ticks * 65536 / 1193182);
+// The readable files of `folder` as the table takes them, by name.
+std::vector<TableFile> tableFiles(const KeptFolder& folder) {
+  std::vector<TableFile> files;
+  for (const auto& [name, file] : folder.files) {
+    files.push_back({name, file.start, file.summary.games, file.ours});
+  }
+  return files;
 }
 
 }  // namespace
-
-std::string keptFileName(std::chrono::sys_seconds start, int attempt) {
-  const std::chrono::sys_days day = std::chrono::floor<std::chrono::days>(start);
-  const std::chrono::year_month_day date(day);
-  const std::chrono::hh_mm_ss time(start - day);
-  std::array<char, 40> name{};
-  std::snprintf(name.data(), name.size(), "%04d%02u%02uT%02d%02d%02dZ",
-                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
-                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
-  std::string text = name.data();
-  if (attempt > 1) text += "-" + std::to_string(attempt);
-  return text + std::string(kKeptSuffix);
-}
-
-std::optional<std::chrono::sys_seconds> keptFileStart(std::string_view name) {
-  if (!name.ends_with(kKeptSuffix)) return std::nullopt;
-  name.remove_suffix(kKeptSuffix.size());
-  if (name.size() < 16 || name[8] != 'T' || name[15] != 'Z') return std::nullopt;
-  const auto number = [&name](std::size_t at, std::size_t digits) {
-    return parseDecimal(name.substr(at, digits), 9999);
-  };
-  const auto year = number(0, 4), month = number(4, 2), day = number(6, 2);
-  const auto hour = number(9, 2), minute = number(11, 2), second = number(13, 2);
-  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-  if (name.size() > 16) {
-    if (name[16] != '-' || !parseDecimal(name.substr(17), 1000000)) return std::nullopt;
-  }
-  const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(*year)),
-                                         std::chrono::month(static_cast<unsigned>(*month)),
-                                         std::chrono::day(static_cast<unsigned>(*day))};
-  if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
-  return std::chrono::sys_days(date) + std::chrono::hours(*hour) + std::chrono::minutes(*minute) +
-         std::chrono::seconds(*second);
-}
 
 std::string cacheText(const SummaryCache& cache, std::string_view version) {
   std::ostringstream text;
@@ -210,28 +178,23 @@ std::variant<KeptFolder, Status> listKeptGames(const KeptListingOptions& options
     const std::chrono::sys_seconds start =
         ourStart ? *ourStart
                  : std::chrono::sys_seconds(std::chrono::seconds(entry.modifiedSeconds));
-    for (std::size_t i = 0; i < summary.games.size(); ++i) {
-      const KeptGame& game = summary.games[i];
-      KeptRow row;
-      row.name = entry.name;
-      row.path = path;
-      row.game = static_cast<int>(i) + 1;
-      row.played = game;
-      row.startTick = summary.startTick;
-      row.version = summary.version;
-      row.when = start + std::chrono::seconds(tickSeconds(game.firstTick));
-      folder.rows.push_back(std::move(row));
-    }
     folder.files[entry.name] = {std::move(summary), start, ourStart.has_value()};
   }
-  std::sort(folder.rows.begin(), folder.rows.end(), [](const KeptRow& a, const KeptRow& b) {
-    if (a.played.score != b.played.score) return a.played.score > b.played.score;
-    if (a.when != b.when) return a.when < b.when;
-    if (a.name != b.name) return a.name < b.name;
-    return a.game < b.game;
-  });
-  for (std::size_t i = 0; i < folder.rows.size(); ++i)
-    folder.rows[i].rank = static_cast<int>(i) + 1;
+  const std::vector<TableFile> files = tableFiles(folder);
+  for (const TableRow& ranked : tableRows(files)) {
+    const std::string name(files[ranked.file].name);
+    const RecordingSummary& summary = folder.files.at(name).summary;
+    KeptRow row;
+    row.rank = ranked.rank;
+    row.path = file_system::insideFolder(options.folder, name);
+    row.name = name;
+    row.game = ranked.game;
+    row.played = summary.games[static_cast<std::size_t>(ranked.game) - 1];
+    row.startTick = summary.startTick;
+    row.version = summary.version;
+    row.when = ranked.when;
+    folder.rows.push_back(std::move(row));
+  }
   std::sort(folder.skipped.begin(), folder.skipped.end());
   std::sort(folder.torn.begin(), folder.torn.end());
 
@@ -248,21 +211,22 @@ std::variant<KeptFolder, Status> listKeptGames(const KeptListingOptions& options
 }
 
 std::vector<std::string> filesNotKept(const KeptFolder& folder, int keep, std::string_view spare) {
-  std::set<std::string> kept;
-  const auto count = static_cast<std::size_t>(std::max(keep, 0));
-  for (std::size_t i = 0; i < folder.rows.size() && i < count; ++i)
-    kept.insert(folder.rows[i].name);
-  std::vector<std::pair<std::chrono::sys_seconds, std::string>> latest;
-  for (const auto& [name, file] : folder.files) {
-    if (file.ours) latest.emplace_back(file.start, name);
+  const std::vector<TableFile> files = tableFiles(folder);
+  std::map<std::string_view, std::size_t> byName;
+  for (std::size_t i = 0; i < files.size(); ++i) byName[files[i].name] = i;
+  std::vector<TableRow> rows;
+  for (const KeptRow& row : folder.rows) {
+    if (const auto found = byName.find(row.name); found != byName.end()) {
+      rows.push_back({found->second, row.game, row.rank, row.when});
+    }
   }
-  std::sort(latest.begin(), latest.end(), std::greater<>());
-  for (std::size_t i = 0; i < latest.size() && i < count; ++i) kept.insert(latest[i].second);
+  const auto spared = byName.find(spare);
   std::vector<std::string> removed;
-  for (const auto& [start, name] : latest) {
-    if (!kept.contains(name) && name != spare) removed.push_back(name);
+  for (const std::size_t file :
+       keepRuleRemoves(files, rows, keep,
+                       spared == byName.end() ? std::nullopt : std::optional(spared->second))) {
+    removed.emplace_back(files[file].name);
   }
-  std::sort(removed.begin(), removed.end());
   return removed;
 }
 
@@ -293,20 +257,6 @@ std::string keptTableText(const KeptFolder& folder, bool json) {
     text += '\n';
   }
   return text;
-}
-
-std::string gameLength(std::uint64_t ticks) {
-  const std::int64_t seconds = tickSeconds(ticks);
-  std::array<char, 32> text{};
-  if (seconds >= 3600) {
-    std::snprintf(text.data(), text.size(), "%lld:%02lld:%02lld",
-                  static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-                  static_cast<long long>(seconds % 60));
-  } else {
-    std::snprintf(text.data(), text.size(), "%lld:%02lld", static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
-  }
-  return text.data();
 }
 
 std::string localTimeText(std::chrono::sys_seconds when) {

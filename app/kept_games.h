@@ -2,7 +2,8 @@
 // holds is never taken on trust: the replay of the file in virtual time says how many games
 // it plays, to which score and for how long. What the replays found is cached beside the
 // folder, keyed by each file's name, size, identity and change time, so a listing replays
-// only new or changed files. The keep rule and the table's order are here too.
+// only new or changed files. The table's order and the keep rule are kept_table's, which
+// the page's tools share.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/kept_table.h"
 #include "app/recording_summary.h"
 #include "formats/json_string.h"
 #include "platform/status.h"
@@ -22,12 +24,6 @@ namespace ringhunt {
 
 // The longest recording the table reads: a day of frantic play is far less.
 inline constexpr std::uint64_t kLargestKeptFile = 64u << 20;
-
-// A kept file's name: the run's start in UTC, "20261225T113501Z.script", with "-2", "-3"
-// before ".script" for later attempts in the same second.
-std::string keptFileName(std::chrono::sys_seconds start, int attempt);
-// The start a kept file's name gives, or nullopt for a name the program did not make.
-std::optional<std::chrono::sys_seconds> keptFileStart(std::string_view name);
 
 // The cache's record of one file: the entry it was made from and the summary.
 struct CachedFile {
@@ -93,8 +89,6 @@ std::vector<std::string> filesNotKept(const KeptFolder& folder, int keep, std::s
 // object a line with rank, score, ticks, game, start_tick, when, file, cut_short and version.
 std::string keptTableText(const KeptFolder& folder, bool json);
 
-// The game's length as m:ss (h:mm:ss from an hour on).
-std::string gameLength(std::uint64_t ticks);
 // ISO 8601 in local time with its offset, "2026-12-25T12:35:01+01:00".
 std::string localTimeText(std::chrono::sys_seconds when);
 

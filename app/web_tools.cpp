@@ -2,11 +2,13 @@
 // Asyncify since it only runs in virtual time and never waits, and loaded by the page only
 // when it needs one of them (hosts/web/page_tools.js). Each call takes the record the page
 // made with ringhunt_tools_new, reads what the page put in its input and leaves its answer
-// in its result: text (JSON for the summary) or bytes. The viewer's film (Timeline), its
-// controls and its picture, drawn as the game's host draws the game's, live in the record
-// while a recording is watched.
+// in its result: text (JSON for the summary and the kept games' table) or bytes. The viewer's film
+// (Timeline), its controls and its picture, drawn as the game's host draws the game's, live in the
+// record while a recording is watched.
 #include <emscripten/emscripten.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +16,8 @@
 #include <string_view>
 #include <variant>
 
+#include "app/kept_table.h"
+#include "app/page_records.h"
 #include "app/recording_summary.h"
 #include "formats/json_string.h"
 #include "formats/link.h"
@@ -160,6 +164,27 @@ EMSCRIPTEN_KEEPALIVE void ringhunt_tools_rank_message(PageTools* tools, int rank
 EMSCRIPTEN_KEEPALIVE void ringhunt_tools_rank_line(PageTools* tools, int score, int rank,
                                                    double games) {
   tools->result = ringhunt::rankLine(score, rank, games > 0 ? static_cast<std::size_t>(games) : 0);
+}
+
+// The input, the page's kept records (app/page_records.h), as the table of their games:
+// JSON {rows, unreadable, removed}, removed what the keep rule takes away with `keep`,
+// never the record `spare` (-1 for none).
+EMSCRIPTEN_KEEPALIVE void ringhunt_tools_kept_table(PageTools* tools, int keep, int spare) {
+  const auto records = ringhunt::readPageRecords(tools->input);
+  const auto spared = spare < 0 ? std::nullopt : std::optional(static_cast<std::size_t>(spare));
+  tools->result = ringhunt::pageTableJson(records, ringhunt::pageTable(records, keep, spared));
+}
+
+// A new record's name for its start in whole seconds since 1970 (UTC) and its attempt in
+// that second (1 the first); empty for a start no name can carry.
+EMSCRIPTEN_KEEPALIVE void ringhunt_tools_kept_name(PageTools* tools, double start, int attempt) {
+  tools->result.clear();
+  if (!(start >= 0 && start <= static_cast<double>(ringhunt::kLatestRecordStart)) ||
+      std::floor(start) != start) {
+    return;
+  }
+  tools->result = ringhunt::keptFileName(
+      std::chrono::sys_seconds(std::chrono::seconds(static_cast<std::int64_t>(start))), attempt);
 }
 
 // The input, a link or its fragment: 1 and the deflated bytes it carries, or 0 and why not.

@@ -127,7 +127,7 @@ ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$(nproc)"
 # A minute for the targets side by side. Each grows its own corpus in the build
 # directory from the one in fuzz/corpus; an input running over 10 s counts as a hang.
 seconds=${RINGHUNT_FUZZ_SECONDS:-60}
-targets=(script replay session user_dirs link kept_cache viewer)
+targets=(script replay session user_dirs link kept_cache viewer page_records)
 # The board's, where the board is built.
 [ -x build-asan/fuzz/ringhunt-fuzz-board ] && targets+=(board)
 pids=()

@@ -5,7 +5,7 @@
 // closed by a later load as cut short at the last tick it proves. A tab holds its record
 // with a Web Lock for its life, and only records no lock holds are closed or removed.
 //
-// The keep rule, as the window's: when a game ends, the records holding the best N games and
+// The keep rule, the window's: when a game ends, the records holding the best N games and
 // the latest N records stay and the others go (N is 100, ?keep=N changes it); a record that
 // does not replay is never removed. ?nokeep keeps nothing of this visit.
 //
@@ -13,6 +13,8 @@
 // game's score and length from replaying its record with the tools module (page_tools.js),
 // the result cached beside the record until the record changes; Watch and Copy link on each
 // row, the rank line after each game, and a page opened at a #r= link watches that game.
+// The table's order, the keep rule's choice and the records' names are the tools' (the
+// window's C++); what is here is the browser's: the store, the locks, the panel, local time.
 // page.js starts it with the page's controls (page_controls.js).
 import {loadTools} from './page_tools.js';
 import {watch as view} from './page_viewer.js';
@@ -26,68 +28,6 @@ const kMaxKeep = 100000;
 // The longest fragment a link carries; a longer recording is shared as a file.
 export const kLinkLimit = 32768;
 const kWritePeriodMs = 1000;
-
-// Whole seconds in `ticks` of the rules clock (1193182 / 65536 ticks a second).
-export function tickSeconds(ticks) { return Math.floor(ticks * 65536 / 1193182); }
-
-// A game's length as m:ss, h:mm:ss from an hour on.
-export function gameLength(ticks) {
-  const seconds = tickSeconds(ticks);
-  const two = (n) => String(n).padStart(2, '0');
-  if (seconds >= 3600) {
-    return Math.floor(seconds / 3600) + ':' + two(Math.floor(seconds / 60) % 60) + ':' +
-           two(seconds % 60);
-  }
-  return Math.floor(seconds / 60) + ':' + two(seconds % 60);
-}
-
-// A record's name: its session's start in UTC, "20261225T113501Z.script", with "-2", "-3"
-// before ".script" for later attempts in the same second (the window's file names).
-export function keptName(startSeconds, attempt) {
-  const iso = new Date(startSeconds * 1000).toISOString();  // 2026-12-25T11:35:01.000Z
-  const stamp = iso.slice(0, 4) + iso.slice(5, 7) + iso.slice(8, 13) + iso.slice(14, 16) +
-                iso.slice(17, 19) + 'Z';
-  return stamp + (attempt > 1 ? '-' + attempt : '') + '.script';
-}
-
-// The table of the kept games: `records` with their summaries (by name). Rows best first:
-// score, then the earlier game, then the record's name and the game's number; records that
-// do not replay apart, with the reason.
-export function keptTable(records, summaries) {
-  const rows = [], unreadable = [], readable = [];
-  for (const record of records) {
-    const result = summaries.get(record.name);
-    if (!result || result.error !== undefined || !Array.isArray(result.games)) {
-      unreadable.push({record, why: result ? String(result.error) : 'not replayed'});
-      continue;
-    }
-    readable.push(record);
-    result.games.forEach((game, index) => {
-      rows.push({
-        name: record.name, record, game: index + 1, score: game.score, ticks: game.ticks,
-        firstTick: game.first_tick, cutShort: !!game.cut_short, startTick: result.start_tick,
-        when: record.start + tickSeconds(game.first_tick),
-      });
-    });
-  }
-  rows.sort((a, b) => b.score - a.score || a.when - b.when ||
-                      (a.name < b.name ? -1 : a.name > b.name ? 1 : 0) || a.game - b.game);
-  rows.forEach((row, index) => { row.rank = index + 1; });
-  unreadable.sort((a, b) => (a.record.name < b.record.name ? -1 : 1));
-  return {rows, unreadable, readable};
-}
-
-// The names the keep rule removes from `table`: of the records that replay, other than
-// `spare`, those that hold none of the best `keep` games and are not among the latest
-// `keep` records.
-export function notKept(table, keep, spare) {
-  const kept = new Set(table.rows.slice(0, keep).map((row) => row.name));
-  const latest = table.readable.slice().sort((a, b) =>
-    b.start - a.start || (a.name < b.name ? 1 : a.name > b.name ? -1 : 0));
-  latest.slice(0, keep).forEach((record) => kept.add(record.name));
-  return latest.filter((record) => !kept.has(record.name) && record.name !== spare)
-      .map((record) => record.name).sort();
-}
 
 // ---- IndexedDB, as promises --------------------------------------------------------------
 
@@ -248,8 +188,9 @@ export function startGames(session) {
 
   async function createRecord(kept, text, closing, closed) {
     const base = await db();
+    const namer = await tools();
     for (let attempt = 1; attempt < 1000; ++attempt) {
-      const name = keptName(kept.startSeconds, attempt);
+      const name = namer.keptName(kept.startSeconds, attempt);
       const release = navigator.locks ? await holdLock(name) : () => {};
       if (!release) continue;
       try {
@@ -300,20 +241,20 @@ export function startGames(session) {
     timer = setTimeout(periodicWrite, kWritePeriodMs);
   }
 
-  // The summaries of every record, replayed where the cached one is not of its revision.
-  async function readTable() {
+  // The table of every record, each replayed where its cached summary is not of its
+  // revision; its keep rule's choice never removes `spare`.
+  async function readTable(spare) {
     const base = await db();
     const [records, cached] = await Promise.all([getAll(base, kRecords), getAll(base, kSummaries)]);
     const known = new Map(cached.map((entry) => [entry.name, entry]));
     const summaries = new Map(), fresh = [];
-    let replayer = null;
+    const replayer = await tools();
     for (const record of records) {
       const entry = known.get(record.name);
       if (entry && entry.revision === record.revision) {
         summaries.set(record.name, entry.result);
         continue;
       }
-      if (!replayer) replayer = await tools();
       let result;
       try {
         result = await replayer.summarize(record.text + (record.closed ? '' : record.closing));
@@ -332,13 +273,14 @@ export function startGames(session) {
         gone.forEach((entry) => stores[kSummaries].delete(entry.name));
       }).catch(() => {});  // a summary not cached costs only time
     }
-    return keptTable(records, summaries);
+    return replayer.keptTable(records, summaries, keep, spare);
   }
 
-  // The keep rule on `table`: each record removed under its lock, so never one a tab holds.
-  async function applyKeepRule(table, spare) {
+  // The keep rule's choice in `table`: each record removed under its lock, so never one a tab
+  // holds.
+  async function applyKeepRule(table) {
     const base = await db();
-    for (const name of notKept(table, keep, spare)) {
+    for (const name of table.removed) {
       const release = await holdLock(name);
       if (!release) continue;
       try {
@@ -473,7 +415,7 @@ export function startGames(session) {
       line.dataset.when = row.when;
       if (current && row.name === current.name) line.className = 'current';
       const cells = [row.rank, row.score, whenText(row.when),
-                     gameLength(row.ticks) + (row.cutShort ? ' (cut short)' : '')];
+                     row.length + (row.cutShort ? ' (cut short)' : '')];
       for (const value of cells) {
         const cell = document.createElement('td');
         cell.textContent = value;
@@ -499,7 +441,7 @@ export function startGames(session) {
   let shown = Promise.resolve();
   function refresh() {
     status.textContent = 'Replaying the kept games…';
-    shown = shown.then(readTable).then(showTable, (error) => {
+    shown = shown.then(() => readTable()).then(showTable, (error) => {
       status.textContent = 'ringhunt: cannot list the kept games: ' + (error && error.message || error);
     });
     return shown;
@@ -519,7 +461,7 @@ export function startGames(session) {
     await save(kept, false);
     if (!keeping || broken || !kept.name) return;
     offerPanel();
-    const table = await readTable();
+    const table = await readTable(kept.name);
     const games = table.rows.filter((row) => row.name === kept.name);
     const last = games.reduce((a, b) => (b.game > a.game ? b : a), games[0]);
     if (ranked && last) {
@@ -527,7 +469,7 @@ export function startGames(session) {
           (await tools()).rankLine(last.score, last.rank, table.rows.length);
       rankLine.hidden = false;
     }
-    await applyKeepRule(table, kept.name);
+    await applyKeepRule(table);
     if (!panel.hidden) refresh();
   }
   function afterGame(kept, ranked) {
@@ -537,12 +479,15 @@ export function startGames(session) {
     });
   }
 
-  copyLink.addEventListener('click', () => {
+  copyLink.addEventListener('click', async () => {
     if (!current || !current.lines.length) return;
     const text = current.lines.join('\n') + '\n';
     const closing = current.running ? current.closingLines().recording : [];
-    shareLink(closing.length ? text + closing.join('\n') + '\n' : text,
-              current.name || keptName(current.startSeconds, 1));
+    const recording = closing.length ? text + closing.join('\n') + '\n' : text;
+    const {name, startSeconds} = current;
+    // Not kept yet: the name it would be kept by, for the file offered instead of a link.
+    shareLink(recording, name || await tools().then((made) => made.keptName(startSeconds, 1))
+        .catch(() => 'ringhunt.script'));
   });
 
   // ---- The session's hooks -----------------------------------------------------------------

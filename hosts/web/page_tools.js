@@ -1,7 +1,8 @@
 // The page's tools (ringhunt_tools.wasm, built from the program's own C++): a recording's
-// games and scores as its replay gives them, the rank line said after a game, the link
-// that holds a recording, and the viewer's film (page_viewer.js). The module is fetched the first time a tool is needed, not with
-// the page. The link's deflating is the browser's own (deflate-raw streams); the tools write
+// games and scores as its replay gives them, the table of the kept games and its keep rule,
+// a new record's name, the rank line said after a game, the link that holds a recording, and
+// the viewer's film (page_viewer.js). The module is fetched the first time a tool is needed,
+// not with the page. The link's deflating is the browser's own (deflate-raw streams); the tools write
 // and check its text, and bound what inflating a link may give.
 
 let loading = null;  // the one load, shared by every caller; forgotten should it fail
@@ -32,6 +33,33 @@ async function instantiate() {
       },
     }).then(resolve, reject);
   });
+}
+
+// A kept record's text as the tools read it (app/page_records.h): its UTF-16 code units in
+// hex, so that any name the browser's store holds comes through whole.
+function hex16(text) {
+  let hex = '';
+  for (let i = 0; i < text.length; ++i) hex += text.charCodeAt(i).toString(16).padStart(4, '0');
+  return hex;
+}
+const field = (value) => (typeof value === 'number' ? String(value) : '-');
+
+// A kept record's line, from its name, its start and the summary its text gave (`result`,
+// summarize's answer, cached in the browser's store): the tools judge every field.
+function recordLine(record, result) {
+  const head = hex16(String(record.name)) + ' ' + field(record.start) + ' ';
+  try {
+    if (!result) return head + 'none';
+    if (result.error !== undefined) return head + 'error ' + hex16(String(result.error));
+    if (!Array.isArray(result.games)) return head + 'none';
+    return head + 'games' + result.games.map((game) => {
+      const played = Object(game);
+      return ' ' + [played.first_tick, played.ticks, played.score].map(field).join(' ') + ' ' +
+             (played.cut_short ? 1 : 0);
+    }).join('');
+  } catch (error) {
+    return head + 'unread';  // an error that is no text: the tools call it unreadable
+  }
 }
 
 // The tools over the module: every call puts its input in the module's record, calls, and
@@ -74,6 +102,35 @@ function toolsOf(module) {
     rankLine(score, rank, games) {
       module._ringhunt_tools_rank_line(tools, score, rank, games);
       return resultText();
+    },
+    // The table of the kept games, from `records` ({name, start, ...}) and `summaries` (by
+    // name, summarize's answers): {rows, unreadable, removed}. Rows best first, each {name,
+    // record, game, rank, score, ticks, firstTick, cutShort, when (seconds), length (m:ss)};
+    // unreadable [{record, why}] by name; removed the names the keep rule takes away with
+    // `keep`, never `spare`.
+    keptTable(records, summaries, keep, spare) {
+      put(encoder.encode(records.map((record) =>
+        recordLine(record, summaries.get(record.name)) + '\n').join('')));
+      module._ringhunt_tools_kept_table(tools, keep | 0,
+                                        records.findIndex((record) => record.name === spare));
+      const table = JSON.parse(resultText());
+      return {
+        rows: table.rows.map((row) => ({
+          name: records[row.record].name, record: records[row.record], game: row.game,
+          rank: row.rank, score: row.score, ticks: row.ticks, firstTick: row.first_tick,
+          cutShort: row.cut_short, when: row.when, length: row.length,
+        })),
+        unreadable: table.unreadable.map(({record, why}) => ({record: records[record], why})),
+        removed: table.removed.map((record) => records[record].name),
+      };
+    },
+    // A new record's name, as the window names its files: "20261225T113501Z.script" for its
+    // start in whole seconds (UTC), "-2", "-3" before ".script" for later attempts.
+    keptName(startSeconds, attempt) {
+      module._ringhunt_tools_kept_name(tools, startSeconds, attempt | 0);
+      const name = resultText();
+      if (!name) throw new Error('no record can be named for the time ' + startSeconds);
+      return name;
     },
     // {bytes} the raw-deflated bytes a link or its fragment carries, or {error}.
     linkDeflatedBytes(linkOrFragment) {

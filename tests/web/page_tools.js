@@ -1,7 +1,8 @@
 // The page's tools module in one browser engine, loaded as the page loads it: a recording's
-// games as the window's --scores --json gives them, the rank line, and links (both
-// directions, a link the window made, and a table of hostile ones), each refused with one
-// line.
+// games and the table of kept games (rows, ranks, when) as the window's --scores --json
+// gives them, hostile records in that table, a new record's name, the rank line, and links
+// (both directions, a link the window made, and a table of hostile ones), each refused with
+// one line.
 //   node page_tools.js ENGINE BUILD MODULES SCORES LINKS FIXTURES
 // SCORES is the window's `ringhunt --scores --json` over the fixtures, LINKS a JSON object of
 // each fixture's `ringhunt-replay --link`, FIXTURES the folder of recordings.
@@ -37,6 +38,15 @@ function windowGames() {
   return byFile;
 }
 
+// The window's table: each row's file, game, rank and figures, `when` in seconds.
+function windowRows() {
+  return fs.readFileSync(scoresFile, 'utf8').split('\n').filter(Boolean).map((line) => {
+    const row = JSON.parse(line);
+    return [path.basename(row.file), row.game, row.rank, row.score, row.ticks, row.first_tick,
+            row.cut_short, Date.parse(row.when) / 1000];
+  });
+}
+
 // Hostile links, each with a piece of the line that must refuse it.
 function hostileLinks(recording) {
   const deflated = zlib.deflateRawSync(Buffer.from(recording));
@@ -64,6 +74,9 @@ async function main() {
   const names = fs.readdirSync(fixtures).filter((name) => name.endsWith('.script')).sort();
   const recordings = Object.fromEntries(
       names.map((name) => [name, fs.readFileSync(path.join(fixtures, name), 'utf8')]));
+  // The window dates a file it did not name by its change time, in whole seconds.
+  const starts = Object.fromEntries(names.map((name) =>
+    [name, Math.floor(fs.statSync(path.join(fixtures, name)).mtimeMs / 1000)]));
   const nativeLinks = JSON.parse(fs.readFileSync(linksFile, 'utf8'));
   const server = await serve(path.join(build, 'site'));
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-page-tools-'));
@@ -73,7 +86,7 @@ async function main() {
     const page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     const hostile = hostileLinks(recordings[names[0]]);
-    const got = await page.evaluate(async ({recordings, nativeLinks, hostile}) => {
+    const got = await page.evaluate(async ({recordings, starts, nativeLinks, hostile}) => {
       const {loadTools} = await import('/page_tools.js');
       const tools = await loadTools();
       const again = await loadTools();
@@ -89,6 +102,36 @@ async function main() {
         out.nativeRead[name] = native.recording === text ? 'same' : native.error || 'differs';
       }
       out.notScript = tools.summarize('0 6\nnonsense here\n');
+      const records = Object.keys(recordings).map((name) => ({name, start: starts[name]}));
+      const summaries = new Map(records.map(({name}) => [name, out.summaries[name]]));
+      const plain = ({record, ...row}) => row;
+      out.rows = tools.keptTable(records, summaries, 100).rows.map(plain);
+
+      // Records a damaged or hostile store may hold, beside one good one (the first golden).
+      const good = out.summaries[Object.keys(recordings)[0]];
+      const weird = [
+        ['lone \ud800 surrogate', 5.5, good], ['no start', NaN, good], [7, 10, good],
+        ['start with spaces', '12 games 1 2 3 0', good], ['null game', 20, {games: [null]}],
+        ['games not a list', 20, {games: 'x'}], ['error not text', 30, {error: {toString: 1}}],
+        ['error', 30, {error: 'line 1: \u00e9\n"x"'}], ['no summary', 30, undefined],
+        ['ticks too large', 40, {games: [{first_tick: 5, ticks: 1e21, score: 1, cut_short: false}]}],
+        ['ok', 100, good], ['older', 50, good], ['oldest', 45, good],
+      ].map(([name, start, summary]) => ({name, start, summary}));
+      const table = tools.keptTable(weird, new Map(weird.map((r) => [r.name, r.summary])), 1);
+      out.weird = {rows: table.rows.map((row) => row.name),
+                   // As JSON: a lone surrogate crosses the driver unchanged.
+                   unreadable: table.unreadable.map(({record, why}) =>
+                     [JSON.stringify(record.name), why]),
+                   removed: table.removed};
+      out.names = [tools.keptName(Date.UTC(2026, 11, 25, 11, 35, 1) / 1000, 1),
+                   tools.keptName(Date.UTC(2026, 11, 25, 11, 35, 1) / 1000, 2)];
+      out.badNames = [-1, 1.5, NaN, 1e15].map((start) => {
+        try {
+          return tools.keptName(start, 1);
+        } catch (error) {
+          return null;
+        }
+      });
       for (const {link} of hostile) {
         const pasted = link === 'huge' ? 'https://example.org/#r=' + 'A'.repeat(64 << 20) : link;
         out.hostile.push(await tools.recordingOfLink(pasted));
@@ -102,7 +145,7 @@ async function main() {
       }
       out.ranks.push(tools.rankLine(1, 1, 1), tools.rankLine(92, 3, 57));
       return out;
-    }, {recordings, nativeLinks, hostile});
+    }, {recordings, starts, nativeLinks, hostile});
 
     step('the module loads once and summarises as the window lists');
     if (!got.sameTools) fail('loadTools made a second module');
@@ -121,6 +164,36 @@ async function main() {
     }
     if (!got.notScript.error || /\n/.test(got.notScript.error)) {
       fail('a text that is no script is summarised: ' + JSON.stringify(got.notScript));
+    }
+
+    step('the page\'s table from the tools is the window\'s: rows, ranks and times');
+    const pageRows = got.rows.map((row) => [row.name, row.game, row.rank, row.score, row.ticks,
+                                            row.firstTick, row.cutShort, row.when]);
+    if (JSON.stringify(pageRows) !== JSON.stringify(windowRows())) {
+      fail('the page lists ' + JSON.stringify(pageRows) + ', the window ' +
+           JSON.stringify(windowRows()));
+    }
+
+    step('hostile records are unreadable, never removed, and come back as they were');
+    // By name as the page compares names. A number (which the store may hold as a key) is
+    // a name: that record, the oldest, holds the best game.
+    const weirdNames = ['error', 'error not text', 'games not a list', 'lone \ud800 surrogate',
+                        'no start', 'no summary', 'null game', 'start with spaces',
+                        'ticks too large'];
+    const told = Object.fromEntries(got.weird.unreadable.map(([name, why]) => [JSON.parse(name), why]));
+    if (got.weird.rows.length !== 4 * got.summaries[names[0]].games.length ||
+        got.weird.unreadable.map(([name]) => name).join() !==
+          weirdNames.map((name) => JSON.stringify(name)).join() ||
+        got.weird.removed.join() !== 'older,oldest' || told.error !== 'line 1: \u00e9\n"x"' ||
+        told['no summary'] !== 'not replayed' || told['no start'] !== 'its start is not a time' ||
+        told['ticks too large'] !== 'its summary does not read') {
+      fail('hostile records: ' + JSON.stringify(got.weird));
+    }
+
+    step('a new record is named as the window names its files');
+    if (got.names.join() !== '20261225T113501Z.script,20261225T113501Z-2.script' ||
+        got.badNames.some((name) => name !== null)) {
+      fail('names: ' + JSON.stringify(got));
     }
 
     step('links made in the page read back, and read as raw deflate; the window\'s read here');
