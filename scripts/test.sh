@@ -45,16 +45,27 @@ web_status=0
 scripts/web.sh build || web_status=$?
 if [ "$web_status" -eq 0 ]; then
   pages_status=0
+  failed_pages=() failed_lines=()
   for page_test in "tests/web/end_to_end_test.sh build-web" \
     "tests/web/same_rules_test.sh build-web build" "tests/web/same_game_test.sh build-web build" \
     "tests/web/board_page_test.sh build-web build" "tests/web/page_tools_test.sh build-web build" \
     "tests/web/viewer_page_test.sh build-web build" "tests/web/kept_games_test.sh build-web build"; do
     status=0
-    $page_test || status=$?
-    [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || pages_status=$status
+    page_log=build-web/$(basename "${page_test%% *}" .sh).log
+    $page_test 2>&1 | tee "$page_log" || status=${PIPESTATUS[0]}
+    [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || {
+      pages_status=$status
+      failed_pages+=("${page_test%% *} (status $status; its log $page_log)")
+      failed_lines+=("$(grep -a 'FAIL' "$page_log" | head -n 20)")
+    }
     [ "$status" -ne 77 ] || [ "$pages_status" -ne 0 ] || pages_status=77
   done
   web_status=$pages_status
+  # Each test's own lines may be far above by now: the failed ones named again, last.
+  for i in "${!failed_pages[@]}"; do
+    echo "FAIL: ${failed_pages[$i]}"
+    [ -z "${failed_lines[$i]}" ] || echo "${failed_lines[$i]}"
+  done
 fi
 [ "$web_status" -eq 0 ] || [ "$web_status" -eq 77 ] || exit "$web_status"
 # The README's screenshots of the page against the ones the test just saved.
