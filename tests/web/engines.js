@@ -412,4 +412,29 @@ function launch(engine, modules, options) {
   return launchPlaywright(engine, modules, options);
 }
 
-module.exports = {kEngines, executable, launch};
+// A page test's frame: `site` served on loopback and `engine` started, `body({origin,
+// browser})` run, then the browser, the server and the scratch folder let go of however it
+// went.
+async function withSite(engine, modules, site, options, body) {
+  const {serve} = require('./page_server');
+  const server = await serve(site);
+  let browser = null;
+  try {
+    browser = await launch(engine, modules, options);
+    return await body({origin: `http://127.0.0.1:${server.address().port}`, browser});
+  } finally {
+    if (browser) await browser.close();
+    server.close();
+    fs.rmSync(options.scratch, {recursive: true, force: true});
+  }
+}
+
+// Runs a test's `main`: a failure is its one FAIL line and status 1.
+function runTest(main) {
+  main().catch((error) => {
+    console.log('FAIL: ' + error.message);
+    process.exit(1);
+  });
+}
+
+module.exports = {kEngines, executable, launch, withSite, runTest};

@@ -19,7 +19,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const {serve, until, opening, gameOver} = require('./page_server');
+const {until, opening, gameOver} = require('./page_server');
 const engines = require('./engines');
 
 const [engine, build, modules, native, out, ...options] = process.argv.slice(2);
@@ -437,11 +437,8 @@ async function measureListing(origin, browser, count) {
 }
 
 async function main() {
-  const server = await serve(path.join(build, 'site'));
-  const origin = `http://127.0.0.1:${server.address().port}`;
-  let browser = null;
-  try {
-    browser = await engines.launch(engine, modules, {viewport: {width: 1024, height: 700}, scratch});
+  const options = {viewport: {width: 1024, height: 700}, scratch};
+  await engines.withSite(engine, modules, path.join(build, 'site'), options, async ({origin, browser}) => {
     if (measured) {
       await measureListing(origin, browser, measured);
       return;
@@ -460,14 +457,7 @@ async function main() {
     const errors = browser.errors.filter((error) => !/Page crashed|Target crashed/.test(error));
     if (errors.length) fail('the page reported errors: ' + errors.join('; '));
     console.log('PASS');
-  } finally {
-    if (browser) await browser.close();
-    server.close();
-    fs.rmSync(scratch, {recursive: true, force: true});
-  }
+  });
 }
 
-main().catch((error) => {
-  console.log('FAIL: ' + error.message);
-  process.exit(1);
-});
+engines.runTest(main);

@@ -12,7 +12,6 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const {serve} = require('./page_server');
 const engines = require('./engines');
 
 const [engine, build, modules, scoresFile, linksFile, fixtures] = process.argv.slice(2);
@@ -78,13 +77,11 @@ async function main() {
   const starts = Object.fromEntries(names.map((name) =>
     [name, Math.floor(fs.statSync(path.join(fixtures, name)).mtimeMs / 1000)]));
   const nativeLinks = JSON.parse(fs.readFileSync(linksFile, 'utf8'));
-  const server = await serve(path.join(build, 'site'));
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'ringhunt-page-tools-'));
-  let browser = null;
-  try {
-    browser = await engines.launch(engine, modules, {viewport: {width: 800, height: 600}, scratch});
+  const options = {viewport: {width: 800, height: 600}, scratch};
+  await engines.withSite(engine, modules, path.join(build, 'site'), options, async ({origin, browser}) => {
     const page = await browser.newPage();
-    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.goto(origin + '/');
     const hostile = hostileLinks(recordings[names[0]]);
     const got = await page.evaluate(async ({recordings, starts, nativeLinks, hostile}) => {
       const {loadTools} = await import('/page_tools.js');
@@ -223,14 +220,7 @@ async function main() {
                    '1 point: Your best game yet', '92 points: 3rd of your 57 games'];
     if (JSON.stringify(got.ranks) !== JSON.stringify(ranks)) fail('ranks: ' + got.ranks.join(', '));
     console.log('PASS: the page\'s tools in ' + engine);
-  } finally {
-    if (browser) await browser.close();
-    server.close();
-    fs.rmSync(scratch, {recursive: true, force: true});
-  }
+  });
 }
 
-main().catch((error) => {
-  console.log('FAIL: ' + error.message);
-  process.exit(1);
-});
+engines.runTest(main);

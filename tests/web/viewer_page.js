@@ -15,7 +15,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const {serve, until, opening} = require('./page_server');
+const {until, opening} = require('./page_server');
 const engines = require('./engines');
 
 const [engine, build, modules, replay, recordingFile, ...options] = process.argv.slice(2);
@@ -143,11 +143,8 @@ async function barPoint(page, fraction) {
 
 async function main() {
   const recording = fs.readFileSync(recordingFile, 'utf8');
-  const server = await serve(path.join(build, 'site'));
-  const origin = `http://127.0.0.1:${server.address().port}`;
-  let browser = null;
-  try {
-    browser = await engines.launch(engine, modules, {viewport: {width: 1000, height: 760}, scratch});
+  const options = {viewport: {width: 1000, height: 760}, scratch};
+  await engines.withSite(engine, modules, path.join(build, 'site'), options, async ({origin, browser}) => {
     const page = await browser.newPage();
     await page.goto(origin + '/');
     await until(10, () => opening(page), 'the opening did not appear');
@@ -331,14 +328,7 @@ async function main() {
                   `${figures.max.toFixed(2)} ms`);
     }
     console.log(`PASS: the viewer in ${engine} (${checked} pictures the replay tool's)`);
-  } finally {
-    if (browser) await browser.close();
-    server.close();
-    fs.rmSync(scratch, {recursive: true, force: true});
-  }
+  });
 }
 
-main().catch((error) => {
-  console.log('FAIL: ' + error.message);
-  process.exit(1);
-});
+engines.runTest(main);
