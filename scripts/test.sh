@@ -45,7 +45,7 @@ web_status=0
 scripts/web.sh build || web_status=$?
 if [ "$web_status" -eq 0 ]; then
   pages_status=0
-  failed_pages=() failed_lines=()
+  failed_pages=()
   for page_test in "tests/web/end_to_end_test.sh build-web" \
     "tests/web/same_rules_test.sh build-web build" "tests/web/same_game_test.sh build-web build" \
     "tests/web/board_page_test.sh build-web build" "tests/web/page_tools_test.sh build-web build" \
@@ -55,16 +55,16 @@ if [ "$web_status" -eq 0 ]; then
     $page_test 2>&1 | tee "$page_log" || status=${PIPESTATUS[0]}
     [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || {
       pages_status=$status
-      failed_pages+=("${page_test%% *} (status $status; its log $page_log)")
-      failed_lines+=("$(grep -a 'FAIL' "$page_log" | head -n 20)")
+      failed_pages+=("${page_test%% *} $status $page_log")
     }
     [ "$status" -ne 77 ] || [ "$pages_status" -ne 0 ] || pages_status=77
   done
   web_status=$pages_status
   # Each test's own lines may be far above by now: the failed ones named again, last.
-  for i in "${!failed_pages[@]}"; do
-    echo "FAIL: ${failed_pages[$i]}"
-    [ -z "${failed_lines[$i]}" ] || echo "${failed_lines[$i]}"
+  for failed_page in "${failed_pages[@]}"; do
+    read -r failed_test failed_status failed_log <<<"$failed_page"
+    echo "FAIL: $failed_test (status $failed_status; its log $failed_log)"
+    grep -a 'FAIL' "$failed_log" | head -n 20 || true
   done
 fi
 [ "$web_status" -eq 0 ] || [ "$web_status" -eq 77 ] || exit "$web_status"
